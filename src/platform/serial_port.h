@@ -1,0 +1,53 @@
+#pragma once
+// The serial line to the device, as the link layer sees it: one byte at a time,
+// the RTS line written by us, the CTS line read, no flow control of its own.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kivro::platform {
+
+// Error numbers of open(): 0 opened; kNoSuchPort when the port number maps to
+// no device; any other value means the port exists but cannot be opened.
+inline constexpr int kPortOk = 0;
+inline constexpr int kNoSuchPort = 8002;
+inline constexpr int kPortBusy = 8005;
+inline constexpr int kPortAccessDenied = 8013;
+inline constexpr int kPortOtherError = 8015;
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Port number 1 to 16; set while the port is closed.
+    virtual void set_port_number(int n) = 0;
+    virtual int port_number() const = 0;
+
+    // "9600,N,8,1", "19200,N,8,1" or "115200,N,8,1"; may be set on an open port.
+    virtual void set_settings(std::string_view settings) = 0;
+
+    // Opens exclusively. Returns 0 or an error number (see above).
+    virtual int open() = 0;
+    virtual void close() = 0;
+    virtual bool is_open() const = 0;
+    // A human-readable reason for the last failed open() (device path, errno text).
+    virtual std::string last_error_text() const = 0;
+
+    // Writes one byte unchanged.
+    virtual void write_byte(std::uint8_t b) = 0;
+    // Takes one received byte if there is one; never blocks.
+    virtual bool read_byte(std::uint8_t& b) = 0;
+    // Drops everything received and not yet read.
+    virtual void discard_input() = 0;
+
+    virtual bool rts() const = 0;
+    virtual void set_rts(bool on) = 0;
+    virtual bool cts() const = 0;
+
+    // Called from the event processing when bytes have arrived or CTS changed.
+    // The implementation must also wake a blocked EventPump::wait_events() then.
+    virtual void set_event_handler(std::function<void()> on_event) = 0;
+};
+
+}  // namespace kivro::platform

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+namespace kivro::platform {
+
+// Per-user text values by section and key (the application name is fixed by the
+// implementation: "kivro_link").
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual std::string get(const std::string& section, const std::string& key,
+                            const std::string& default_value) const = 0;
+    virtual void set(const std::string& section, const std::string& key,
+                     const std::string& value) = 0;
+    virtual void sync() = 0;
+};
+
+}  // namespace kivro::platform
