@@ -89,6 +89,12 @@ Serialcomm::Wait Serialcomm::await_byte(std::int64_t start, std::int64_t limit, 
 }
 
 Serialcomm::Wait Serialcomm::await_cts_change(std::int64_t start, std::int64_t limit, bool from) {
+    if (port_.cts() != from) return Wait::Got;
+    struct Watch {
+        platform::SerialPort& p;
+        explicit Watch(platform::SerialPort& port) : p(port) { p.set_cts_watch(true); }
+        ~Watch() { p.set_cts_watch(false); }
+    } watch(port_);
     for (;;) {
         if (port_.cts() != from) return Wait::Got;
         zeit_.pump().wait_events();

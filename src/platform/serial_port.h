@@ -44,6 +44,10 @@ public:
     virtual bool rts() const = 0;
     virtual void set_rts(bool on) = 0;
     virtual bool cts() const = 0;
+    // While on, a change of CTS must raise the event handler (and wake the pump)
+    // promptly; the link turns it on only while it waits for the device to
+    // toggle CTS, so an implementation may poll the line during that time.
+    virtual void set_cts_watch(bool on) = 0;
 
     // Called from the event processing when bytes have arrived or CTS changed.
     // The implementation must also wake a blocked EventPump::wait_events() then.
