@@ -1,0 +1,98 @@
+#pragma once
+// The one place that owns a serial device: opening it exclusively, raw 8N1
+// without flow control, the line speed, byte reads and writes that never block,
+// and the modem lines. Plain POSIX, no event loop: the caller decides when to
+// read and when to retry queued output (see pending_output()).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivro::platform::posix {
+
+// The speed of a settings text such as "115200,N,8,1" (bits per second), or
+// nothing when the text is not "<speed>,N,8,1" with a speed the port supports.
+std::optional<int> baud_from_settings(std::string_view settings);
+
+// The error number of serial_port.h for an errno of open(2) or of taking the lock.
+int error_code_for_errno(int err);
+
+// "<path>: <system text> (<hint>)", the hint naming the usual cause.
+std::string open_error_text(const std::string& path, int err);
+
+class TtyPort {
+public:
+    TtyPort() = default;
+    ~TtyPort();
+    TtyPort(const TtyPort&) = delete;
+    TtyPort& operator=(const TtyPort&) = delete;
+
+    // Opens `path` exclusively at the speed of `settings`. Returns 0 or an error
+    // number of serial_port.h; last_error_text() then tells why.
+    int open(const std::string& path, std::string_view settings);
+    // Closes; output still queued in this object is dropped.
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    const std::string& last_error_text() const { return error_text_; }
+
+    // Changes the speed of the open port at once. False when the text is not
+    // understood or the driver refused it; the old speed then stays.
+    bool set_settings(std::string_view settings);
+
+    enum class ReadStatus {
+        Data,    // at least one byte
+        Empty,   // nothing received yet
+        HungUp,  // the other end is gone (unplugged adapter, closed pseudo-terminal)
+        Closed,  // the port is not open
+    };
+    struct ReadResult {
+        ReadStatus status;
+        std::size_t count;
+    };
+    // Takes up to n received bytes; never blocks.
+    ReadResult read_some(std::uint8_t* buf, std::size_t n);
+    bool read_byte(std::uint8_t& b);
+
+    // Queues the bytes and hands the driver as many as it takes now. What it
+    // does not take stays queued, in order, until flush_output() gets it out; no
+    // byte is dropped unless the device is gone.
+    void write(const std::uint8_t* data, std::size_t n);
+    void write_byte(std::uint8_t b) { write(&b, 1); }
+    // Hands queued output to the driver; true when nothing remains queued.
+    bool flush_output();
+    std::size_t pending_output() const { return out_.size() - out_pos_; }
+    // Waits at most timeout_ms (poll, no spinning) until the queue is empty.
+    bool drain_output(int timeout_ms);
+    // Set when a write found the device gone; queued output was dropped then.
+    bool write_failed() const { return write_failed_; }
+
+    // Drops everything received and not yet read.
+    void discard_input();
+
+    // Whether the driver has modem lines at all; a pseudo-terminal has none.
+    // Without them RTS writes are ignored (rts() then returns the last value
+    // asked for) and CTS reads false.
+    bool has_modem_lines() const { return modem_lines_; }
+    bool rts() const;
+    void set_rts(bool on);
+    bool cts() const;
+
+private:
+    bool apply_speed(int baud);
+    int fail(int err, std::string text);
+
+    int fd_ = -1;
+    std::string path_;
+    std::string error_text_;
+    bool modem_lines_ = false;
+    bool soft_rts_ = false;
+    bool write_failed_ = false;
+    std::vector<std::uint8_t> out_;
+    std::size_t out_pos_ = 0;
+};
+
+}  // namespace kivro::platform::posix

@@ -1,0 +1,229 @@
+#include "link_fixture.h"
+
+namespace kivro::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct RecordingHost : link::MainLoopHost {
+    std::vector<std::string> statuses;
+    int dispatched = 0;
+    int connected = 0;
+    int stored = 0;
+    void show_status(const std::string& t) override { statuses.push_back(t); }
+    void on_connected() override { ++connected; }
+    void dispatch_command() override { ++dispatched; }
+    void store_settings() override { ++stored; }
+};
+
+struct MainLoopTest : LinkFixture {
+    RecordingHost host;
+    link::MainLoop loop{comm, host};
+    // The main loop ends when the device script has run to its end.
+    void quit_when_device_done() {
+        world.on_device_finished([this] { state.quit_flag = true; });
+    }
+};
+
+TEST_F(MainLoopTest, SoftwareHandshakeOnTheWire) {
+    opt.sw_hs = true;
+    bool ok = false;
+    device(true, [&](sim::Device& d) { ok = d.accept_connection(5000); });
+    EXPECT_EQ(loop.connect_device(), 5);
+    drain();
+    EXPECT_TRUE(ok);
+    const Bytes pc = world.bytes_from_pc();
+    // 165, 167, baud code 11, ready byte, echoes of the device's ready block,
+    // then the PC's ready block after the device's ready byte.
+    EXPECT_EQ(pc, (Bytes{165, 167, 11, 14, 250, 5, 250, 5}));
+    EXPECT_EQ(world.bytes_from_device(), (Bytes{165, 167, 11, 250, 5, 14, 250, 5}));
+    EXPECT_EQ(world.last_settings(), "115200,N,8,1");
+}
+
+TEST_F(MainLoopTest, HardwareHandshakeConnects) {
+    opt.sw_hs = false;
+    bool ok = false;
+    device(false, [&](sim::Device& d) { ok = d.accept_connection(5000); });
+    EXPECT_EQ(loop.connect_device(), 5);
+    drain();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(world.bytes_from_pc(), (Bytes{165, 166, 11, 14, 250, 5}));
+}
+
+TEST_F(MainLoopTest, BaudCodeChoosesLineSpeed) {
+    EXPECT_STREQ(link::MainLoop::settings_for_baud_code(7), "9600,N,8,1");
+    EXPECT_STREQ(link::MainLoop::settings_for_baud_code(8), "19200,N,8,1");
+    EXPECT_STREQ(link::MainLoop::settings_for_baud_code(11), "115200,N,8,1");
+    EXPECT_STREQ(link::MainLoop::settings_for_baud_code(3), "9600,N,8,1");
+}
+
+// Each step of the handshake fails with its own number.
+TEST_F(MainLoopTest, HandshakeFailuresReturnTheFailingStep) {
+    opt.sw_hs = true;
+    struct Case {
+        const char* what;
+        std::function<void(sim::DeviceLink&)> dev;
+        int want;
+    };
+    auto echo_n = [](int n, std::function<void(sim::DeviceLink&)> then = {}) {
+        return [n, then](sim::DeviceLink& l) {
+            for (int i = 0; i < n; ++i) {
+                std::uint8_t b;
+                if (!l.read_byte(b, 3000)) return;
+                l.write_byte(b);
+            }
+            if (then) then(l);
+        };
+    };
+    std::vector<Case> cases{
+        {"silent", [](sim::DeviceLink&) {}, 0},
+        {"answers 166 to 167",
+         [](sim::DeviceLink& l) {
+             sim::Device d(l);
+             d.faults.handshake_answer = 166;
+             d.accept_connection(3000);
+         },
+         1},
+        {"no baud echo", echo_n(2), 2},
+        {"no ready block", echo_n(3), 3},
+        {"does not take the PC's ready block",
+         echo_n(3,
+                [](sim::DeviceLink& l) {
+                    sim::Device d(l);
+                    std::uint8_t b;
+                    l.read_byte(b, 1000);  // the PC's ready byte
+                    // Our ready block, confirmed by hand, then nothing more.
+                    for (std::uint8_t x : {250, 5}) {
+                        l.write_byte(x);
+                        l.read_byte(b, 1000);
+                    }
+                }),
+         4},
+    };
+    for (auto& c : cases) {
+        world.clear_device_input();
+        world.run_device(c.dev);
+        EXPECT_EQ(loop.connect_device(), c.want) << c.what;
+        drain();
+    }
+}
+
+TEST_F(MainLoopTest, QuitWhileNoDeviceAnswersEndsWithinOneStep) {
+    opt.sw_hs = true;
+    // No device; the user quits 2.5 s in.
+    world.ticks().set_tick_handler([this] {
+        zeit.on_tick();
+        if (world.now_ms() >= 2500) state.quit_flag = true;
+    });
+    loop.run();
+    EXPECT_LE(world.now_ms(), 2500 + 1000);
+    EXPECT_EQ(host.stored, 1);
+    ASSERT_FALSE(host.statuses.empty());
+    EXPECT_EQ(host.statuses.front(), "PC wartet");
+}
+
+TEST_F(MainLoopTest, ClosingTheWindowEndsWithoutStoring) {
+    world.ticks().set_tick_handler([this] {
+        zeit.on_tick();
+        if (world.now_ms() >= 500) state.abort_flag = true;
+    });
+    loop.run();
+    EXPECT_EQ(host.stored, 0);
+}
+
+TEST_F(MainLoopTest, KeyCommandIsAcknowledgedAndFinishedWithTheReadyBlock) {
+    opt.sw_hs = true;
+    std::vector<bool> results;
+    device(true, [&](sim::Device& d) {
+        results.push_back(d.accept_connection(5000));
+        results.push_back(d.key(16));
+        results.push_back(d.send_ready());  // keep-alive: acknowledged, nothing else
+        results.push_back(d.send_block(Bytes{0, 42, 1}) && d.expect_ack(2000));  // unknown type
+        results.push_back(d.key(48, 16));
+    });
+    quit_when_device_done();
+    loop.run();
+    EXPECT_EQ(results, (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_EQ(host.dispatched, 2);
+    EXPECT_EQ(host.connected, 1);
+    EXPECT_EQ(host.statuses.front(), "Verbindung aktiv");
+}
+
+TEST_F(MainLoopTest, KeyCommandInHardwareHandshake) {
+    opt.sw_hs = false;
+    bool ok = false;
+    device(false, [&](sim::Device& d) { ok = d.accept_connection(5000) && d.key(16) && d.key(32); });
+    quit_when_device_done();
+    loop.run();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(host.dispatched, 2);
+}
+
+TEST_F(MainLoopTest, LongWaitExtendsOnlyTheNextReceive) {
+    opt.sw_hs = true;
+    bool first = false, second = false;
+    std::int64_t lost_at = 0;
+    device(true, [&](sim::Device& d) {
+        d.accept_connection(5000);
+        d.send_long_wait();
+        d.link().sleep_ms(20000);  // longer than the normal 3.65 s, shorter than 36 s
+        first = d.key(16);
+        d.link().sleep_ms(20000);  // now too long: the PC gives the link up
+        second = d.key(16);
+        lost_at = d.link().now_ms();
+    });
+    quit_when_device_done();
+    loop.run();
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(host.dispatched, 1);
+    EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), "PC wartet"), host.statuses.end());
+    EXPECT_EQ(state.idle_timeout, 2000);
+}
+
+TEST_F(MainLoopTest, LostLinkGoesBackToTheHandshake) {
+    opt.sw_hs = true;
+    int connects = 0;
+    device(true, [&](sim::Device& d) {
+        connects += d.accept_connection(5000);
+        d.faults.corrupt_byte = 20;
+        d.key(16);  // the PC sees a checksum error and drops the link
+        connects += d.accept_connection(20000);
+        d.key(16);
+    });
+    quit_when_device_done();
+    loop.run();
+    EXPECT_EQ(connects, 2);
+    EXPECT_EQ(host.connected, 2);
+    EXPECT_EQ(host.dispatched, 1);
+}
+
+TEST_F(MainLoopTest, DocumentIsRefusedWhileNoReceptionIsWiredIn) {
+    opt.sw_hs = true;
+    Bytes reply;
+    device(true, [&](sim::Device& d) {
+        d.accept_connection(5000);
+        Bytes opening(66, 0);
+        opening[1] = 1;
+        d.send_block(opening);
+        d.expect_ack(2000);
+        d.recv_block(reply, 2000);
+    });
+    quit_when_device_done();
+    loop.run();
+    EXPECT_EQ(reply, (Bytes{243, 12}));
+}
+
+TEST_F(MainLoopTest, PortClosedIdlesUntilQuit) {
+    world.pc_port().close();
+    world.ticks().set_tick_handler([this] {
+        zeit.on_tick();
+        if (world.now_ms() >= 1000) state.quit_flag = true;
+    });
+    loop.run();
+    EXPECT_TRUE(world.bytes_from_pc().empty());
+    EXPECT_EQ(host.stored, 1);
+}
+
+}  // namespace
+}  // namespace kivro::test
