@@ -1,0 +1,45 @@
+#include "core/kivro_core.h"
+
+#include "settings/settings.h"
+
+namespace kivro::core {
+
+KivroCore::KivroCore(PlatformBundle p)
+    : platform(p),
+      zeit(p.pump, p.clock),
+      comm(p.port, zeit, options, state),
+      loop(comm, *this),
+      speech(comm, p.bars) {
+    platform.ticks.set_tick_handler([this] { zeit.on_tick(); });
+}
+
+bool KivroCore::open_port() {
+    if (platform.port.open() == platform::kPortOk) return true;
+    platform.message_box.show_ok("kein Zugriff auf COM" + std::to_string(platform.port.port_number()) +
+                                 "\r\nBitte wählen Sie einen anderen Anschluss!");
+    return false;
+}
+
+void KivroCore::startup() {
+    state.quit_flag = false;
+    braille_input_on = false;
+    zeit.reset_clock();
+    comm.ring_reset();
+    platform.port.set_port_number(options.com_num);
+    platform.port.set_settings("9600,N,8,1");
+    open_port();
+    state.baud_code = 11;
+    state.link_active = false;
+    state.idle_timeout = 2000;
+    // The browser opens the start folder here.
+}
+
+void KivroCore::on_connected() {}
+void KivroCore::on_document_start() {}
+void KivroCore::dispatch_command() {}
+int KivroCore::rcv_file(link::Serialcomm& c) { return MainLoopHost::rcv_file(c); }
+void KivroCore::focus_current_list() {}
+
+void KivroCore::store_settings() { settings::store_settings(platform.store, options); }
+
+}  // namespace kivro::core

@@ -1,0 +1,50 @@
+#pragma once
+// The composition root of the core: one instance for the program, holding the
+// options, the link state and every module, and routing the main loop's blocks
+// to them.
+#include <string>
+
+#include "core/platform_bundle.h"
+#include "link/main_loop.h"
+#include "link/serialcomm.h"
+#include "link/zeitsteuerung.h"
+#include "settings/options.h"
+#include "speech/sprachausgabe.h"
+
+namespace kivro::core {
+
+class KivroCore : public link::MainLoopHost {
+public:
+    explicit KivroCore(PlatformBundle p);
+    KivroCore(const KivroCore&) = delete;
+    KivroCore& operator=(const KivroCore&) = delete;
+
+    // Opens the link port with its current number. On failure shows
+    // "kein Zugriff auf COM<n>" and returns false; the port stays closed.
+    bool open_port();
+
+    // Start-up after the options were loaded: link state, port, start folder.
+    void startup();
+    // The main loop; returns when the program is to end.
+    void run() { loop.run(); }
+
+    // MainLoopHost
+    void show_status(const std::string& text) override { speech.show_status(text); }
+    void on_connected() override;
+    void on_document_start() override;
+    void dispatch_command() override;
+    int rcv_file(link::Serialcomm& comm) override;
+    void focus_current_list() override;
+    void store_settings() override;
+
+    PlatformBundle platform;
+    settings::Options options;
+    link::LinkState state;
+    bool braille_input_on = false;
+    link::Zeitsteuerung zeit;
+    link::Serialcomm comm;
+    link::MainLoop loop;
+    speech::Sprachausgabe speech;
+};
+
+}  // namespace kivro::core

@@ -1,0 +1,26 @@
+#pragma once
+// Everything the core needs from the world, handed in by the program (Qt and
+// Linux) or by a test (the fake serial pair and in-memory stand-ins).
+#include "platform/event_pump.h"
+#include "platform/list_controls.h"
+#include "platform/message_box.h"
+#include "platform/serial_port.h"
+#include "platform/settings_store.h"
+#include "platform/status_bars.h"
+
+namespace kivro::core {
+
+struct PlatformBundle {
+    platform::SerialPort& port;
+    platform::EventPump& pump;
+    platform::Clock& clock;
+    platform::TickSource& ticks;
+    platform::StatusBars& bars;
+    platform::MessageBox& message_box;
+    platform::SettingsStore& store;
+    platform::DriveList& drives;
+    platform::FolderList& folders;
+    platform::FileList& files;
+};
+
+}  // namespace kivro::core

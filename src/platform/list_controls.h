@@ -1,0 +1,68 @@
+#pragma once
+// The drive, folder and file lists the device user works through. Texts are
+// UTF-8; paths use the platform's separator ("/" on Linux). Each list tells an
+// observer when its content or current entry changed, so a window can show it.
+#include <functional>
+#include <string>
+
+namespace kivro::platform {
+
+class ObservableList {
+public:
+    virtual ~ObservableList() = default;
+    virtual void set_observer(std::function<void()> changed) = 0;
+};
+
+// The drives. An entry's text begins with its drive letter.
+class DriveList : public ObservableList {
+public:
+    virtual int count() const = 0;
+    virtual std::string item(int i) const = 0;
+    virtual int index() const = 0;
+    // The current drive's text.
+    virtual std::string drive() const = 0;
+    // Makes the drive named by the text's first letter current; false when it
+    // is not ready (nothing changes then).
+    virtual bool set_drive(const std::string& text) = 0;
+    // The remembered current folder of the drive named by the text's first letter.
+    virtual std::string current_folder_of(const std::string& text) const = 0;
+    // Remembers `folder` as the current folder of its drive.
+    virtual void remember_folder(const std::string& folder) = 0;
+};
+
+// The open folder and its subfolders.
+class FolderList : public ObservableList {
+public:
+    virtual std::string path() const = 0;
+    // Opens a folder (a drive's text opens that drive's current folder); sets
+    // the current entry to -1. False when the folder cannot be opened.
+    virtual bool set_path(const std::string& path) = 0;
+    // Full paths: -1 the open folder, -2 its parent, -3 the grandparent, ...
+    // (empty where there is none); 0 to count()-1 the subfolders.
+    virtual std::string item(int i) const = 0;
+    virtual int count() const = 0;
+    virtual int index() const = 0;
+    virtual void set_index(int i) = 0;
+};
+
+// The files of a folder that match a mask.
+class FileList : public ObservableList {
+public:
+    virtual std::string path() const = 0;
+    virtual bool set_path(const std::string& path) = 0;
+    virtual std::string pattern() const = 0;
+    // False for an invalid mask (nothing changes then).
+    virtual bool set_pattern(const std::string& mask) = 0;
+    virtual int count() const = 0;
+    // The file name without folder.
+    virtual std::string item(int i) const = 0;
+    // The entry with the caret, marked or not; 0 after the list is filled anew.
+    virtual int index() const = 0;
+    virtual void set_index(int i) = 0;
+    virtual bool selected(int i) const = 0;
+    virtual void set_selected(int i, bool on) = 0;
+    // Reads the folder again, keeping the caret and the marks of names that stay.
+    virtual void refresh() = 0;
+};
+
+}  // namespace kivro::platform

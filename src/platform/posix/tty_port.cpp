@@ -1,0 +1,258 @@
+#include "platform/posix/tty_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+
+#include "platform/serial_port.h"
+
+namespace kivro::platform::posix {
+
+namespace {
+
+speed_t speed_constant(int baud) {
+    switch (baud) {
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        default: return B0;
+    }
+}
+
+bool is_no_such_device(int err) {
+    // EIO: the node exists but no hardware answers behind it, as with the
+    // /dev/ttyS ports of a PC that lacks those UARTs.
+    return err == ENOENT || err == ENODEV || err == ENXIO || err == ENOTDIR || err == EIO;
+}
+
+}  // namespace
+
+std::optional<int> baud_from_settings(std::string_view settings) {
+    const auto comma = settings.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = settings.substr(comma);
+    if (rest != ",N,8,1" && rest != ",n,8,1") return std::nullopt;
+    int baud = 0;
+    const char* first = settings.data();
+    const char* last = settings.data() + comma;
+    const auto [end, ec] = std::from_chars(first, last, baud);
+    if (ec != std::errc{} || end != last) return std::nullopt;
+    if (speed_constant(baud) == B0) return std::nullopt;
+    return baud;
+}
+
+int error_code_for_errno(int err) {
+    if (is_no_such_device(err)) return kNoSuchPort;
+    if (err == EBUSY || err == EWOULDBLOCK) return kPortBusy;
+    if (err == EACCES || err == EPERM) return kPortAccessDenied;
+    return kPortOtherError;
+}
+
+std::string open_error_text(const std::string& path, int err) {
+    // A lock that is taken reports EWOULDBLOCK, whose text would mislead.
+    if (err == EWOULDBLOCK) err = EBUSY;
+    std::string text = path + ": " + std::strerror(err);
+    switch (error_code_for_errno(err)) {
+        case kNoSuchPort: return text + " (Gerät nicht vorhanden)";
+        case kPortBusy: return text + " (Anschluss belegt, von einem anderen Programm geöffnet?)";
+        case kPortAccessDenied: return text + " (Gruppe dialout?)";
+        default: break;
+    }
+    if (err == ENOTTY) return text + " (keine serielle Schnittstelle)";
+    return text;
+}
+
+TtyPort::~TtyPort() { close(); }
+
+int TtyPort::fail(int err, std::string text) {
+    error_text_ = std::move(text);
+    return error_code_for_errno(err);
+}
+
+int TtyPort::open(const std::string& path, std::string_view settings) {
+    error_text_.clear();
+    if (is_open()) {
+        error_text_ = path_ + ": schon geöffnet";
+        return kPortBusy;
+    }
+    const auto baud = baud_from_settings(settings);
+    if (!baud) {
+        error_text_ = path + ": Einstellung \"" + std::string(settings) + "\" wird nicht unterstützt";
+        return kPortOtherError;
+    }
+
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        return fail(err, open_error_text(path, err));
+    }
+    auto give_up = [&](int err) {
+        ::close(fd);
+        return fail(err, open_error_text(path, err));
+    };
+    if (!::isatty(fd)) return give_up(ENOTTY);
+    // TIOCEXCL keeps other users out, but not root; the lock keeps out every
+    // program that locks too, including a second copy of this one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up(errno == EWOULDBLOCK ? EBUSY : errno);
+    ::ioctl(fd, TIOCEXCL);
+
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) return give_up(errno);
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~(CRTSCTS | PARENB | CSTOPB | CSIZE);
+    tio.c_cflag |= CS8;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    // VMIN 1 makes an empty read report EAGAIN, so that a read of 0 bytes
+    // means the other end is gone; O_NONBLOCK keeps every read from waiting.
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, speed_constant(*baud));
+    ::cfsetospeed(&tio, speed_constant(*baud));
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return give_up(errno);
+    ::tcflush(fd, TCIFLUSH);
+
+    int lines = 0;
+    modem_lines_ = ::ioctl(fd, TIOCMGET, &lines) == 0;
+    soft_rts_ = modem_lines_ && (lines & TIOCM_RTS) != 0;
+    fd_ = fd;
+    path_ = path;
+    write_failed_ = false;
+    out_.clear();
+    out_pos_ = 0;
+    return kPortOk;
+}
+
+void TtyPort::close() {
+    if (fd_ < 0) return;
+    // The exclusive flag of a pseudo-terminal outlives our descriptor.
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+    fd_ = -1;
+    modem_lines_ = false;
+    out_.clear();
+    out_pos_ = 0;
+}
+
+bool TtyPort::apply_speed(int baud) {
+    termios tio{};
+    if (::tcgetattr(fd_, &tio) != 0) return false;
+    ::cfsetispeed(&tio, speed_constant(baud));
+    ::cfsetospeed(&tio, speed_constant(baud));
+    // TCSANOW: the link changes speed only after the device has echoed the
+    // last byte at the old speed, and a drain could wait forever on a stalled line.
+    return ::tcsetattr(fd_, TCSANOW, &tio) == 0;
+}
+
+bool TtyPort::set_settings(std::string_view settings) {
+    const auto baud = baud_from_settings(settings);
+    if (!baud) return false;
+    if (!is_open()) return true;
+    flush_output();
+    return apply_speed(*baud);
+}
+
+TtyPort::ReadResult TtyPort::read_some(std::uint8_t* buf, std::size_t n) {
+    if (fd_ < 0) return {ReadStatus::Closed, 0};
+    if (n == 0) return {ReadStatus::Empty, 0};
+    for (;;) {
+        const ssize_t r = ::read(fd_, buf, n);
+        if (r > 0) return {ReadStatus::Data, static_cast<std::size_t>(r)};
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {ReadStatus::Empty, 0};
+        // 0 bytes (hung up) or EIO (the other side of a pseudo-terminal closed).
+        return {ReadStatus::HungUp, 0};
+    }
+}
+
+bool TtyPort::read_byte(std::uint8_t& b) { return read_some(&b, 1).status == ReadStatus::Data; }
+
+void TtyPort::write(const std::uint8_t* data, std::size_t n) {
+    if (fd_ < 0 || n == 0) return;
+    out_.insert(out_.end(), data, data + n);
+    flush_output();
+}
+
+bool TtyPort::flush_output() {
+    while (fd_ >= 0 && out_pos_ < out_.size()) {
+        const ssize_t r = ::write(fd_, out_.data() + out_pos_, out_.size() - out_pos_);
+        if (r > 0) {
+            out_pos_ += static_cast<std::size_t>(r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0 || errno == EAGAIN || errno == EWOULDBLOCK) break;
+        // The device is gone: there is no wire left to keep the bytes for.
+        write_failed_ = true;
+        out_.clear();
+        out_pos_ = 0;
+    }
+    if (out_pos_ == out_.size()) {
+        out_.clear();
+        out_pos_ = 0;
+    } else if (out_pos_ >= 4096) {
+        out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(out_pos_));
+        out_pos_ = 0;
+    }
+    return pending_output() == 0;
+}
+
+bool TtyPort::drain_output(int timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!flush_output()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) > 0 && (p.revents & POLLOUT) == 0) {
+            // Hung up or in error without room to write: nothing to wait for.
+            return flush_output();
+        }
+    }
+    return true;
+}
+
+void TtyPort::discard_input() {
+    if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+}
+
+bool TtyPort::rts() const {
+    if (fd_ < 0 || !modem_lines_) return soft_rts_;
+    int lines = 0;
+    if (::ioctl(fd_, TIOCMGET, &lines) != 0) return soft_rts_;
+    return (lines & TIOCM_RTS) != 0;
+}
+
+void TtyPort::set_rts(bool on) {
+    soft_rts_ = on;
+    if (fd_ < 0 || !modem_lines_) return;
+    int bit = TIOCM_RTS;
+    ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+bool TtyPort::cts() const {
+    if (fd_ < 0 || !modem_lines_) return false;
+    int lines = 0;
+    if (::ioctl(fd_, TIOCMGET, &lines) != 0) return false;
+    return (lines & TIOCM_CTS) != 0;
+}
+
+}  // namespace kivro::platform::posix

@@ -1,0 +1,41 @@
+#pragma once
+// The device speaks for the PC: a text or a number goes out in one data block,
+// and the device acknowledges it twice, on receipt and when it has finished
+// speaking. Texts are UTF-8 here and reach the device in its own code.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/serialcomm.h"
+#include "platform/status_bars.h"
+
+namespace kivro::speech {
+
+class Sprachausgabe {
+public:
+    Sprachausgabe(link::Serialcomm& comm, platform::StatusBars& bars);
+
+    void speak_text(std::string_view text, int level);
+    void speak_number(std::int32_t value, std::uint8_t b);
+    // Clears link_active when the device does not take the block or does not
+    // report the end of speech in time.
+    void send_speech_block(link::Block& block);
+
+    void speak_file_count(std::int16_t n);
+    // A name as words and single characters (level 0), or whole (levels 1, 2).
+    void parse_text(std::string_view text, int level);
+    // "Status: " + text in the third panel of the lower status bar.
+    void show_status(std::string_view text);
+
+    link::Serialcomm& comm() { return comm_; }
+
+private:
+    link::Serialcomm& comm_;
+    platform::StatusBars& bars_;
+};
+
+// The text after the last path separator; a root ("/" or "C:\") or an empty
+// path stays whole.
+std::string last_path_part(std::string_view path);
+
+}  // namespace kivro::speech
