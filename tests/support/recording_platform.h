@@ -1,0 +1,91 @@
+#pragma once
+// In-memory stand-ins for the window's facilities, for core tests.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/list_controls.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
+#include "platform/status_bars.h"
+
+namespace kivro::test {
+
+class RecordingStatusBars : public platform::StatusBars {
+public:
+    void set_panel_text(platform::Bar bar, int panel, const std::string& text) override {
+        panels[{bar, panel}] = text;
+        history.push_back(text);
+    }
+    std::string text(platform::Bar bar, int panel) const {
+        auto it = panels.find({bar, panel});
+        return it == panels.end() ? std::string() : it->second;
+    }
+    // "Status: ..." panel of the lower bar.
+    std::string status() const { return text(platform::Bar::Lower, 3); }
+    std::map<std::pair<platform::Bar, int>, std::string> panels;
+    std::vector<std::string> history;
+};
+
+class RecordingMessageBox : public platform::MessageBox {
+public:
+    void show_ok(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string> shown;
+};
+
+class MemorySettingsStore : public platform::SettingsStore {
+public:
+    std::string get(const std::string& section, const std::string& key,
+                    const std::string& default_value) const override {
+        auto it = values.find(section + "/" + key);
+        return it == values.end() ? default_value : it->second;
+    }
+    void set(const std::string& section, const std::string& key, const std::string& value) override {
+        values[section + "/" + key] = value;
+    }
+    void sync() override {}
+    std::map<std::string, std::string> values;
+};
+
+// A file list over a fixed set of names (no folder behind it).
+class StubFileList : public platform::FileList {
+public:
+    explicit StubFileList(std::vector<std::string> names = {}, std::string folder = "/tmp")
+        : names_(std::move(names)), marks_(names_.size(), false), folder_(std::move(folder)) {}
+    void set_observer(std::function<void()>) override {}
+    std::string path() const override { return folder_; }
+    bool set_path(const std::string& p) override {
+        folder_ = p;
+        return true;
+    }
+    std::string pattern() const override { return pattern_; }
+    bool set_pattern(const std::string& m) override {
+        pattern_ = m;
+        return true;
+    }
+    int count() const override { return static_cast<int>(names_.size()); }
+    std::string item(int i) const override { return i >= 0 && i < count() ? names_[i] : std::string(); }
+    int index() const override { return index_; }
+    void set_index(int i) override { index_ = i; }
+    bool selected(int i) const override { return i >= 0 && i < count() && marks_[i]; }
+    void set_selected(int i, bool on) override {
+        if (i >= 0 && i < count()) marks_[i] = on;
+    }
+    void refresh() override { ++refreshes; }
+    void set_names(std::vector<std::string> n) {
+        names_ = std::move(n);
+        marks_.assign(names_.size(), false);
+        index_ = 0;
+    }
+    int refreshes = 0;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<bool> marks_;
+    std::string folder_;
+    std::string pattern_ = "*.*";
+    int index_ = 0;
+};
+
+}  // namespace kivro::test
