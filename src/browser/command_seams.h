@@ -1,0 +1,29 @@
+#pragma once
+// What the command dispatcher hands to other modules: the copy/save transfer
+// (with its confirmation step and the file information command) and the
+// braille keyboard.
+#include <cstdint>
+#include <string>
+
+namespace kivro::browser {
+
+class SendCommands {
+public:
+    virtual ~SendCommands() = default;
+    // Copy (mode 0) or save as fixed file (mode 1): analyse the marked files,
+    // ask the device for its memory and ask the user "ja, nein, Abbruch?".
+    // 0 asked; 1 nothing to send or too little memory; 2 link failed or quit.
+    virtual int send_file1(int mode) = 0;
+    // The confirmed transfer of every marked file. `space_flag`: the blank key
+    // was held with the command, so each file is announced.
+    virtual int send_file2(int mode, bool space_flag) = 0;
+    virtual void announce_file_info(const std::string& name) = 0;
+};
+
+class BrailleKeyboard {
+public:
+    virtual ~BrailleKeyboard() = default;
+    virtual void type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) = 0;
+};
+
+}  // namespace kivro::browser
