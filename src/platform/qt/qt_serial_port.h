@@ -78,6 +78,7 @@ private:
 
     std::function<void()> on_event_;
     bool in_handler_ = false;
+    int dispatch_depth_ = 0;  // inside one of our own notifier or timer slots
     bool event_again_ = false;
 };
 

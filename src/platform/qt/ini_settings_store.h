@@ -1,0 +1,27 @@
+#pragma once
+#include <QSettings>
+
+#include <string>
+
+#include "platform/settings_store.h"
+
+namespace kivro::platform::qt {
+
+// The per-user store: $XDG_CONFIG_HOME/kivro_link/kivro_link.ini (by default
+// ~/.config/kivro_link/kivro_link.ini), one INI group per section.
+class IniSettingsStore : public SettingsStore {
+public:
+    IniSettingsStore();
+
+    std::string get(const std::string& section, const std::string& key,
+                    const std::string& default_value) const override;
+    void set(const std::string& section, const std::string& key, const std::string& value) override;
+    void sync() override;
+
+    std::string file_name() const;
+
+private:
+    QSettings settings_;
+};
+
+}  // namespace kivro::platform::qt

@@ -1,0 +1,58 @@
+#include "platform/posix/port_map.h"
+
+#include <gtest/gtest.h>
+
+#include "map_store.h"
+#include "platform/posix/probe_port.h"
+#include "platform/posix/tty_port.h"
+#include "platform/serial_port.h"
+#include "pty_pair.h"
+
+namespace kivro::platform::posix {
+namespace {
+
+TEST(PortMap, DefaultsReachTheUsualDevices) {
+    const char* expected[] = {nullptr,         "/dev/ttyS0",   "/dev/ttyS1",   "/dev/ttyS2",
+                              "/dev/ttyS3",    "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2",
+                              "/dev/ttyUSB3",  "/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM2",
+                              "/dev/ttyACM3",  "/dev/ttyS4",   "/dev/ttyS5",   "/dev/ttyS6",
+                              "/dev/ttyS7"};
+    test::MapStore empty;
+    for (int n = 1; n <= 16; ++n) {
+        EXPECT_EQ(default_device_path(n), expected[n]) << n;
+        EXPECT_EQ(device_path_for_port(empty, n), expected[n]) << n;
+    }
+    for (int n : {-1, 0, 17, 255}) EXPECT_EQ(device_path_for_port(empty, n), "") << n;
+}
+
+TEST(PortMap, StoreEntryOverridesTheDefault) {
+    test::MapStore store;
+    store.set("ports", "COM5", "/dev/serial/by-id/usb-kivro-if00");
+    store.set("ports", "COM6", "");  // an empty entry counts as none
+    EXPECT_EQ(device_path_for_port(store, 5), "/dev/serial/by-id/usb-kivro-if00");
+    EXPECT_EQ(device_path_for_port(store, 6), "/dev/ttyUSB1");
+    EXPECT_EQ(device_path_for_port(store, 1), "/dev/ttyS0");
+}
+
+TEST(ProbePort, TellsFreeHeldAndMissingPortsApart) {
+    test::PtyPair pty;
+    test::MapStore store;
+    store.set("ports", "COM3", pty.slave_path());
+    store.set("ports", "COM4", "/dev/kivro-no-such-device");
+
+    std::string why;
+    EXPECT_EQ(probe_port(store, 3, &why), kPortOk) << why;
+    // The probe closed again: the port is free for the link.
+    TtyPort link;
+    ASSERT_EQ(link.open(pty.slave_path(), "9600,N,8,1"), kPortOk) << link.last_error_text();
+    EXPECT_EQ(probe_port(store, 3, &why), kPortBusy);
+    EXPECT_NE(why.find(pty.slave_path()), std::string::npos) << why;
+    EXPECT_EQ(probe_port(store, 4), kNoSuchPort);
+    EXPECT_EQ(probe_port(store, 17), kNoSuchPort);
+    // A probe of the held port leaves the link's port untouched.
+    link.write_byte(0xA5);
+    EXPECT_EQ(pty.read(1, 1000), std::vector<std::uint8_t>{0xA5});
+}
+
+}  // namespace
+}  // namespace kivro::platform::posix

@@ -1,0 +1,78 @@
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/posix/port_map.h"
+#include "platform/qt/ini_settings_store.h"
+#include "platform/qt/qt_event_pump.h"
+#include "platform/qt/qt_tick_timer.h"
+
+namespace kivro::platform::qt {
+namespace {
+
+std::filesystem::path ini_file() {
+    return std::filesystem::path(::getenv("XDG_CONFIG_HOME")) / "kivro_link" / "kivro_link.ini";
+}
+
+TEST(IniSettingsStore, LivesInTheUsersConfigFolder) {
+    IniSettingsStore store;
+    EXPECT_EQ(std::filesystem::path(store.file_name()), ini_file());
+}
+
+TEST(IniSettingsStore, ValuesReadBackAsWrittenInANewRun) {
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"global", "com_num", "12"},
+        {"global", "sw_hs", "true"},
+        {"global", "startpath", "/home/anna/Dokumente/Größe, Maße; Übersicht=neu"},
+        {"appear", "left", "0.1"},
+        {"appear", "window", ""},
+        {"ports", "COM5", "/dev/serial/by-id/usb-FTDI_kivro-if00-port0"},
+        {"ports", "COM6", "  leading and trailing blanks  "},
+    };
+    {
+        IniSettingsStore store;
+        for (const auto& c : cases) store.set(c.section, c.key, c.value);
+        store.sync();
+    }
+    ASSERT_TRUE(std::filesystem::exists(ini_file()));
+
+    IniSettingsStore again;
+    for (const auto& c : cases) EXPECT_EQ(again.get(c.section, c.key, "default"), c.value) << c.key;
+    EXPECT_EQ(again.get("global", "switch_ansi", "true"), "true");
+    EXPECT_EQ(again.get("nosection", "nokey", ""), "");
+}
+
+TEST(IniSettingsStore, HandWrittenPortEntriesOverrideTheDefaults) {
+    std::filesystem::create_directories(ini_file().parent_path());
+    {
+        std::ofstream f(ini_file());
+        f << "[ports]\nCOM2=/dev/ttyAMA0\nCOM9=/dev/kivro,odd\n\n[global]\ncom_num=2\n";
+    }
+    IniSettingsStore store;
+    EXPECT_EQ(posix::device_path_for_port(store, 2), "/dev/ttyAMA0");
+    EXPECT_EQ(posix::device_path_for_port(store, 9), "/dev/kivro,odd");
+    EXPECT_EQ(posix::device_path_for_port(store, 1), "/dev/ttyS0");
+    EXPECT_EQ(store.get("global", "com_num", "1"), "2");
+}
+
+TEST(QtTickTimer, DrivesTheTickHandlerFromTheEventProcessing) {
+    QtTickTimer timer;
+    QtEventPump pump;
+    int ticks = 0;
+    timer.set_tick_handler([&] { ++ticks; });
+    bool gave_up = false;
+    QTimer::singleShot(5000, [&] { gave_up = true; });
+    while (ticks < 3 && !gave_up) pump.wait_events();
+    EXPECT_GE(ticks, 3);
+}
+
+}  // namespace
+}  // namespace kivro::platform::qt
