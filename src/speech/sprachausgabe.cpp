@@ -47,18 +47,38 @@ void Sprachausgabe::speak_file_count(std::int16_t n) {
 }
 
 void Sprachausgabe::parse_text(std::string_view text, int level) {
-    // Speech-module owner: words and single characters (see is_letter).
-    speak_text(text, level);
+    if (level >= 2) {
+        speak_text(text, level);
+        return;
+    }
+    // Names are split where the device's own letters end, so work on the
+    // Windows-1252 bytes that is_letter knows.
+    const std::string cp = charset::cp1252_lower(charset::utf8_to_cp1252(text));
+    if (level != 0) {
+        speak_text(charset::cp1252_to_utf8(cp), level);
+        return;
+    }
+    std::size_t run_start = 0;
+    for (std::size_t i = 0; i < cp.size(); ++i) {
+        const auto code = static_cast<std::uint8_t>(cp[i]);
+        if (charset::is_letter(code)) continue;
+        if (i > run_start) speak_text(charset::cp1252_to_utf8(cp.substr(run_start, i - run_start)), 0);
+        if (code != ' ') speak_text(charset::cp1252_to_utf8(cp.substr(i, 1)), 1);
+        run_start = i + 1;
+    }
+    if (cp.size() > run_start) speak_text(charset::cp1252_to_utf8(cp.substr(run_start)), 0);
 }
 
 void Sprachausgabe::show_status(std::string_view text) {
     bars_.set_panel_text(platform::Bar::Lower, 3, "Status: " + std::string(text));
 }
 
-std::string last_path_part(std::string_view path) {
-    const auto p = path.find_last_of('/');
+std::string last_path_part(std::string_view path, std::string_view separators) {
+    const auto p = path.find_last_of(separators);
     if (p == std::string_view::npos) return std::string(path);
-    if (p + 1 == path.size() && path.find('/') == p) return std::string(path);
+    // A root ("/", "C:\") names itself; "C:\Daten\" ends in an empty part.
+    const bool only_one = path.find_first_of(separators) == p;
+    if (only_one && p + 1 == path.size()) return std::string(path);
     return std::string(path.substr(p + 1));
 }
 

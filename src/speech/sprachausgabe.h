@@ -34,8 +34,16 @@ private:
     platform::StatusBars& bars_;
 };
 
+// The separators of a path on this system: "/" here; drive-letter systems
+// also take the backslash.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "\\/";
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+
 // The text after the last path separator; a root ("/" or "C:\") or an empty
 // path stays whole.
-std::string last_path_part(std::string_view path);
+std::string last_path_part(std::string_view path, std::string_view separators = kPathSeparators);
 
 }  // namespace kivro::speech
