@@ -1,0 +1,26 @@
+#include "keyboard/brailleingabe.h"
+
+#include <utility>
+
+#include "keyboard/keystroke.h"
+
+namespace kivro::keyboard {
+
+Brailleingabe::Brailleingabe(platform::KeyInjector* keys, StatusSink show_status)
+    : keys_(keys), show_status_(std::move(show_status)) {}
+
+void Brailleingabe::type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) {
+    const std::string stroke = keystroke_for(key_code, key_flags);
+    if (stroke.empty()) return;
+    if (keys_ && keys_->available()) {
+        keys_->send_keys(stroke);
+        return;
+    }
+    if (told_unavailable_) return;
+    told_unavailable_ = true;
+    const std::string reason = keys_ ? keys_->unavailable_reason() : std::string();
+    if (show_status_)
+        show_status_("Braille-Eingabe: keine Tastatur-Einspeisung" + (reason.empty() ? "" : " (" + reason + ")"));
+}
+
+}  // namespace kivro::keyboard

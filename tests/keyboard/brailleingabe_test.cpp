@@ -1,0 +1,61 @@
+#include "keyboard/brailleingabe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kivro::keyboard {
+namespace {
+
+class RecordingInjector : public platform::KeyInjector {
+public:
+    bool available() const override { return reason.empty(); }
+    std::string unavailable_reason() const override { return reason; }
+    bool send_keys(std::string_view keys) override {
+        sent.emplace_back(keys);
+        return available();
+    }
+    std::string reason;
+    std::vector<std::string> sent;
+};
+
+struct Fixture {
+    RecordingInjector injector;
+    std::vector<std::string> status;
+    Brailleingabe kb{&injector, [this](const std::string& t) { status.push_back(t); }};
+};
+
+TEST(Brailleingabe, SendsEachChordThatTypesSomething) {
+    Fixture f;
+    f.kb.type_braille_key(16, 0);    // a
+    f.kb.type_braille_key(152, 0);   // control code: nothing
+    f.kb.type_braille_key(16, 1);    // blank key with a dot: nothing
+    f.kb.type_braille_key(0, 1);     // blank
+    f.kb.type_braille_key(144, 16);  // Backspace
+    f.kb.type_braille_key(0, 17);    // Enter
+    EXPECT_EQ(f.injector.sent, (std::vector<std::string>{"a", " ", "{BS}", "{ENTER}"}));
+    EXPECT_TRUE(f.status.empty());
+}
+
+TEST(Brailleingabe, WithoutInjectionDropsKeysAndSaysSoOnce) {
+    Fixture f;
+    f.injector.reason = "kein X11";
+    f.kb.type_braille_key(152, 0);  // types nothing: no reason to say anything yet
+    EXPECT_TRUE(f.status.empty());
+    f.kb.type_braille_key(16, 0);
+    f.kb.type_braille_key(0, 16);
+    EXPECT_TRUE(f.injector.sent.empty());
+    EXPECT_EQ(f.status, (std::vector<std::string>{"Braille-Eingabe: keine Tastatur-Einspeisung (kein X11)"}));
+}
+
+TEST(Brailleingabe, WithNoInjectorAtAllDropsKeysAndSaysSoOnce) {
+    std::vector<std::string> status;
+    Brailleingabe kb(nullptr, [&](const std::string& t) { status.push_back(t); });
+    kb.type_braille_key(16, 0);
+    kb.type_braille_key(48, 0);
+    EXPECT_EQ(status, (std::vector<std::string>{"Braille-Eingabe: keine Tastatur-Einspeisung"}));
+}
+
+}  // namespace
+}  // namespace kivro::keyboard
