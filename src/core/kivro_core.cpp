@@ -15,6 +15,10 @@ KivroCore::KivroCore(PlatformBundle p)
 
 bool KivroCore::open_port() {
     if (platform.port.open() == platform::kPortOk) return true;
+    // The box says only that the port failed; the status line says why
+    // (no such device, no permission, in use).
+    show_status("kein Zugriff auf COM" + std::to_string(platform.port.port_number()) + ": " +
+                platform.port.last_error_text());
     platform.message_box.show_ok("kein Zugriff auf COM" + std::to_string(platform.port.port_number()) +
                                  "\r\nBitte wählen Sie einen anderen Anschluss!");
     return false;
@@ -40,6 +44,28 @@ void KivroCore::dispatch_command() {}
 int KivroCore::rcv_file(link::Serialcomm& c) { return MainLoopHost::rcv_file(c); }
 void KivroCore::focus_current_list() {}
 
-void KivroCore::store_settings() { settings::store_settings(platform.store, options); }
+void KivroCore::choose_port(int n) {
+    if (platform.port.is_open()) platform.port.close();
+    options.com_num = n;
+    platform.port.set_port_number(n);
+    open_port();
+    state.link_active = false;
+}
+
+bool KivroCore::toggle_braille_input() {
+    if (!braille_input_on) speech.speak_text("kivro wird nun als Braill eingabe für den P C verwendet", 0);
+    braille_input_on = !braille_input_on;
+    return braille_input_on;
+}
+
+void KivroCore::abort() {
+    state.abort_flag = true;
+    platform.port.close();
+}
+
+void KivroCore::store_settings() {
+    if (capture_window_geometry) capture_window_geometry(options);
+    settings::store_settings(platform.store, options);
+}
 
 }  // namespace kivro::core

@@ -2,6 +2,7 @@
 // The composition root of the core: one instance for the program, holding the
 // options, the link state and every module, and routing the main loop's blocks
 // to them.
+#include <functional>
 #include <string>
 
 #include "core/platform_bundle.h"
@@ -27,6 +28,22 @@ public:
     void startup();
     // The main loop; returns when the program is to end.
     void run() { loop.run(); }
+
+    // The main window's menu and window actions.
+    // Closes the link port, reopens it as port n and makes the main loop
+    // connect anew.
+    void choose_port(int n);
+    // Switches the braille keyboard mode; the device announces it when it goes
+    // on. Returns the new state.
+    bool toggle_braille_input();
+    // The folder list's folder becomes the start folder.
+    void set_start_folder() { options.startpath = platform.folders.path(); }
+    // Quit actions: the main loop ends and stores the settings.
+    void quit() { state.quit_flag = true; }
+    // The window was closed: end at once without storing, port closed.
+    void abort();
+    // Set by the window: copies its placement into the options before storing.
+    std::function<void(settings::Options&)> capture_window_geometry;
 
     // MainLoopHost
     void show_status(const std::string& text) override { speech.show_status(text); }
