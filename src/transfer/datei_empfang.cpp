@@ -1,0 +1,200 @@
+#include "transfer/datei_empfang.h"
+
+#include <span>
+#include <vector>
+
+#include "platform/posix/folder_handle.h"
+#include "platform/posix/output_file.h"
+#include "transfer/device_to_pc.h"
+#include "transfer/kvi_format.h"
+#include "transfer/naming.h"
+
+namespace kivro::transfer {
+
+namespace {
+
+using platform::posix::RenameResult;
+
+constexpr std::uint8_t kInfoBlock = 2;
+constexpr std::uint8_t kMoreText = 3;
+constexpr int kLastSuffix = 32767;
+constexpr std::size_t kPayloadFirst = 2;
+constexpr std::size_t kPayloadEnd = 66;
+
+std::span<const std::uint8_t> payload(const link::Block& b) {
+    // A control block carries no text.
+    if (link::is_control_block(b)) return {};
+    return {b.data() + kPayloadFirst, kPayloadEnd - kPayloadFirst};
+}
+
+}  // namespace
+
+int percent_of(std::int64_t done, std::int64_t total) {
+    if (total <= 0) return 0;
+    const std::int64_t num = 100 * done;
+    std::int64_t q = num / total;
+    const std::int64_t twice_rest = 2 * (num % total);
+    if (twice_rest > total || (twice_rest == total && q % 2 != 0)) ++q;
+    return static_cast<int>(q);
+}
+
+struct DateiEmpfang::Reception {
+    Reception(bool binary, bool ansi) : conv(binary, ansi) {}
+
+    platform::posix::FolderHandle folder;
+    platform::posix::OutputFile text;
+    platform::posix::OutputFile info;
+    DeviceToPc conv;
+    std::int32_t remaining = 0;
+    std::string name;            // Windows-1252
+    bool write_failed = false;   // the rest is taken from the device, but not stored
+    std::vector<std::uint8_t> text_out;
+    std::vector<std::uint8_t> marker_out;
+
+    void close_files() {
+        text.close();
+        info.close();
+    }
+};
+
+DateiEmpfang::DateiEmpfang(link::Serialcomm& comm, speech::Sprachausgabe& speech, platform::FileList& files)
+    : comm_(comm), speech_(speech), files_(files) {
+    rename_step = [](int dir, const std::string& from, const std::string& to) {
+        return platform::posix::rename_noreplace(dir, from, dir, to);
+    };
+}
+
+bool DateiEmpfang::receive_and_ack() {
+    if (comm_.block_rcv(comm_.rx_block, 1000) != link::kBlockOk) return false;
+    link::set_control(comm_.tx_block, link::kAck);
+    return comm_.block_send(comm_.tx_block, 500) == link::kBlockOk;
+}
+
+int DateiEmpfang::link_failure(Reception& r) {
+    // The temporary files stay as they are; the next reception deletes them.
+    comm_.state().link_active = false;
+    r.close_files();
+    return kRcvLinkFailed;
+}
+
+int DateiEmpfang::refuse(Reception& r) {
+    r.close_files();
+    if (r.write_failed && r.folder.is_open()) {
+        // An incomplete copy is of no use and may be what filled the disk.
+        r.folder.remove_file(std::string(kTempText));
+        r.folder.remove_file(std::string(kTempInfo));
+    }
+    link::set_control(comm_.tx_block, link::kRefusalReply);
+    if (comm_.block_send(comm_.tx_block, 500) == link::kBlockOk) return kRcvRefused;
+    comm_.state().link_active = false;
+    return kRcvLinkFailed;
+}
+
+int DateiEmpfang::rcv_file() {
+    const link::Block& rx = comm_.rx_block;
+    const std::int32_t announced = bytes_to_int32(&rx[kPayloadFirst]);
+    std::int32_t info_left = (rx[7] * 32 + rx[6]) * 8;
+    std::uint8_t header[kHeaderSize];
+    for (std::size_t k = 0; k < kHeaderSize; ++k) header[k] = rx[kPayloadFirst + k];
+
+    const auto& opt = comm_.options();
+    Reception r(opt.switch_binary, opt.switch_ansi);
+    r.text_out.reserve(4 * (kPayloadEnd - kPayloadFirst));
+
+    // The folder is fixed now: whatever the user browses to on the PC
+    // meanwhile, the document lands where the list stood when it began.
+    if (!r.folder.open(files_.path())) return refuse(r);
+    const std::string temp_text(kTempText), temp_info(kTempInfo);
+    r.folder.remove_file(temp_text);
+    r.folder.remove_file(temp_info);
+    r.text = platform::posix::OutputFile(r.folder.create_new(temp_text));
+    r.info = platform::posix::OutputFile(r.folder.create_new(temp_info));
+    if (!r.text.is_open() || !r.info.is_open()) return refuse(r);
+    if (!r.info.write(kKviSignature.data(), kKviSignature.size()) || !r.info.write(header, kHeaderSize)) {
+        r.write_failed = true;
+        return refuse(r);
+    }
+
+    link::set_control(comm_.tx_block, link::kReadyReply);
+    if (comm_.block_send(comm_.tx_block, 500) != link::kBlockOk) return link_failure(r);
+
+    // Information blocks come first; a surplus beyond the announced size is dropped.
+    for (;;) {
+        if (!receive_and_ack()) return link_failure(r);
+        if (link::is_control_block(rx) || rx[1] != kInfoBlock) break;
+        const std::int32_t n = std::min<std::int32_t>(info_left, kPayloadEnd - kPayloadFirst);
+        if (n > 0 && !r.write_failed && !r.info.write(&rx[kPayloadFirst], static_cast<std::size_t>(n)))
+            r.write_failed = true;
+        info_left -= n;
+    }
+
+    // The first text block: it also gives the document its name.
+    r.remaining = announced;
+    r.name = name_from_text(payload(rx), announced);
+    speech_.show_status("empfangen: 0%");
+    int last = 0;
+    while (r.remaining > 0) {
+        store_text_block(r);
+        if (link::is_control_block(rx) || rx[1] != kMoreText || r.remaining <= 0) break;
+        if (!receive_and_ack()) return link_failure(r);
+        const int p = percent_of(static_cast<std::int64_t>(announced) - r.remaining, announced);
+        if (p != last) speech_.show_status("empfangen: " + std::to_string(p) + "%");
+        last = p;
+    }
+    return finish(r);
+}
+
+void DateiEmpfang::store_text_block(Reception& r) {
+    for (const std::uint8_t b : payload(comm_.rx_block)) {
+        if (r.remaining <= 0) break;
+        --r.remaining;
+        r.conv.feed(b, r.text_out, r.marker_out);
+    }
+    if (!r.write_failed) {
+        if (!r.text.write(r.text_out.data(), r.text_out.size()) ||
+            !r.info.write(r.marker_out.data(), r.marker_out.size()))
+            r.write_failed = true;
+    }
+    r.text_out.clear();
+    r.marker_out.clear();
+}
+
+int DateiEmpfang::finish(Reception& r) {
+    if (!r.write_failed) {
+        // The length field holds what arrived, counted as the device counts.
+        std::uint8_t length[4];
+        int32_to_bytes(r.conv.position(), length);
+        if (!r.info.write_at(kKviHeaderOffset + kHdrLength, length, sizeof length)) r.write_failed = true;
+    }
+    const bool text_ok = r.text.sync_and_close();
+    const bool info_ok = r.info.sync_and_close();
+    if (!text_ok || !info_ok) r.write_failed = true;
+    if (r.write_failed) return refuse(r);
+
+    const int dir = r.folder.fd();
+    for (int i = -1;; ++i) {
+        if (i > kLastSuffix) return refuse(r);
+        const std::string base = i < 0 ? r.name : add_name_suffix(r.name, i);
+        const std::string text_name = file_name_utf8(base, ".kvr");
+        const std::string info_name = file_name_utf8(base, ".kvi");
+        if (file_exists(r.folder, text_name) || file_exists(r.folder, info_name)) continue;
+
+        // The name was free a moment ago; the final naming itself refuses to
+        // replace a file that took it since, and the next suffix is tried.
+        const RenameResult first = rename_step(dir, std::string(kTempText), text_name);
+        if (first == RenameResult::TargetExists) continue;
+        if (first != RenameResult::Done) return refuse(r);
+        const RenameResult second = rename_step(dir, std::string(kTempInfo), info_name);
+        if (second == RenameResult::Done) break;
+        // No half document stays: the text file goes back to its temporary name.
+        platform::posix::rename_noreplace(dir, text_name, dir, std::string(kTempText));
+        if (second == RenameResult::TargetExists) continue;
+        return refuse(r);
+    }
+
+    speech_.show_status("fertig");
+    files_.refresh();
+    return kRcvStored;
+}
+
+}  // namespace kivro::transfer

@@ -1,0 +1,60 @@
+#include "transfer/device_to_pc.h"
+
+#include "charset/ansi_convert.h"
+#include "transfer/kvi_format.h"
+
+namespace kivro::transfer {
+
+namespace {
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kVt = 0x0B;
+}  // namespace
+
+void DeviceToPc::feed(std::uint8_t b, std::vector<std::uint8_t>& text, std::vector<std::uint8_t>& markers) {
+    if (escape_) {
+        escape_ = false;
+        cr_run_ = false;
+        ++counter_;
+        if (b == 0) {
+            // The first 0 is dropped; this one opens a sequence of its own.
+            escape_ = true;
+        } else if (b == 1) {
+            text.push_back(0);
+        } else {
+            std::uint8_t rec[kMarkerRecordSize];
+            int32_to_bytes(static_cast<std::int32_t>(counter_ - 2), rec);
+            rec[4] = b;
+            markers.insert(markers.end(), rec, rec + kMarkerRecordSize);
+        }
+        return;
+    }
+    if (b == 0) {
+        escape_ = true;
+        cr_run_ = false;
+        ++counter_;
+        return;
+    }
+    if (!binary_ && b == kCr) {
+        text.push_back(kCr);
+        text.push_back(kLf);
+        // Only a CR written as text joins a run; a marker code 13 does not.
+        if (cr_run_) {
+            cr_run_ = false;
+        } else {
+            cr_run_ = true;
+            ++counter_;
+        }
+        return;
+    }
+    cr_run_ = false;
+    ++counter_;
+    if (!binary_ && b == kVt) {
+        const std::uint8_t two_lines[] = {kCr, kLf, kCr, kLf};
+        text.insert(text.end(), two_lines, two_lines + 4);
+        return;
+    }
+    text.push_back(ansi_ ? charset::device_to_ansi(b) : b);
+}
+
+}  // namespace kivro::transfer

@@ -1,0 +1,36 @@
+#pragma once
+// The device's text as it arrives, turned into the PC's text file and the
+// marker records of the information file, one byte at a time.
+//
+// In the device's byte stream a 0 byte opens a two-byte escape: 0,1 is a
+// literal 0 of the text, 0,c (c from 2) is a marker with code c, which carries no
+// text. In text mode a device CR becomes CR LF and a VT (two lines) CR LF CR LF;
+// in binary mode both pass unchanged. The counter follows the byte positions of
+// the stream as it goes back to the device: there two CR LF in a row become
+// one VT, so the second CR of a run of CRs is not counted.
+#include <cstdint>
+#include <vector>
+
+namespace kivro::transfer {
+
+class DeviceToPc {
+public:
+    DeviceToPc(bool binary, bool ansi) : binary_(binary), ansi_(ansi) {}
+
+    // One byte of the device stream: its text (if any) is appended to `text`,
+    // a marker record (position, 4 bytes little-endian, and code) to `markers`.
+    void feed(std::uint8_t b, std::vector<std::uint8_t>& text, std::vector<std::uint8_t>& markers);
+
+    // The position counter: the device length of what has been fed so far.
+    std::int32_t position() const { return static_cast<std::int32_t>(counter_); }
+    bool in_escape() const { return escape_; }
+
+private:
+    bool binary_;
+    bool ansi_;
+    bool escape_ = false;   // the last byte opened an escape sequence
+    bool cr_run_ = false;   // the last byte was a counted CR (text mode)
+    std::int64_t counter_ = 0;
+};
+
+}  // namespace kivro::transfer

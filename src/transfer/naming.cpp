@@ -1,0 +1,55 @@
+#include "transfer/naming.h"
+
+#include <algorithm>
+
+#include "charset/ansi_convert.h"
+#include "charset/cp1252.h"
+
+namespace kivro::transfer {
+
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 30;
+constexpr std::size_t kSuffixBase = 25;
+
+bool is_ascii_alnum(std::uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool left_out(std::uint8_t ch) {
+    return ch == '\'' || ch == '/' || ch == '\\' || ch == ':' || ch == '|' || ch == 0;
+}
+
+}  // namespace
+
+std::string name_from_text(std::span<const std::uint8_t> payload, std::int32_t announced) {
+    std::size_t n = std::min(payload.size(), kMaxNameBytes);
+    if (announced < static_cast<std::int64_t>(n)) n = announced > 0 ? static_cast<std::size_t>(announced) : 0;
+    std::string name;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t c = payload[k];
+        if (c >= 11 && c <= 13) break;
+        if (c == 0x22 || c == 0) continue;
+        // The table always applies here, whatever the transfer's table option
+        // says: the name is read as Windows-1252.
+        const std::uint8_t ch = charset::device_to_ansi(c);
+        if (left_out(ch)) continue;
+        if (name.empty() && !is_ascii_alnum(c)) continue;
+        name.push_back(static_cast<char>(ch));
+    }
+    return name.empty() ? std::string(kDefaultDocumentName) : name;
+}
+
+std::string add_name_suffix(std::string_view base, int i) {
+    return std::string(base.substr(0, kSuffixBase)) + "_" + std::to_string(i);
+}
+
+std::string file_name_utf8(std::string_view name, std::string_view extension) {
+    return charset::cp1252_to_utf8(name) + std::string(extension);
+}
+
+bool file_exists(const platform::posix::FolderHandle& folder, const std::string& name) {
+    return folder.exists(name);
+}
+
+}  // namespace kivro::transfer
