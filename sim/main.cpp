@@ -1,0 +1,169 @@
+// kivro-sim: plays the kivro on a pseudo-terminal, driven by a script.
+//
+//   kivro-sim [--link PATH] [-v] [SCRIPT | -]
+//
+// Prints "pty: /dev/pts/N" (the path the PC opens) on its first line, then
+// every text the device is asked to speak: "spricht: <text>" or
+// "spricht Zahl: <n>". Exit code 0 when the script ran through, 1 when a step
+// failed, 2 when the script or the command line is wrong or no
+// pseudo-terminal could be had.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "sim/device.h"
+#include "sim/pty_link.h"
+#include "sim/script.h"
+
+namespace {
+
+using namespace kivro::sim;
+
+char g_link_path[4096];  // the symlink to remove when we are stopped
+
+void remove_link() {
+    if (g_link_path[0]) ::unlink(g_link_path);
+}
+
+extern "C" void on_stop_signal(int sig) {
+    remove_link();
+    ::_exit(128 + sig);
+}
+
+void print_usage() {
+    std::fputs(
+        "usage: kivro-sim [--link PATH] [-v] [SCRIPT | -]\n"
+        "  Plays the kivro on a pseudo-terminal; without SCRIPT the commands come from stdin.\n"
+        "  --link PATH  makes PATH a symlink to the pseudo-terminal (e.g. /tmp/kivro-com1)\n"
+        "  -v           reports every step on stderr\n",
+        stderr);
+}
+
+// Points `path` at `target`; replaces an older symlink, never another file.
+bool make_link(const std::string& path, const std::string& target) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "kivro-sim: %s exists and is not a symlink\n", path.c_str());
+            return false;
+        }
+        ::unlink(path.c_str());
+    }
+    if (::symlink(target.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "kivro-sim: symlink %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::snprintf(g_link_path, sizeof g_link_path, "%s", path.c_str());
+    return true;
+}
+
+void print_spoken(const Spoken& s) {
+    if (s.kind == Spoken::Kind::Number)
+        std::printf("spricht Zahl: %d\n", s.number);
+    else
+        std::printf("spricht: %s\n", s.text.c_str());
+    std::fflush(stdout);
+}
+
+int report(const RunResult& r) {
+    if (r.ok) return 0;
+    std::fprintf(stderr, "kivro-sim: %s\n", r.message.c_str());
+    return 1;
+}
+
+int run(int argc, char** argv) {
+    std::string link_path, script_path;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--link" && i + 1 < argc) {
+            link_path = argv[++i];
+        } else if (a == "-v") {
+            verbose = true;
+        } else if (a == "-h" || a == "--help") {
+            print_usage();
+            return 0;
+        } else if ((a == "-" || a[0] != '-') && script_path.empty()) {
+            script_path = a;
+        } else {
+            print_usage();
+            return 2;
+        }
+    }
+
+    const CommandTable table = standard_commands();
+    // A script file is checked whole before anything runs.
+    ParseResult parsed;
+    const bool from_stdin = script_path.empty() || script_path == "-";
+    if (!from_stdin) {
+        std::ifstream in(script_path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "kivro-sim: cannot read %s\n", script_path.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        parsed = parse_script(text.str(), table);
+        if (!parsed.ok()) {
+            std::fprintf(stderr, "kivro-sim: %s: %s\n", script_path.c_str(), parsed.error.c_str());
+            return 2;
+        }
+    }
+
+    std::string error;
+    auto link = PtyLink::create(&error);
+    if (!link) {
+        std::fprintf(stderr, "kivro-sim: no pseudo-terminal: %s\n", error.c_str());
+        return 2;
+    }
+    if (!link_path.empty() && !make_link(link_path, link->slave_path())) return 2;
+    std::printf("pty: %s\n", link->slave_path().c_str());
+    if (!link_path.empty()) std::printf("link: %s\n", link_path.c_str());
+    std::fflush(stdout);
+
+    Device device(*link);
+    device.on_spoken = print_spoken;
+    ScriptContext ctx(device);
+    auto step = [&](const Step& s) {
+        if (verbose) std::fprintf(stderr, "kivro-sim: line %d: %s\n", s.line, s.command.c_str());
+        return run_step(s, table, ctx);
+    };
+
+    if (!from_stdin) {
+        for (const Step& s : parsed.steps) {
+            const RunResult r = step(s);
+            if (!r.ok || ctx.quit) return report(r);
+        }
+        return 0;
+    }
+    // From stdin each line runs as it comes, so a person can drive the device.
+    std::string line;
+    for (int n = 1; !ctx.quit && std::getline(std::cin, line); ++n) {
+        auto s = parse_line(line, n, table, &error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "kivro-sim: line %d: %s\n", n, error.c_str());
+            return 2;
+        }
+        if (!s) continue;
+        const RunResult r = step(*s);
+        if (!r.ok) return report(r);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that went away must not kill the device mid-block
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_stop_signal);
+    const int rc = run(argc, argv);
+    remove_link();
+    return rc;
+}
