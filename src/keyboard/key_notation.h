@@ -18,7 +18,7 @@
 namespace kivro::keyboard {
 
 enum class NamedKey {
-    None,
+    Character,
     Enter,
     Backspace,
     Left,
@@ -33,7 +33,7 @@ enum class NamedKey {
 };
 
 struct KeyAction {
-    NamedKey key = NamedKey::None;  // None: the action types `character`
+    NamedKey key = NamedKey::Character;  // Character: the action types `character`
     char32_t character = 0;
     bool ctrl = false;
     bool alt = false;
