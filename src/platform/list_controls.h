@@ -2,6 +2,7 @@
 // The drive, folder and file lists the device user works through. Texts are
 // UTF-8; paths use the platform's separator ("/" on Linux). Each list tells an
 // observer when its content or current entry changed, so a window can show it.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,9 @@ class ObservableList {
 public:
     virtual ~ObservableList() = default;
     virtual void set_observer(std::function<void()> changed) = 0;
+    // Grows each time the entries are filled anew, so that a view rebuilds its
+    // rows only then and otherwise just follows the current entry and the marks.
+    virtual std::uint64_t generation() const { return 0; }
 };
 
 // The drives. An entry's text begins with its drive letter.
@@ -21,13 +25,19 @@ public:
     virtual int index() const = 0;
     // The current drive's text.
     virtual std::string drive() const = 0;
-    // Makes the drive named by the text's first letter current; false when it
-    // is not ready (nothing changes then).
+    // Makes a drive current: the one named by a drive text ("d:", "d: ...",
+    // by its letter) or the one holding a folder path. False when there is no
+    // such drive or it is not ready (nothing changes then).
     virtual bool set_drive(const std::string& text) = 0;
-    // The remembered current folder of the drive named by the text's first letter.
+    // The remembered current folder of that drive (still there, or the nearest
+    // folder above it that is); empty when there is no such drive or it is not
+    // ready.
     virtual std::string current_folder_of(const std::string& text) const = 0;
     // Remembers `folder` as the current folder of its drive.
     virtual void remember_folder(const std::string& folder) = 0;
+    // Looks for drives again (media come and go); letters of drives that stay
+    // do not change.
+    virtual void refresh() = 0;
 };
 
 // The open folder and its subfolders.
@@ -43,6 +53,8 @@ public:
     virtual int count() const = 0;
     virtual int index() const = 0;
     virtual void set_index(int i) = 0;
+    // Reads the subfolders again, keeping the current entry where it can.
+    virtual void refresh() = 0;
 };
 
 // The files of a folder that match a mask.
@@ -63,6 +75,16 @@ public:
     virtual void set_selected(int i, bool on) = 0;
     // Reads the folder again, keeping the caret and the marks of names that stay.
     virtual void refresh() = 0;
+};
+
+// The rest of the browser's part of the window: the box that shows the typed
+// selection (labelled "Dateiauswahl:") and the input focus among the lists.
+class BrowserView {
+public:
+    virtual ~BrowserView() = default;
+    virtual void show_typed_selection(const std::string& text) = 0;
+    // 0 the file list, 1 the folder list, 2 the drive list. A failure is ignored.
+    virtual void set_focus(int list) = 0;
 };
 
 }  // namespace kivro::platform

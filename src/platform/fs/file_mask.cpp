@@ -1,0 +1,74 @@
+#include "platform/fs/file_mask.h"
+
+#include "platform/fs/fs_names.h"
+
+namespace kivro::platform::fs {
+
+namespace {
+
+bool glob(std::u32string_view p, std::u32string_view s) {
+    std::size_t pi = 0, si = 0;
+    std::size_t star = std::u32string_view::npos, resume = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && (p[pi] == U'?' || p[pi] == s[si])) {
+            ++pi;
+            ++si;
+        } else if (pi < p.size() && p[pi] == U'*') {
+            star = pi++;
+            resume = si;
+        } else if (star != std::u32string_view::npos) {
+            pi = star + 1;
+            si = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == U'*') ++pi;
+    return pi == p.size();
+}
+
+std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::optional<FileMask> FileMask::parse(std::string_view mask) {
+    FileMask m;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = mask.find(';', start);
+        const auto part = trim_blanks(mask.substr(start, end == std::string_view::npos ? end : end - start));
+        if (part.empty()) return std::nullopt;
+        for (char c : part)
+            if (static_cast<unsigned char>(c) < 32 || c == '/' || c == '\\') return std::nullopt;
+        if (part.find("..") != std::string_view::npos) return std::nullopt;
+        auto folded = fold_name(part);
+        // Runs of "*" match what one does.
+        std::u32string p;
+        for (char32_t c : folded)
+            if (!(c == U'*' && !p.empty() && p.back() == U'*')) p.push_back(c);
+        if (p == U"*" || p == U"*.*") m.takes_all_ = true;
+        m.parts_.push_back(std::move(p));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return m;
+}
+
+bool FileMask::matches_folded(const std::u32string& name) const {
+    if (takes_all_) return true;
+    for (const auto& p : parts_) {
+        if (glob(p, name)) return true;
+        const std::u32string_view pv = p;
+        if (pv.size() >= 2 && pv.substr(pv.size() - 2) == U".*" && glob(pv.substr(0, pv.size() - 2), name))
+            return true;
+    }
+    return false;
+}
+
+bool FileMask::matches(std::string_view name) const { return matches_folded(fold_name(name)); }
+
+}  // namespace kivro::platform::fs

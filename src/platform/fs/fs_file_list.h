@@ -1,0 +1,50 @@
+#pragma once
+// The files of the open folder that match the mask, in list order, with a
+// caret and any number of marks.
+#include <string>
+#include <vector>
+
+#include "platform/fs/file_mask.h"
+#include "platform/fs/folder_scan.h"
+#include "platform/list_controls.h"
+
+namespace kivro::platform::fs {
+
+class FsFileList : public FileList {
+public:
+    // Opens `folder` with the mask "*.*" (nothing is listed when it cannot be read).
+    explicit FsFileList(const std::string& folder);
+
+    void set_observer(std::function<void()> changed) override { observer_ = std::move(changed); }
+    std::uint64_t generation() const override { return generation_; }
+    std::string path() const override { return path_; }
+    bool set_path(const std::string& path) override;
+    std::string pattern() const override { return pattern_; }
+    bool set_pattern(const std::string& mask) override;
+    int count() const override { return static_cast<int>(shown_.size()); }
+    std::string item(int i) const override;
+    int index() const override { return index_; }
+    void set_index(int i) override;
+    bool selected(int i) const override;
+    void set_selected(int i, bool on) override;
+    void refresh() override;
+
+private:
+    // Reads `folder` and keeps the names that match `mask`; false when the
+    // folder cannot be read (nothing changes then).
+    bool fill(const std::string& folder, const FileMask& mask);
+    void notify() const {
+        if (observer_) observer_();
+    }
+
+    std::string path_;
+    std::string pattern_ = "*.*";
+    FileMask mask_;
+    std::vector<std::string> shown_;
+    std::vector<char> marks_;
+    int index_ = -1;
+    std::uint64_t generation_ = 0;
+    std::function<void()> observer_;
+};
+
+}  // namespace kivro::platform::fs
