@@ -1,6 +1,7 @@
 #include "sim/script.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace kivro::sim {
@@ -70,8 +71,9 @@ std::string check_fault(const Args& a) {
     if (a.empty()) return "which fault?";
     const std::string& what = a[0];
     if (what == "clear") return a.size() == 1 ? std::string() : "too many arguments";
-    if (what == "drop" || what == "corrupt") return numbers({0, kLastByteOfBlock}, 2)(a);
-    if (what == "handshake") return numbers({0, 255}, 2)(a);
+    const Args rest(a.begin() + 1, a.end());
+    if (what == "drop" || what == "corrupt") return numbers({kLastByteOfBlock}, 1)(rest);
+    if (what == "handshake") return numbers({255}, 1)(rest);
     return "unknown fault \"" + what + "\"";
 }
 
@@ -97,6 +99,8 @@ std::optional<std::int64_t> parse_number(std::string_view w, std::int64_t max) {
         base = 16;
         w.remove_prefix(2);
     }
+    // Digits only: no sign, no blanks.
+    if (w.empty() || !std::isxdigit(static_cast<unsigned char>(w[0]))) return std::nullopt;
     std::int64_t v = 0;
     const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v, base);
     if (w.empty() || ec != std::errc{} || end != w.data() + w.size() || v < 0 || v > max) return std::nullopt;
