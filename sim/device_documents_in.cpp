@@ -1,0 +1,134 @@
+#include "sim/device_documents_in.h"
+
+#include "charset/ansi_convert.h"
+#include "charset/cp1252.h"
+
+namespace kivro::sim {
+
+namespace {
+constexpr std::uint8_t kAck = 241;
+constexpr std::uint8_t kReadyReply = 242;
+constexpr std::uint8_t kRefusalReply = 243;
+constexpr std::uint8_t kReorganise = 247;
+
+std::int32_t int32_at(const Bytes& b, std::size_t i) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[i]) | (static_cast<std::uint32_t>(b[i + 1]) << 8) |
+                                     (static_cast<std::uint32_t>(b[i + 2]) << 16) |
+                                     (static_cast<std::uint32_t>(b[i + 3]) << 24));
+}
+void put_int32(Bytes& b, std::size_t i, std::int32_t v) {
+    for (int k = 0; k < 4; ++k) b[i + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k));
+}
+bool is_data(const Bytes& b, std::uint8_t type) { return b.size() == 68 && b[0] == 0 && b[1] == type; }
+}  // namespace
+
+std::int32_t ReceivedDocument::announced_length() const { return int32_at(opening, 2); }
+
+std::uint16_t ReceivedDocument::info_value() const {
+    return static_cast<std::uint16_t>(opening[6] + 256 * opening[7]);
+}
+
+std::string ReceivedDocument::name() const {
+    std::string cp;
+    for (std::size_t i = 20; i < 65 && opening[i] != 0; ++i)
+        cp.push_back(static_cast<char>(charset::device_to_ansi(opening[i])));
+    return charset::cp1252_to_utf8(cp);
+}
+
+Bytes ReceivedDocument::text() const {
+    Bytes out;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        if (stream[i] != 0) {
+            out.push_back(stream[i]);
+        } else if (i + 1 < stream.size()) {
+            if (stream[++i] == 1) out.push_back(0);
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::int32_t, std::uint8_t>> ReceivedDocument::markers() const {
+    std::vector<std::pair<std::int32_t, std::uint8_t>> out;
+    for (std::size_t i = 0; i + 1 < stream.size(); ++i) {
+        if (stream[i] != 0) continue;
+        if (stream[i + 1] >= 2) out.emplace_back(static_cast<std::int32_t>(i), stream[i + 1]);
+        ++i;
+    }
+    return out;
+}
+
+void DocumentsIn::install(Device& d) {
+    d.add_handler([this](Device& dev, const Bytes& block) { return handle(dev, block); });
+}
+
+bool DocumentsIn::handle(Device& d, const Bytes& block) {
+    if (is_data(block, 12)) {
+        ++memory_queries;
+        Bytes report(66, 0);
+        report[1] = 13;
+        put_int32(report, 2, free_normal);
+        put_int32(report, 6, free_fixed);
+        put_int32(report, 10, reorganise_adds);
+        return d.send_block(Device::control(kAck)) && d.send_block(report);
+    }
+    if (Device::is_control(block, kReorganise)) {
+        ++reorganisations;
+        if (!d.send_block(Device::control(kAck))) return false;
+        d.link().sleep_ms(reorganise_ms);
+        free_fixed += reorganise_adds;
+        reorganise_adds = 0;
+        return d.send_block(reorganise_done);
+    }
+    if (is_data(block, 1)) return take_document(d, block);
+    if (is_data(block, 2) || is_data(block, 3) || is_data(block, 4)) return take_block(d, block);
+    return false;
+}
+
+bool DocumentsIn::take_document(Device& d, const Bytes& block) {
+    if (!d.send_block(Device::control(kAck))) return false;
+    if (in_document_) ++unexpected;  // the earlier document never ended
+    in_document_ = false;
+    ReceivedDocument doc;
+    doc.opening.assign(block.begin(), block.begin() + 66);
+    const std::int64_t length = doc.announced_length();
+    std::int32_t& memory = doc.mode() == 1 ? free_fixed : free_normal;
+    if (refuse_all || length > memory) {
+        ++refusals;
+        return d.send_block(Device::control(kRefusalReply));
+    }
+    memory -= static_cast<std::int32_t>(length);
+    info_left_ = 8 * std::int64_t{doc.info_value()};
+    doc.complete = length == 0 && info_left_ == 0;
+    in_document_ = !doc.complete;
+    documents.push_back(std::move(doc));
+    return d.send_block(Device::control(kReadyReply));
+}
+
+bool DocumentsIn::take_block(Device& d, const Bytes& block) {
+    if (!d.send_block(Device::control(kAck))) return false;
+    if (!in_document_ || documents.empty()) {
+        ++unexpected;
+        return true;
+    }
+    ReceivedDocument& doc = documents.back();
+    doc.blocks.emplace_back(block.begin(), block.begin() + 66);
+    if (block[1] == 2) {
+        if (info_left_ <= 0 || !doc.stream.empty()) ++unexpected;
+        for (std::size_t i = 2; i < 66 && info_left_ > 0; ++i, --info_left_) doc.info.push_back(block[i]);
+        if (info_left_ == 0 && doc.announced_length() == 0) {
+            doc.complete = true;
+            in_document_ = false;
+        }
+        return true;
+    }
+    if (info_left_ > 0) ++unexpected;  // text before all information data
+    const std::size_t length = static_cast<std::size_t>(std::max(0, doc.announced_length()));
+    for (std::size_t i = 2; i < 66 && doc.stream.size() < length; ++i) doc.stream.push_back(block[i]);
+    if (block[1] == 4) {
+        doc.complete = true;
+        in_document_ = false;
+    }
+    return true;
+}
+
+}  // namespace kivro::sim

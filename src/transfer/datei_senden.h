@@ -1,0 +1,60 @@
+#pragma once
+// Copy and save: the device user sends the marked PC files into the device's
+// normal memory (copy) or fixed memory (save as fixed file). First the request
+// (analyse, ask the device for its free memory, ask "ja, nein, Abbruch?"),
+// then, on yes, the transfer of each marked file. Also the file information
+// command.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "browser/command_seams.h"
+#include "platform/list_controls.h"
+#include "speech/sprachausgabe.h"
+#include "transfer/document_files.h"
+#include "transfer/stream_file.h"
+
+namespace kivro::transfer {
+
+// Block types of the memory exchange.
+inline constexpr std::uint8_t kMemoryQuery = 12;
+inline constexpr std::uint8_t kMemoryReport = 13;
+
+class DateiSenden : public browser::SendCommands {
+public:
+    DateiSenden(speech::Sprachausgabe& speech, platform::FileList& files);
+
+    // 0 the question was asked; 1 nothing to send or too little memory (the
+    // user was told); 2 the link failed or the user quit.
+    int send_file1(int mode) override;
+    // 1 done, whatever happened to the single files; 2 the fixed memory could
+    // not be reorganised and the link is marked broken.
+    int send_file2(int mode, bool space_flag) override;
+    void announce_file_info(const std::string& name) override;
+
+    // Marks the current entry when nothing is marked; the number marked then.
+    int mark_current_file();
+    int count_marked() const;
+
+    // Set by every save request that reaches the memory comparison: the fixed
+    // memory usable at once is smaller than the need.
+    bool fix_reorg_needed = false;
+
+    DocumentFiles& documents() { return docs_; }
+
+private:
+    void say(std::string_view text) { speech_.speak_text(text, 0); }
+    void say_number(std::int64_t n);
+    std::filesystem::path folder() const { return files_.path(); }
+    // Asks the device for its memory: g, o, v; false when the link failed.
+    bool query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& v);
+    bool reorganise_fixed_memory();
+
+    speech::Sprachausgabe& speech_;
+    link::Serialcomm& comm_;
+    platform::FileList& files_;
+    DocumentFiles docs_;
+    DocumentStreamer streamer_;
+};
+
+}  // namespace kivro::transfer

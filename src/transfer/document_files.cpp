@@ -1,0 +1,149 @@
+#include "transfer/document_files.h"
+
+#include <cstring>
+
+#include "link/zeitsteuerung.h"
+#include "transfer/device_stream.h"
+#include "transfer/kvi_format.h"
+#include "transfer/pc_to_device.h"
+
+namespace kivro::transfer {
+
+namespace {
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> info_name_for(std::string_view file_name) {
+    constexpr std::string_view kText = ".kvr";
+    for (std::size_t i = 1; i + kText.size() <= file_name.size(); ++i) {
+        if (!equal_ignoring_case(file_name.substr(i, kText.size()), kText)) continue;
+        if (i + kText.size() != file_name.size()) return std::nullopt;
+        return std::string(file_name.substr(0, i)) + ".kvi";
+    }
+    return std::nullopt;
+}
+
+DocumentFiles::DocumentFiles(speech::Sprachausgabe& speech) : speech_(speech) {}
+
+void DocumentFiles::restart_wait_note(double seconds_ago) {
+    double t = speech_.comm().zeit().time_of_day() - seconds_ago;
+    if (t < 0) t += 86400.0;
+    last_wait_note = t;
+}
+
+void DocumentFiles::keep_user_informed() {
+    link::Zeitsteuerung& zeit = speech_.comm().zeit();
+    zeit.pump().do_events();
+    const double now = zeit.time_of_day();
+    if (link::seconds_between(last_wait_note, now) < 5.0) return;
+    last_wait_note = now;
+    // Without a link every note would only run into its time-out.
+    if (speech_.comm().state().link_active) speech_.speak_text("bitte warten", 0);
+}
+
+std::filesystem::path DocumentFiles::find_info_file(const std::filesystem::path& folder,
+                                                    const std::string& name) const {
+    const std::filesystem::path exact = folder / name;
+    if (is_regular(exact)) return exact;
+    // Documents copied from elsewhere may carry ".KVI" or another spelling.
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (equal_ignoring_case(candidate, name) && is_regular(it->path())) return it->path();
+    }
+    return exact;
+}
+
+FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
+    FileCheck result;
+    const settings::Options& opt = speech_.comm().options();
+    const link::LinkState& state = speech_.comm().state();
+
+    // The text: its device length, scanned piece by piece.
+    FileBytes text(kScanChunk);
+    if (path.filename().empty() || !text.open(path)) return result;
+    text.set_refill_hook([this] { keep_user_informed(); });
+    DeviceLengthCounter counter(opt.switch_binary);
+    const std::uint8_t* data = nullptr;
+    std::size_t n = 0;
+    bool empty = true;
+    while (text.next_block(data, n)) {
+        empty = false;
+        counter.feed(data, n);
+        // Past the limit the file can never be announced; no need to read on.
+        if (counter.so_far() > kMaxDeviceLength) {
+            result.too_large = true;
+            return result;
+        }
+        if (state.stopping()) return result;
+    }
+    if (text.failed()) return result;
+    text.close();
+    if (empty) {
+        result.kind = FileKind::Plain;
+        return result;
+    }
+    const std::int64_t length = counter.finish();
+    if (length > kMaxDeviceLength) {
+        result.too_large = true;
+        return result;
+    }
+    result.size = static_cast<std::int32_t>(length);
+    result.kind = FileKind::Plain;
+
+    // The information file, when the name is a document's.
+    const auto info_name = info_name_for(path.filename().string());
+    if (!info_name) return result;
+    const std::filesystem::path info_path = find_info_file(path.parent_path(), *info_name);
+    FileBytes info(4096);
+    if (!info.open(info_path)) return result;
+    std::uint8_t head[kKviInfoOffset];
+    if (info.read(head, kKviInfoOffset) != kKviInfoOffset) return result;
+    if (std::memcmp(head, kKviSignature.data(), kKviSignature.size()) != 0) return result;
+    const std::uint8_t* header = head + kKviHeaderOffset;
+    const std::int64_t announced = bytes_to_int32(header + kHdrLength);
+    const auto u = static_cast<std::uint16_t>(header[kHdrB4] + 256 * header[kHdrB5]);
+    const std::int64_t info_length = info.length();
+    if (info.failed() || info_length < 0) return result;
+    info.close();
+
+    result.kind = FileKind::Partial;
+    result.info_name = info_path;
+    // Information data that stops short cannot be sent as announced.
+    const std::int64_t records_at = static_cast<std::int64_t>(kKviInfoOffset) + 8 * static_cast<std::int64_t>(u);
+    if (info_length < records_at) return result;
+    const std::int64_t markers = (info_length - records_at) / static_cast<std::int64_t>(kMarkerRecordSize);
+    if (announced != length + 2 * markers) return result;
+    if (markers > 0 && !markers_fit(path, info_path, u, announced)) return result;
+    result.kind = FileKind::Document;
+    result.size = static_cast<std::int32_t>(announced);
+    result.info_value = u;
+    return result;
+}
+
+bool DocumentFiles::markers_fit(const std::filesystem::path& text_path, const std::filesystem::path& info_path,
+                                std::uint16_t u, std::int64_t announced) {
+    const settings::Options& opt = speech_.comm().options();
+    FileBytes text(kScanChunk), info(4096);
+    if (!text.open(text_path) || !info.open(info_path)) return false;
+    if (!info.seek(kKviInfoOffset + 8 * static_cast<std::uint64_t>(u))) return false;
+    text.set_refill_hook([this] { keep_user_informed(); });
+    DeviceStream stream(text, &info, opt.switch_binary, opt.switch_ansi);
+    std::uint8_t b;
+    while (stream.markers_ok() && stream.next(b)) {
+    }
+    return stream.markers_ok() && !text.failed() && !info.failed() &&
+           stream.next_marker().position == Marker::kNone && stream.count() == announced;
+}
+
+}  // namespace kivro::transfer

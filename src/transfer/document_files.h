@@ -1,0 +1,75 @@
+#pragma once
+// The analysis of a PC file before it goes to the device: is it a plain file,
+// or a document text N.kvr with its information file N.kvi beside it (and is
+// that information file consistent with the text)? Also the "bitte warten"
+// note that keeps the device user informed while a long file is scanned.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "speech/sprachausgabe.h"
+
+namespace kivro::transfer {
+
+enum class FileKind : int {
+    Unusable = 0,  // cannot be opened or read, or too large for the device
+    Plain = 1,     // any file that is not a document
+    Partial = 2,   // document text whose information file does not fit it
+    Document = 3,  // document text with a consistent information file
+};
+
+struct FileCheck {
+    FileKind kind = FileKind::Unusable;
+    // Device length: of the text (kinds 1, 2), of text and markers (kind 3).
+    std::int32_t size = 0;
+    // The information value u (information data of u * 8 bytes); kind 3 only.
+    std::uint16_t info_value = 0;
+    // The information file (kinds 2 and 3).
+    std::filesystem::path info_name;
+    // Kind 0 because the device length does not fit the 32-bit length field.
+    bool too_large = false;
+};
+
+// The largest device length the opening block can announce.
+inline constexpr std::int64_t kMaxDeviceLength = 2147483647;
+
+// The name of the information file when `file_name` (no folder) is a document
+// name: the first ".kvr" (any case), searched from its second character on,
+// ends the name. "BRIEF.KVR" gives "BRIEF.kvi"; "x.kvr.kvr" and ".kvr" give nothing.
+std::optional<std::string> info_name_for(std::string_view file_name);
+
+class DocumentFiles {
+public:
+    explicit DocumentFiles(speech::Sprachausgabe& speech);
+
+    // Analyses the file at `path`. Never throws, shows nothing; the caller
+    // turns the kind into speech.
+    FileCheck check_file(const std::filesystem::path& path);
+
+    // Time of day (seconds since midnight) from which the next "bitte warten"
+    // is due. Callers set it before they analyse files.
+    double last_wait_note = 0;
+    // Sets last_wait_note `seconds_ago` before now.
+    void restart_wait_note(double seconds_ago = 0);
+
+    // Bytes read between two runs of the event processing during a scan.
+    static constexpr std::size_t kScanChunk = 256 * 1024;
+
+private:
+    // The event processing once, and "bitte warten" when it is due.
+    void keep_user_informed();
+    // The information file at the document's side; with a lower-case ".kvi"
+    // first, else any spelling of it.
+    std::filesystem::path find_info_file(const std::filesystem::path& folder, const std::string& name) const;
+    // Whether every marker of the information file lands where the text can
+    // take it: codes 2 to 255, positions ascending, none inside an escape pair
+    // of the text, none beyond its end.
+    bool markers_fit(const std::filesystem::path& text, const std::filesystem::path& info, std::uint16_t u,
+                     std::int64_t announced);
+
+    speech::Sprachausgabe& speech_;
+};
+
+}  // namespace kivro::transfer

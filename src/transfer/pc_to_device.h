@@ -1,0 +1,64 @@
+#pragma once
+// A PC text file on its way into the device: the device bytes each text byte
+// becomes, and how many device bytes the whole text makes. A 0 byte becomes
+// the escape pair 0, 1. In text mode the PC's line ends go back to the device's:
+// CR LF CR LF becomes one VT (0x0B), any other CR LF or lone CR one CR; in
+// binary mode CR and LF pass as they are.
+#include <cstddef>
+#include <cstdint>
+
+#include "transfer/file_bytes.h"
+
+namespace kivro::transfer {
+
+inline constexpr std::uint8_t kCR = 0x0D;
+inline constexpr std::uint8_t kLF = 0x0A;
+inline constexpr std::uint8_t kVT = 0x0B;
+
+// Produces the device bytes of a text, one text character (1 or 2 device bytes)
+// at a time, so that a caller can place markers between characters but never
+// inside an escape pair.
+class PcToDevice {
+public:
+    // `binary`: binary transfer mode; `ansi`: the text is Windows-1252 and is
+    // converted into the device code.
+    PcToDevice(FileBytes& in, bool binary, bool ansi) : in_(in), binary_(binary), ansi_(ansi) {}
+
+    // The device bytes of the next text character into out[0] (and out[1]):
+    // 1 or 2; 0 when the text has no more bytes.
+    int next(std::uint8_t out[2]);
+
+private:
+    FileBytes& in_;
+    bool binary_;
+    bool ansi_;
+};
+
+// Counts the device length of a text fed in pieces of any size. Gives exactly
+// the number of bytes PcToDevice produces from the same text.
+class DeviceLengthCounter {
+public:
+    explicit DeviceLengthCounter(bool binary) : binary_(binary) {}
+
+    void feed(const std::uint8_t* data, std::size_t n);
+    // The device length of everything fed, the text being at its end.
+    std::int64_t finish() const;
+    // A lower bound while feeding goes on (exact after finish).
+    std::int64_t so_far() const { return bytes_ + zeros_ - saved_; }
+
+private:
+    // After a CR: what of CR LF CR has been seen so far.
+    enum class Run : std::uint8_t { None, Cr, CrLf, CrLfCr };
+    bool step(std::uint8_t b);
+
+    bool binary_;
+    Run run_ = Run::None;
+    std::int64_t bytes_ = 0;
+    std::int64_t zeros_ = 0;
+    std::int64_t saved_ = 0;  // bytes that line-end groups fold away
+};
+
+// Number of 0 bytes in data[0, n).
+std::size_t count_zero_bytes(const std::uint8_t* data, std::size_t n);
+
+}  // namespace kivro::transfer

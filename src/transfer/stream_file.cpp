@@ -1,0 +1,157 @@
+#include "transfer/stream_file.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "charset/ansi_convert.h"
+#include "charset/cp1252.h"
+#include "transfer/kvi_format.h"
+
+namespace kivro::transfer {
+
+std::int32_t file_date_code(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (ec) return 0;
+    const auto sys = std::chrono::file_clock::to_sys(written);
+    const std::time_t t =
+        std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+    const std::tm* local = std::localtime(&t);
+    if (local == nullptr) return 0;
+    return (local->tm_year + 1900) * 65536 + (local->tm_mon + 1) * 256 + local->tm_mday;
+}
+
+int percent_of(std::int64_t part, std::int64_t whole) {
+    if (whole <= 0) return 0;
+    const std::int64_t num = 100 * part;
+    std::int64_t q = num / whole;
+    const std::int64_t twice_rest = 2 * (num % whole);
+    if (twice_rest > whole || (twice_rest == whole && q % 2 != 0)) ++q;
+    return static_cast<int>(q);
+}
+
+DocumentStreamer::DocumentStreamer(speech::Sprachausgabe& speech, DocumentFiles& docs)
+    : speech_(speech), comm_(speech.comm()), docs_(docs) {}
+
+int DocumentStreamer::transmission_error() {
+    speech_.show_status("Übertragungsfehler");
+    speech_.speak_text("Übertragungsfehler", 0);
+    return kStreamFailed;
+}
+
+int DocumentStreamer::read_error() {
+    speech_.show_status("Datei kann nicht gelesen werden");
+    speech_.speak_text("Datei kann nicht gelesen werden", 0);
+    return kStreamFailed;
+}
+
+bool DocumentStreamer::send_acknowledged() {
+    if (comm_.block_send(comm_.tx_block, 500) != link::kBlockOk) return false;
+    return comm_.block_rcv(comm_.rx_block, 500) == link::kBlockOk && link::is_control(comm_.rx_block, link::kAck);
+}
+
+int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std::string& name, int mode) {
+    const std::filesystem::path path = folder / name;
+    docs_.restart_wait_note();
+    const FileCheck check = docs_.check_file(path);
+    if (check.kind == FileKind::Unusable) {
+        if (check.too_large) {
+            speech_.show_status("Datei zu groß");
+            speech_.speak_text("Datei zu groß", 0);
+        }
+        return kStreamNotTaken;
+    }
+    const bool with_header = check.kind == FileKind::Partial || check.kind == FileKind::Document;
+
+    FileBytes text, info(4096);
+    bool opened = text.open(path);
+    if (opened && with_header) opened = info.open(check.info_name) && info.seek(kKviHeaderOffset);
+
+    // The opening block.
+    link::Block& tx = comm_.tx_block;
+    link::Serialcomm::block_clear(tx);
+    tx[1] = kOpeningBlock;
+    if (opened && with_header) opened = info.read(&tx[2], kHeaderSize) == kHeaderSize;
+    if (!opened) {
+        speech_.show_status("Datei nicht gefunden");
+        speech_.speak_text("Datei kann nicht geöffnet werden", 0);
+        return kStreamNotTaken;
+    }
+    if (check.kind != FileKind::Document)
+        for (int k = 0; k < 4; ++k) tx[2 + k] = byte_of(check.size, k);
+    if (check.kind == FileKind::Plain) {
+        const std::int32_t date = file_date_code(path);
+        for (int k = 0; k < 4; ++k) tx[12 + k] = byte_of(date, k);
+        tx[16] = 32;
+        tx[17] = 2;
+        tx[18] = 0;
+        const std::string cp = charset::utf8_to_cp1252(name);
+        for (std::size_t i = 0; i < cp.size() && i < kNameBytes; ++i)
+            tx[20 + i] = charset::ansi_to_device(static_cast<std::uint8_t>(cp[i]));
+    }
+    tx[19] = static_cast<std::uint8_t>(mode);
+
+    if (!send_acknowledged()) return transmission_error();
+    if (comm_.block_rcv(comm_.rx_block, 5000) != link::kBlockOk) return transmission_error();
+    if (link::is_control(comm_.rx_block, link::kRefusalReply)) {
+        speech_.show_status("Speicher voll");
+        speech_.speak_text("zu wenig Speicher in kivro", 0);
+        return kStreamNotTaken;
+    }
+    if (!link::is_control(comm_.rx_block, link::kReadyReply)) return transmission_error();
+
+    // The device now counts on every byte announced: a file that cannot be read
+    // to the end still gets the amount of information data announced, and its
+    // text ends early with a last block, so the device stays in step. The user
+    // hears of the read error afterwards.
+    bool read_failed = false;
+    const std::int64_t info_bytes = check.kind == FileKind::Document ? 8 * std::int64_t{check.info_value} : 0;
+    if (info_bytes > 0 && !info.seek(kKviInfoOffset)) read_failed = true;
+    for (std::int64_t left = info_bytes; left > 0;) {
+        link::Serialcomm::block_clear(tx);
+        tx[1] = kInfoBlock;
+        for (std::size_t i = 2; i < 66 && left > 0; ++i, --left)
+            if (!read_failed && !info.get(tx[i])) read_failed = true;
+        if (!send_acknowledged()) return transmission_error();
+    }
+
+    FileBytes* markers = nullptr;
+    if (check.kind == FileKind::Document) {
+        if (info.seek(kKviInfoOffset + static_cast<std::uint64_t>(info_bytes)))
+            markers = &info;
+        else
+            read_failed = true;
+    }
+    const settings::Options& opt = comm_.options();
+    DeviceStream stream(text, markers, opt.switch_binary, opt.switch_ansi);
+    const std::int64_t size = check.size;
+    int last = -1;
+    for (std::int64_t left = size; left > 0;) {
+        link::Serialcomm::block_clear(tx);
+        tx[1] = kTextBlock;
+        bool ended = false;
+        for (std::size_t i = 2; i < 66 && left > 0; ++i, --left) {
+            if (!stream.next(tx[i])) {
+                ended = true;
+                break;
+            }
+        }
+        if (left == 0 || ended) tx[1] = kLastTextBlock;
+        if (!send_acknowledged()) return transmission_error();
+        const int p = percent_of(size - left, size);
+        if (p != last) {
+            speech_.show_status("senden " + std::to_string(p) + "% " + name);
+            comm_.zeit().pump().do_events();
+        }
+        last = p;
+        if (ended) {
+            read_failed = true;
+            break;
+        }
+    }
+    if (read_failed || text.failed() || info.failed()) return read_error();
+    speech_.show_status("Verbindung aktiv");
+    return kStreamDone;
+}
+
+}  // namespace kivro::transfer

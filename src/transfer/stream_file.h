@@ -1,0 +1,59 @@
+#pragma once
+// One PC file sent to the device as one document: the opening block that
+// announces it, the information blocks of a document, then the device byte
+// stream of its text in blocks of 64 bytes, each block acknowledged by the
+// device. The device decides after the opening block whether it takes it.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "speech/sprachausgabe.h"
+#include "transfer/device_stream.h"
+#include "transfer/document_files.h"
+
+namespace kivro::transfer {
+
+// Results of stream_file.
+inline constexpr int kStreamDone = 0;
+inline constexpr int kStreamNotTaken = 1;   // unusable file or refused by the device
+inline constexpr int kStreamFailed = 2;     // transmission or read error; the user was told
+
+// Data block types of a document going to the device.
+inline constexpr std::uint8_t kOpeningBlock = 1;
+inline constexpr std::uint8_t kInfoBlock = 2;
+inline constexpr std::uint8_t kTextBlock = 3;
+inline constexpr std::uint8_t kLastTextBlock = 4;
+inline constexpr std::size_t kNameBytes = 45;
+
+class DocumentStreamer {
+public:
+    DocumentStreamer(speech::Sprachausgabe& speech, DocumentFiles& docs);
+
+    // Sends the file `name` of `folder`; mode 0 copy into normal memory, 1 save
+    // as fixed file.
+    int stream_file(const std::filesystem::path& folder, const std::string& name, int mode);
+
+private:
+    int transmission_error();
+    int read_error();
+    // Sends tx_block and waits for the device's ack block.
+    bool send_acknowledged();
+
+    speech::Sprachausgabe& speech_;
+    link::Serialcomm& comm_;
+    DocumentFiles& docs_;
+};
+
+// year * 65536 + month * 256 + day of the file's last modification, local
+// time; 0 when it cannot be read.
+std::int32_t file_date_code(const std::filesystem::path& path);
+
+// Byte k of v, k = 0 the least significant.
+inline std::uint8_t byte_of(std::int32_t v, int k) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k));
+}
+
+// 100 * part / whole, rounded to the nearest integer, halves to the even one.
+int percent_of(std::int64_t part, std::int64_t whole);
+
+}  // namespace kivro::transfer
