@@ -1,0 +1,175 @@
+#include "x_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace kivro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Waiting for another program: poll with a generous deadline.
+template <typename Pred>
+bool wait_until(Pred done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+Window find_titled(Display* dpy, Window w, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(dpy, w, &name) && name) {
+        const bool match = title == name;
+        XFree(name);
+        if (match) return w;
+    }
+    Window root, parent, *kids = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &kids, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = find_titled(dpy, kids[i], title);
+    if (kids) XFree(kids);
+    return found;
+}
+
+bool viewable(Display* dpy, Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+}
+
+}  // namespace
+
+std::string find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string full = dir + "/" + name;
+        if (::access(full.c_str(), X_OK) == 0) return full;
+    }
+    return {};
+}
+
+bool Child::start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    const std::string program = find_program(argv.at(0));
+    if (program.empty()) return false;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(program.c_str(), args.data());
+        ::_exit(127);
+    }
+    return true;
+}
+
+Child::~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    if (!wait_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 5000ms)) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+    }
+}
+
+std::string VirtualDisplay::start() {
+    if (find_program("Xvfb").empty()) return "Xvfb is not installed";
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    // The server picks a free display number and writes it to the pipe once it
+    // accepts connections.
+    const std::string fd = std::to_string(fds[1]);
+    const bool started = server_.start({"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    ::close(fds[1]);
+    if (!started) {
+        ::close(fds[0]);
+        return "Xvfb did not start";
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    char ch = 0;
+    while (std::chrono::steady_clock::now() < end && ::poll(&p, 1, 200) >= 0) {
+        if (!(p.revents & (POLLIN | POLLHUP))) continue;
+        if (::read(fds[0], &ch, 1) != 1 || ch == '\n') break;
+        number += ch;
+    }
+    ::close(fds[0]);
+    if (number.empty()) return "Xvfb gave no display number";
+    name_ = ":" + number;
+    return {};
+}
+
+std::string TerminalTarget::start(const std::string& display, const std::string& title, const std::string& out_file) {
+    if (find_program("xterm").empty()) return "xterm is not installed";
+    out_ = out_file;
+    const std::string ready = out_file + ".ready";
+    ::unlink(out_file.c_str());
+    ::unlink(ready.c_str());
+    if (!term_.start({"xterm", "-u8", "-fa", "Monospace", "-title", title, "-e", "sh", "-c",
+                      "touch '" + ready + "'; exec cat > '" + out_file + "'"},
+                     {"DISPLAY=" + display, "LC_ALL=C.UTF-8"}))
+        return "xterm did not start";
+
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return "cannot open " + display;
+    Window w = 0;
+    wait_until([&] { return (w = find_titled(dpy, DefaultRootWindow(dpy), title)) && viewable(dpy, w); }, 10000ms);
+    if (w) {
+        // No window manager: give the terminal the focus ourselves.
+        XSetInputFocus(dpy, w, RevertToPointerRoot, CurrentTime);
+        XSync(dpy, False);
+    }
+    XCloseDisplay(dpy);
+    if (!w) return "the terminal window did not appear";
+    if (!wait_until([&] { return file_exists(ready); }, 10000ms)) return "the shell in the terminal did not start";
+    return {};
+}
+
+std::string TerminalTarget::wait_for_lines(int lines, std::chrono::seconds timeout) const {
+    std::string got;
+    wait_until(
+        [&] {
+            got = read_file(out_);
+            return std::count(got.begin(), got.end(), '\n') >= lines;
+        },
+        timeout);
+    return got;
+}
+
+}  // namespace kivro::test

@@ -1,0 +1,58 @@
+#pragma once
+// A private X server (Xvfb) and a terminal window of another program on it,
+// for tests that type into a real window.
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace kivro::test {
+
+// The first entry of PATH holding an executable `name`; empty when none does.
+std::string find_program(const std::string& name);
+
+// A child process, ended (SIGTERM, then reaped) when the object goes.
+class Child {
+public:
+    Child() = default;
+    // argv[0] is looked up in PATH; `env` entries ("NAME=value") are added.
+    // Standard input and output go to /dev/null; other descriptors are inherited.
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Xvfb on the first free display number, without TCP.
+class VirtualDisplay {
+public:
+    // Empty on success, else why the server did not come up.
+    std::string start();
+    const std::string& name() const { return name_; }  // ":<n>"
+
+private:
+    Child server_;
+    std::string name_;
+};
+
+// An xterm running `sh -c 'cat > <out>'`, titled `title`, holding the input
+// focus of its display.
+class TerminalTarget {
+public:
+    // Empty on success, else why.
+    std::string start(const std::string& display, const std::string& title, const std::string& out_file);
+    // The file's content once it holds `lines` newline characters, or what it
+    // holds when `timeout` ends.
+    std::string wait_for_lines(int lines, std::chrono::seconds timeout) const;
+
+private:
+    Child term_;
+    std::string out_;
+};
+
+}  // namespace kivro::test
