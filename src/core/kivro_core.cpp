@@ -9,7 +9,8 @@ KivroCore::KivroCore(PlatformBundle p)
       zeit(p.pump, p.clock),
       comm(p.port, zeit, options, state),
       loop(comm, *this),
-      speech(comm, p.bars) {
+      speech(comm, p.bars),
+      braille_keyboard(p.keys, [this](const std::string& text) { show_status(text); }) {
     platform.ticks.set_tick_handler([this] { zeit.on_tick(); });
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/platform_bundle.h"
+#include "keyboard/brailleingabe.h"
 #include "link/main_loop.h"
 #include "link/serialcomm.h"
 #include "link/zeitsteuerung.h"
@@ -62,6 +63,7 @@ public:
     link::Serialcomm comm;
     link::MainLoop loop;
     speech::Sprachausgabe speech;
+    keyboard::Brailleingabe braille_keyboard;
 };
 
 }  // namespace kivro::core
