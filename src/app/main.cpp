@@ -1,0 +1,55 @@
+// kivrolink: the desktop program. Builds the platform (Qt event loop and timer,
+// the serial port, the per-user INI store, the file-system lists), the core and
+// the main window, then runs the window's start-up and main loop.
+#include <QApplication>
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/stop_signals.h"
+#include "core/kivro_core.h"
+#include "platform/fs/fs_drive_list.h"
+#include "platform/fs/fs_file_list.h"
+#include "platform/fs/fs_folder_list.h"
+#include "platform/posix/probe_port.h"
+#include "platform/posix/system_clock.h"
+#include "platform/qt/ini_settings_store.h"
+#include "platform/qt/qt_event_pump.h"
+#include "platform/qt/qt_serial_port.h"
+#include "platform/qt/qt_tick_timer.h"
+#include "ui/kvrlnk_main.h"
+
+using namespace kivro;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The program ends when the main loop ends or the main window is closed,
+    // not when the help window is the last one left.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    platform::qt::IniSettingsStore store;
+    platform::qt::QtSerialPort port(store);
+    platform::qt::QtEventPump pump;
+    platform::qt::QtTickTimer ticks;
+    platform::posix::SystemClock clock;
+
+    std::error_code ec;
+    const std::string cwd = std::filesystem::current_path(ec).string();
+    platform::fs::MountTableSource volumes;
+    platform::fs::FsDriveList drives(volumes, cwd);
+    platform::fs::FsFolderList folders(drives, cwd);
+    platform::fs::FsFileList files(cwd);
+
+    ui::KvrlnkMain window;
+    core::KivroCore core(core::PlatformBundle{port, pump, clock, ticks, window.status_bars(), window.message_box(),
+                                              store, drives, folders, files});
+    window.attach(core, [&store](int n) { return platform::posix::probe_port(store, n); });
+    QObject::connect(&window, &ui::KvrlnkMain::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    app::StopSignals stop_signals([&core] { core.quit(); }, [&window] { window.close(); });
+
+    window.load();
+    window.show_and_run();
+    const int rc = QApplication::exec();
+    port.close();
+    return rc;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Form_Help: the help text in a window of its own that does not block the main
+// window. Esc hides it; showing it again reuses the same window and text.
+#include <QPlainTextEdit>
+#include <QWidget>
+
+namespace kivro::ui {
+
+class FormHelp : public QWidget {
+    Q_OBJECT
+public:
+    explicit FormHelp(QWidget* parent = nullptr);
+
+    QPlainTextEdit* text_box() const { return text1_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fit_text_box();
+
+    QPlainTextEdit* text1_;
+};
+
+}  // namespace kivro::ui

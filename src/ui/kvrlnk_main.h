@@ -1,0 +1,141 @@
+#pragma once
+// kvrlnk_main: the main window. It shows the drive, folder and file lists the
+// device user works in, the typed selection, the quit button and two status
+// bars; its menu chooses the options. It runs the program's start-up when it
+// loads and the main loop once it is shown, and ends the program when the
+// main loop ends or the window is closed.
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/list_controls.h"
+#include "settings/settings.h"
+#include "ui/form_help.h"
+#include "ui/list_views.h"
+#include "ui/qt_message_box.h"
+#include "ui/qt_status_bars.h"
+
+namespace kivro::core {
+class KivroCore;
+}
+
+namespace kivro::ui {
+
+class KvrlnkMain : public QMainWindow, public platform::BrowserView {
+    Q_OBJECT
+public:
+    // Tries to open and close port n: 0 it opened, 8002 no such port, any
+    // other value the port exists but cannot be opened.
+    using PortProbe = std::function<int(int n)>;
+
+    explicit KvrlnkMain(QWidget* parent = nullptr);
+    ~KvrlnkMain() override;
+
+    // What the core needs from the window.
+    platform::StatusBars& status_bars() { return *bars_; }
+    platform::MessageBox& message_box() { return *message_box_; }
+
+    // Connects the window to the core (options, link state, lists) and to the
+    // port probe of the port menu.
+    void attach(core::KivroCore& core, PortProbe probe);
+    // The window's load: options, placement, port, start folder.
+    void load();
+    // Shows the window; the main loop starts once, right after the window is
+    // shown (with or without a window manager, and on a platform that never
+    // activates windows).
+    void show_and_run();
+    bool main_loop_started() const { return main_loop_started_; }
+
+    // Public methods of the main window.
+    void set_obj_size(QWidget* control, float left_pct, float right_pct, float top_pct, float bottom_pct);
+    void set_menu_com_nr();
+    void set_menu_comx();
+    void set_menu_hs();
+    void set_menu_ansasc();
+    void set_menu_bin();
+    // Gives the input focus to the file list (0), folder list (1) or drive
+    // list (2); another value does nothing.
+    void Set_Focus(int which);
+
+    // BrowserView: the typed selection box and the focus among the lists.
+    void show_typed_selection(const std::string& text) override;
+    void set_focus(int list) override { Set_Focus(list); }
+
+    // The placement the options describe, and the placement now.
+    void apply_window_geometry();
+    settings::WindowPlacement current_placement() const;
+    settings::ScreenSize screen_size() const;
+
+    // The layout's width and height in twips: the window below its menu bar.
+    double width_twips() const;
+    double height_twips() const;
+
+    // Controls by name, for the layout and for tests.
+    QWidget* control(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    QAction* action(const QString& name) const;
+    QAction* port_entry(int index) const { return port_entries_[index]; }
+    FormHelp* help_window() const { return help_; }
+    QtStatusBars& qt_status_bars() { return *bars_; }
+
+    // The menu handlers.
+    void on_port_entry(int index);
+    void on_braille_input();
+    void show_help();
+
+signals:
+    // The program is to end (the main loop is over or the window was closed).
+    void finished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_controls();
+    void build_menus();
+    void resize_controls();
+    void run_main_loop();
+    void finish();
+
+    core::KivroCore* core_ = nullptr;
+    PortProbe probe_;
+
+    QWidget* layout_area_ = nullptr;
+    QLabel* bezeich_laufwerk_ = nullptr;
+    DriveListView* auswahl_laufwerk_ = nullptr;
+    QLabel* bezeich_ordner_ = nullptr;
+    FolderListView* auswahl_ordner_ = nullptr;
+    QLabel* bezeich_datei_ = nullptr;
+    FileListView* auswahl_datei_ = nullptr;
+    QLabel* bezeich_filter_ = nullptr;
+    QPlainTextEdit* file_filter_box_ = nullptr;
+    QPushButton* beenden_ = nullptr;
+    QStatusBar* status_bar2_ = nullptr;
+    QStatusBar* status_bar1_ = nullptr;
+    std::unique_ptr<QtStatusBars> bars_;
+    std::unique_ptr<QtMessageBox> message_box_;
+
+    QMenu* men_einst_sci_ = nullptr;
+    QMenu* men_einst_hs_ = nullptr;
+    QMenu* men_einst_ztab_ = nullptr;
+    QMenu* men_einst_mod_ = nullptr;
+    std::array<QAction*, 16> port_entries_{};
+    QAction* men_ex_brl_ = nullptr;
+    QPointer<FormHelp> help_;
+
+    bool main_loop_started_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace kivro::ui

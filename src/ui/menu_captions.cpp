@@ -1,0 +1,27 @@
+#include "ui/menu_captions.h"
+
+namespace kivro::ui {
+
+std::string port_menu_caption(bool port_open, int com_num) {
+    if (!port_open) return "&Schnittstelle              (     ) ";
+    return "&Schnittstelle        (COM " + std::to_string(com_num) + ")";
+}
+
+std::string handshake_menu_caption(bool sw_hs) {
+    return sw_hs ? "&Handshake          (Softw.)" : "&Handshake         (Hardw.)";
+}
+
+std::string table_menu_caption(bool switch_ansi) {
+    return switch_ansi ? "&Zeichentabelle       (ANSI)" : "&Zeichentabelle      (ASCII)";
+}
+
+std::string mode_menu_caption(bool switch_binary) {
+    return switch_binary ? "&Modus                    (Binär)" : "&Modus                     (Text)";
+}
+
+std::string port_entry_caption(int index) {
+    const int n = index + 1;
+    return n < 10 ? "COM&" + std::to_string(n) : "COM" + std::to_string(n);
+}
+
+}  // namespace kivro::ui

@@ -1,0 +1,38 @@
+#pragma once
+// The two status bars of the main window: StatusBar2 (one panel) above
+// StatusBar1 (three panels: the current entry, the program's name, the status).
+//
+// Debugging aid: when the environment variable KIVRO_STATUS_LOG names a file,
+// every panel text written is also appended to it as one line
+// "StatusBar<n>.<panel>\t<text>", so that a test or a person can follow the
+// link state from outside the program.
+#include <QLabel>
+#include <QStatusBar>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include "platform/status_bars.h"
+
+namespace kivro::ui {
+
+class QtStatusBars : public platform::StatusBars {
+public:
+    // Fills the two bars with their panels.
+    QtStatusBars(QStatusBar* upper, QStatusBar* lower);
+
+    void set_panel_text(platform::Bar bar, int panel, const std::string& text) override;
+    QString panel_text(platform::Bar bar, int panel) const;
+
+    static constexpr const char* kDesignText = "KivroLink 0.1";
+
+private:
+    QLabel* panel(platform::Bar bar, int panel) const;
+
+    std::vector<QLabel*> upper_;
+    std::vector<QLabel*> lower_;
+    std::string log_path_;
+};
+
+}  // namespace kivro::ui
