@@ -13,26 +13,22 @@ constexpr std::uint8_t kVt = 0x0B;
 
 void DeviceToPc::feed(std::uint8_t b, std::vector<std::uint8_t>& text, std::vector<std::uint8_t>& markers) {
     if (escape_) {
+        if (b == 0) return;  // the first 0 is dropped; this one opens the sequence
         escape_ = false;
         cr_run_ = false;
-        ++counter_;
-        if (b == 0) {
-            // The first 0 is dropped; this one opens a sequence of its own.
-            escape_ = true;
-        } else if (b == 1) {
+        if (b == 1) {
             text.push_back(0);
         } else {
             std::uint8_t rec[kMarkerRecordSize];
-            int32_to_bytes(static_cast<std::int32_t>(counter_ - 2), rec);
+            int32_to_bytes(static_cast<std::int32_t>(counter_), rec);
             rec[4] = b;
             markers.insert(markers.end(), rec, rec + kMarkerRecordSize);
         }
+        counter_ += 2;
         return;
     }
     if (b == 0) {
         escape_ = true;
-        cr_run_ = false;
-        ++counter_;
         return;
     }
     if (!binary_ && b == kCr) {

@@ -7,7 +7,10 @@
 // text. In text mode a device CR becomes CR LF and a VT (two lines) CR LF CR LF;
 // in binary mode both pass unchanged. The counter follows the byte positions of
 // the stream as it goes back to the device: there two CR LF in a row become
-// one VT, so the second CR of a run of CRs is not counted.
+// one VT, so the second CR of a run of CRs is not counted; and a 0 that opens
+// no complete sequence (one that another 0 follows, or the zeros that fill up
+// the last block of a text shorter than announced) is not sent back, so it is
+// not counted either.
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +24,8 @@ public:
     // a marker record (position, 4 bytes little-endian, and code) to `markers`.
     void feed(std::uint8_t b, std::vector<std::uint8_t>& text, std::vector<std::uint8_t>& markers);
 
-    // The position counter: the device length of what has been fed so far.
+    // The position counter: the device length of what has been fed so far,
+    // an escape sequence still open not included.
     std::int32_t position() const { return static_cast<std::int32_t>(counter_); }
     bool in_escape() const { return escape_; }
 

@@ -1,0 +1,72 @@
+#include "transfer/device_to_pc.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace kivro::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Marker = std::pair<std::int32_t, std::uint8_t>;
+
+struct Translated {
+    Bytes text;
+    std::vector<Marker> markers;
+    std::int32_t counter;
+};
+
+Translated translate(const Bytes& in, bool binary, bool ansi) {
+    transfer::DeviceToPc conv(binary, ansi);
+    Translated t;
+    Bytes rec;
+    for (auto b : in) conv.feed(b, t.text, rec);
+    for (std::size_t k = 0; k + 5 <= rec.size(); k += 5) {
+        const auto pos = static_cast<std::int32_t>(rec[k] | (rec[k + 1] << 8) | (rec[k + 2] << 16) | (rec[k + 3] << 24));
+        t.markers.emplace_back(pos, rec[k + 4]);
+    }
+    t.counter = conv.position();
+    return t;
+}
+
+constexpr std::uint8_t CR = 0x0D, LF = 0x0A, VT = 0x0B;
+
+TEST(DeviceToPc, TranslationMarkersAndCounter) {
+    struct Case {
+        const char* what;
+        bool binary, ansi;
+        Bytes in;
+        Bytes text;
+        std::vector<Marker> markers;
+        std::int32_t counter;
+    };
+    const std::vector<Case> cases{
+        {"CR in text mode", false, true, {'A', CR, 'B'}, {'A', CR, LF, 'B'}, {}, 3},
+        {"CR CR in text mode counts once", false, true, {CR, CR}, {CR, LF, CR, LF}, {}, 1},
+        {"every second CR of a run is not counted", false, true, {CR, CR, CR}, {CR, LF, CR, LF, CR, LF}, {}, 2},
+        {"another byte ends the run", false, true, {CR, 'x', CR, CR}, {CR, LF, 'x', CR, LF, CR, LF}, {}, 3},
+        {"VT is two lines", false, true, {VT, CR}, {CR, LF, CR, LF, CR, LF}, {}, 2},
+        {"binary: CR and VT pass, every CR counts", true, true, {CR, CR, VT}, {CR, CR, VT}, {}, 3},
+        {"0,1 is a literal 0 counted twice", false, true, {'a', 0, 1, 'b'}, {'a', 0, 'b'}, {}, 4},
+        {"0,0,1: the first 0 is dropped and not counted", false, true, {0, 0, 1}, {0}, {}, 2},
+        {"marker after the fifth byte", false, true, {'H', 'a', 'l', 'l', 'o', 0, 9, '!'}, {'H', 'a', 'l', 'l', 'o', '!'}, {{5, 9}}, 8},
+        {"0,0,c: the marker stands where it goes back", false, true, {'x', 0, 0, 200}, {'x'}, {{1, 200}}, 3},
+        {"marker code 13 is not a line end", false, true, {0, 13, CR, CR}, {CR, LF, CR, LF}, {{0, 13}}, 3},
+        {"marker between CRs ends the run", false, true, {CR, 0, 5, CR}, {CR, LF, CR, LF}, {{1, 5}}, 4},
+        {"device code through the table", false, true, {0x84, 0x81, 0xE1}, {0xE4, 0xFC, 0xDF}, {}, 3},
+        {"without the table the codes stay", false, false, {0x84, 0x81, 0xE1}, {0x84, 0x81, 0xE1}, {}, 3},
+        {"a lone 0 at the end is dropped", false, true, {'a', 0}, {'a'}, {}, 1},
+        {"zeros filling up a last block", false, true, {'a', 0, 0, 0, 0}, {'a'}, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Translated t = translate(c.in, c.binary, c.ansi);
+        EXPECT_EQ(t.text, c.text);
+        EXPECT_EQ(t.markers, c.markers);
+        EXPECT_EQ(t.counter, c.counter);
+    }
+}
+
+}  // namespace
+}  // namespace kivro::test

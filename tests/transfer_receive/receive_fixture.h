@@ -1,0 +1,121 @@
+#pragma once
+// Reception through the in-process device: the device sends a document, the
+// PC takes the opening block as the main loop does (receive, acknowledge) and
+// hands it to rcv_file, which stores it in a fresh folder.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "link/serialcomm.h"
+#include "link/zeitsteuerung.h"
+#include "recording_platform.h"
+#include "sim/device.h"
+#include "sim/device_documents_out.h"
+#include "sim/fake_world.h"
+#include "speech/sprachausgabe.h"
+#include "temp_dir.h"
+#include "transfer/datei_empfang.h"
+#include "transfer/kvi_format.h"
+
+namespace kivro::test {
+
+// Status bars that can act when a text is shown, e.g. let the user browse on.
+class HookedStatusBars : public RecordingStatusBars {
+public:
+    void set_panel_text(platform::Bar bar, int panel, const std::string& text) override {
+        RecordingStatusBars::set_panel_text(bar, panel, text);
+        if (on_text) on_text(text);
+    }
+    std::function<void(const std::string&)> on_text;
+};
+
+struct ReceiveFixture : ::testing::Test {
+    sim::FakeWorld world;
+    settings::Options opt;
+    link::LinkState state;
+    link::Zeitsteuerung zeit{world.pump(), world.clock()};
+    link::Serialcomm comm{world.pc_port(), zeit, opt, state};
+    HookedStatusBars bars;
+    speech::Sprachausgabe speech{comm, bars};
+    TempDir dir;
+    StubFileList files{{}, dir.path};
+    transfer::DateiEmpfang empfang{comm, speech, files};
+    sim::DocumentSendResult sent;
+
+    ReceiveFixture() {
+        opt.sw_hs = true;
+        world.ticks().set_tick_handler([this] { zeit.on_tick(); });
+        EXPECT_EQ(world.pc_port().open(), 0);
+    }
+    ~ReceiveFixture() override { world.rethrow_device_error(); }
+
+    // The device sends `doc` (its body may be replaced by `device_body`); the
+    // result is rcv_file's, or -1 when the opening block did not get through.
+    int receive(const sim::OutgoingDocument& doc) {
+        return receive_with([doc](sim::Device& d) { return sim::send_document(d, doc); });
+    }
+    int receive_with(std::function<sim::DocumentSendResult(sim::Device&)> body) {
+        // Whatever an earlier exchange left on the wire is gone.
+        world.clear_device_input();
+        comm.ring_reset();
+        world.run_device([this, body](sim::DeviceLink& l) {
+            sim::Device d(l);
+            d.sw_hs = opt.sw_hs;
+            sent = body(d);
+        });
+        // As after the connection handshake: the PC sent last, the device received.
+        state.link_active = true;
+        comm.last_was_send = opt.sw_hs;
+        if (comm.block_rcv(comm.rx_block, 2000) != link::kBlockOk) return -1;
+        link::set_control(comm.tx_block, link::kAck);
+        if (comm.block_send(comm.tx_block, 500) != link::kBlockOk) return -1;
+        const int r = empfang.rcv_file();
+        for (int i = 0; i < 100000 && !world.device_finished(); ++i) world.pump().wait_events();
+        return r;
+    }
+
+    std::vector<std::string> statuses() const {
+        std::vector<std::string> out;
+        for (const auto& t : bars.history)
+            if (t.rfind("Status: ", 0) == 0) out.push_back(t.substr(8));
+        return out;
+    }
+};
+
+inline sim::OutgoingDocument document_of(const Bytes& stream) {
+    sim::OutgoingDocument doc;
+    doc.text = sim::stream_from_bytes(stream);
+    return doc;
+}
+
+inline sim::OutgoingDocument document_of_text(const std::string& utf8, const std::vector<sim::MarkerAt>& markers = {}) {
+    return document_of(sim::device_stream_from_text(utf8, markers).bytes);
+}
+
+// The parts of an information file.
+struct KviParts {
+    std::string signature;
+    Bytes header;
+    std::int32_t length = 0;
+    Bytes info;
+    Bytes markers;
+};
+inline KviParts split_kvi(const Bytes& kvi, std::size_t info_size) {
+    KviParts p;
+    if (kvi.size() < transfer::kKviInfoOffset + info_size) return p;
+    p.signature.assign(kvi.begin(), kvi.begin() + 25);
+    p.header.assign(kvi.begin() + 25, kvi.begin() + 43);
+    p.length = transfer::bytes_to_int32(p.header.data());
+    p.info.assign(kvi.begin() + 43, kvi.begin() + 43 + static_cast<std::ptrdiff_t>(info_size));
+    p.markers.assign(kvi.begin() + 43 + static_cast<std::ptrdiff_t>(info_size), kvi.end());
+    return p;
+}
+
+inline Bytes marker_record(std::int32_t pos, std::uint8_t code) {
+    Bytes r(5);
+    transfer::int32_to_bytes(pos, r.data());
+    r[4] = code;
+    return r;
+}
+
+}  // namespace kivro::test
