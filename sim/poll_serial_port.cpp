@@ -30,11 +30,9 @@ void PollSerialPort::close() {
 }
 
 bool PollSerialPort::read_byte(std::uint8_t& b) {
-    if (rx_.empty()) {
-        if (hung_up_ || !tty_.is_open()) return false;
-        if (!tty_.read_byte(b)) return false;
-        return true;
-    }
+    // Only what the pump has collected: reading the driver here too would
+    // cost a system call on every look at an empty line.
+    if (rx_.empty()) return false;
     b = rx_.front();
     rx_.pop_front();
     return true;
