@@ -10,8 +10,11 @@ KivroCore::KivroCore(PlatformBundle p)
       comm(p.port, zeit, options, state),
       loop(comm, *this),
       speech(comm, p.bars),
+      empfang(comm, speech, p.files),
+      browser(speech, p.bars, {p.drives, p.folders, p.files}, options, braille_input_on),
       braille_keyboard(p.keys, [this](const std::string& text) { show_status(text); }) {
     platform.ticks.set_tick_handler([this] { zeit.on_tick(); });
+    browser.set_braille_keyboard(&braille_keyboard);
 }
 
 bool KivroCore::open_port() {
@@ -36,14 +39,14 @@ void KivroCore::startup() {
     state.baud_code = 11;
     state.link_active = false;
     state.idle_timeout = 2000;
-    // The browser opens the start folder here.
+    browser.startup(options.startpath);
 }
 
-void KivroCore::on_connected() {}
-void KivroCore::on_document_start() {}
-void KivroCore::dispatch_command() {}
-int KivroCore::rcv_file(link::Serialcomm& c) { return MainLoopHost::rcv_file(c); }
-void KivroCore::focus_current_list() {}
+void KivroCore::on_connected() { browser.on_connected(); }
+void KivroCore::on_document_start() { browser.on_document_start(); }
+void KivroCore::dispatch_command() { browser.dispatch_command(comm.rx_block); }
+int KivroCore::rcv_file(link::Serialcomm&) { return empfang.rcv_file(); }
+void KivroCore::focus_current_list() { browser.focus_current_list(); }
 
 void KivroCore::choose_port(int n) {
     if (platform.port.is_open()) platform.port.close();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "browser/browser.h"
 #include "core/platform_bundle.h"
 #include "keyboard/brailleingabe.h"
 #include "link/main_loop.h"
@@ -12,6 +13,7 @@
 #include "link/zeitsteuerung.h"
 #include "settings/options.h"
 #include "speech/sprachausgabe.h"
+#include "transfer/datei_empfang.h"
 
 namespace kivro::core {
 
@@ -63,6 +65,8 @@ public:
     link::Serialcomm comm;
     link::MainLoop loop;
     speech::Sprachausgabe speech;
+    transfer::DateiEmpfang empfang;
+    browser::Browser browser;
     keyboard::Brailleingabe braille_keyboard;
 };
 

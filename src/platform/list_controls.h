@@ -73,6 +73,10 @@ public:
     virtual void set_index(int i) = 0;
     virtual bool selected(int i) const = 0;
     virtual void set_selected(int i, bool on) = 0;
+    // Every entry's mark at once (a list tells its observer only once).
+    virtual void set_all_selected(bool on) {
+        for (int i = count() - 1; i >= 0; --i) set_selected(i, on);
+    }
     // Reads the folder again, keeping the caret and the marks of names that stay.
     virtual void refresh() = 0;
 };

@@ -35,7 +35,7 @@ void Sprachausgabe::send_speech_block(link::Block& block) {
     if (!ok) comm_.state().link_active = false;
 }
 
-void Sprachausgabe::speak_file_count(std::int16_t n) {
+void Sprachausgabe::speak_file_count(std::int32_t n) {
     if (n == 0) {
         speak_text("keine datei", 0);
     } else if (n == 1) {

@@ -21,7 +21,8 @@ public:
     // report the end of speech in time.
     void send_speech_block(link::Block& block);
 
-    void speak_file_count(std::int16_t n);
+    // Wide enough for any folder: a count past 32767 is spoken as it is.
+    void speak_file_count(std::int32_t n);
     // A name as words and single characters (level 0), or whole (levels 1, 2).
     void parse_text(std::string_view text, int level);
     // "Status: " + text in the third panel of the lower status bar.

@@ -143,7 +143,7 @@ TEST_F(SpeechTest, SilentDeviceEndsTheLinkWithinTheFirstLimit) {
 
 TEST_F(SpeechTest, FileCount) {
     struct Case {
-        std::int16_t n;
+        std::int32_t n;
         std::vector<Heard> want;
     };
     const std::vector<Case> cases{
@@ -151,6 +151,7 @@ TEST_F(SpeechTest, FileCount) {
         {1, {T("eine datei", 0)}},
         {2, {N(2), T("Dateien", 0)}},
         {1000, {N(1000), T("Dateien", 0)}},
+        {100000, {N(100000), T("Dateien", 0)}},
     };
     for (const auto& c : cases) {
         run([&] { speech.speak_file_count(c.n); });

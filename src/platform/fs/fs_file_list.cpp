@@ -65,6 +65,12 @@ void FsFileList::set_selected(int i, bool on) {
     notify();
 }
 
+void FsFileList::set_all_selected(bool on) {
+    if (shown_.empty()) return;
+    marks_.assign(shown_.size(), on ? 1 : 0);
+    notify();
+}
+
 void FsFileList::refresh() {
     std::unordered_map<std::string, bool> marked;
     for (int i = 0; i < count(); ++i)

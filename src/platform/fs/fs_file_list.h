@@ -27,6 +27,7 @@ public:
     void set_index(int i) override;
     bool selected(int i) const override;
     void set_selected(int i, bool on) override;
+    void set_all_selected(bool on) override;
     void refresh() override;
 
 private:

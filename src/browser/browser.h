@@ -1,0 +1,142 @@
+#pragma once
+// The remote file browser: the device user works the PC's drive, folder and
+// file lists by key commands and hears every answer. For the device the folder
+// list and the file list form one column (the parent entry, the subfolders,
+// then the files); the drive list is a level of its own, reached through the
+// top entry of a root folder.
+//
+// The browser keeps the open folder in the lists themselves (the file list's
+// path is the folder every file operation works in); it never changes the
+// process's working folder. Each drive's current folder is kept by the drive
+// list.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "browser/command_seams.h"
+#include "browser/commands.h"
+#include "link/block.h"
+#include "platform/list_controls.h"
+#include "platform/status_bars.h"
+#include "settings/options.h"
+#include "speech/sprachausgabe.h"
+
+namespace kivro::browser {
+
+struct Lists {
+    platform::DriveList& drives;    // AuswahlLaufwerk
+    platform::FolderList& folders;  // AuswahlOrdner
+    platform::FileList& files;      // AuswahlDatei
+};
+
+// What the device user has typed for a mask or a drive letter.
+struct TypedSelection {
+    static constexpr int kMax = 99;
+    std::array<std::uint8_t, 101> cells{};  // device codes, in typing order
+    std::int16_t n = 0;
+};
+
+enum ListFocus : std::uint8_t { kFileList = 0, kFolderList = 1, kDriveList = 2 };
+enum Step { kOneEntry = 0, kLetterGroup = 1, kPage = 2 };
+
+class Browser {
+public:
+    Browser(speech::Sprachausgabe& speech, platform::StatusBars& bars, Lists lists,
+            const settings::Options& options, const bool& braille_input_on);
+
+    // Collaborators that may come later; without them their commands answer
+    // "ungültiger Befehl".
+    void set_view(platform::BrowserView* view) { view_ = view; }
+    void set_send_commands(SendCommands* send) { send_ = send; }
+    void set_braille_keyboard(BrailleKeyboard* keyboard) { keyboard_ = keyboard; }
+
+    // --- Main loop ----------------------------------------------------------
+    // Start-up: empty typed selection, the start folder, the current list, the
+    // path line and the typed-selection box.
+    void startup(const std::string& startpath);
+    void on_connected() {
+        last_command = 0;
+        detail_level = 0;
+    }
+    void on_document_start() { last_command = cmd::kDocumentReceived; }
+    // A key command in bytes 2 to 4 of `rx_block`.
+    void dispatch_command(const link::Block& rx_block);
+    void dispatch_command(const KeyCommand& key);
+
+    // --- Navigation and announcement ----------------------------------------
+    void Set_Focus(int which);
+    void focus_current_list() { Set_Focus(list_focus); }
+    // -2, or -1 when the open folder is a root.
+    int parent_index() const;
+    int first_folder_index() const;
+    int last_folder_index() const;
+    void move_previous(int step);
+    void move_next(int step);
+    void announce_entry();
+    void choose_list();
+    void show_path();
+
+    // --- Selection, marks, folder and drive changes --------------------------
+    std::string typed_text() const;  // UTF-8
+    void show_typed_selection();
+    bool SetFilter(const std::string& text);
+    bool go_to_folder(const std::string& path);
+    bool change_drive(int index);
+    void toggle_mark();
+    void mark_all(bool value);
+    void enter_entry();
+    void open_folder_entry();
+
+    // --- Events of the lists in the window ---------------------------------
+    // The current drive changed: its current folder is opened.
+    void drive_changed();
+    // The open folder changed: the file list follows.
+    void folder_changed();
+    // A key pressed in the folder list; Enter (13) opens the current entry.
+    void folder_key_press(int key);
+
+    // --- State ----------------------------------------------------------------
+    std::uint8_t list_focus = kFileList;
+    std::uint8_t drive_index = 0;  // the drive the device points at
+    TypedSelection typed_selection;
+    std::uint8_t detail_level = 0;  // 0 to 2: how names are spoken
+    std::uint8_t last_command = 0;
+    bool space_flag = false;  // the blank key was held with the last command
+
+private:
+    void carry_out(std::uint8_t code, const KeyCommand& key);
+    void type_character(std::uint8_t cell);
+    void apply_typed_selection();
+    void delete_character();
+    void announce_folder();
+    void announce_version();
+    void answer_yes();
+    void cancel_request();
+    bool run_copy(int mode);
+
+    // File list moves by one entry or a letter group.
+    void file_list_up(bool group);
+    void file_list_down(bool group);
+    void file_list_home();
+    void file_list_end();
+    int folder_prev_group();
+    int folder_next_group();
+    std::string folder_initial(int i) const;
+    std::string file_initial(int i) const;
+    // The open folder could not be read: open the nearest folder above it
+    // that still is there.
+    void recover_open_folder();
+
+    speech::Sprachausgabe& speech_;
+    platform::StatusBars& bars_;
+    platform::DriveList& drives_;
+    platform::FolderList& folders_;
+    platform::FileList& files_;
+    const settings::Options& options_;
+    const bool& braille_input_on_;
+    platform::BrowserView* view_ = nullptr;
+    SendCommands* send_ = nullptr;
+    BrailleKeyboard* keyboard_ = nullptr;
+};
+
+}  // namespace kivro::browser

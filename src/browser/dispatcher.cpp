@@ -1,0 +1,191 @@
+// The key commands of the device: decoding, the typed selection and the
+// commands that only speak.
+#include <string>
+
+#include "browser/browser.h"
+#include "charset/ansi_convert.h"
+#include "charset/cp1252.h"
+
+namespace kivro::browser {
+
+namespace {
+
+constexpr const char* kInvalidCommand = "ungültiger Befehl";
+
+// A typed cell as the PC character it stands for (UTF-8).
+std::string cell_text(std::uint8_t device_code) {
+    return charset::cp1252_to_utf8(std::string(1, static_cast<char>(charset::device_to_ansi(device_code))));
+}
+
+}  // namespace
+
+Browser::Browser(speech::Sprachausgabe& speech, platform::StatusBars& bars, Lists lists,
+                 const settings::Options& options, const bool& braille_input_on)
+    : speech_(speech),
+      bars_(bars),
+      drives_(lists.drives),
+      folders_(lists.folders),
+      files_(lists.files),
+      options_(options),
+      braille_input_on_(braille_input_on) {}
+
+void Browser::dispatch_command(const link::Block& rx_block) {
+    dispatch_command(KeyCommand{rx_block[2], rx_block[3], rx_block[4]});
+}
+
+void Browser::dispatch_command(const KeyCommand& key) {
+    space_flag = (key.flags & kBlank) != 0;
+    if (braille_input_on_ && (key.code != 0 || key.flags != 0)) {
+        if (keyboard_)
+            keyboard_->type_braille_key(key.code, key.flags);
+        else
+            speech_.speak_text(kInvalidCommand, 0);
+        return;
+    }
+    const std::uint8_t code = decode_command(key, typed_selection.n, list_focus);
+    if (code != cmd::kAnnounceEntry && code != cmd::kAnnounceFolder) detail_level = 0;
+    if (code != cmd::kTypeCharacter && code != cmd::kApplySelection && code != cmd::kDeleteCharacter) {
+        typed_selection.n = 0;
+        show_typed_selection();
+    }
+    carry_out(code, key);
+}
+
+void Browser::carry_out(std::uint8_t code, const KeyCommand& key) {
+    std::uint8_t remembered = code;
+    switch (code) {
+        case cmd::kGreeting:
+            if (braille_input_on_) {
+                speech_.speak_text("kivro als P C -Tastatur eingeschaltet", 0);
+            } else {
+                speech_.speak_text("Bitte P C -Datei auswählen", 0);
+                announce_entry();
+            }
+            break;
+        case cmd::kTypeCharacter: type_character(key.code); break;
+        case cmd::kApplySelection: apply_typed_selection(); break;
+        case cmd::kEnter: enter_entry(); break;
+        case cmd::kAnnounceEntry:
+            detail_level = last_command == cmd::kAnnounceEntry ? detail_level + 1 : 1;
+            if (detail_level > 2) detail_level = 0;
+            announce_entry();
+            break;
+        case cmd::kPrevious: move_previous(kOneEntry); break;
+        case cmd::kNext: move_next(kOneEntry); break;
+        case cmd::kAnnounceFolder: announce_folder(); break;
+        case cmd::kToggleMark: toggle_mark(); break;
+        case cmd::kMarkAll:
+            mark_all(true);
+            speech_.speak_file_count(files_.count());
+            speech_.speak_text("markiert", 0);
+            break;
+        case cmd::kCopy:
+        case cmd::kSave:
+            // Without the transfer a yes must not find a request to confirm.
+            if (!run_copy(code == cmd::kCopy ? 0 : 1)) remembered = cmd::kInvalid;
+            break;
+        case cmd::kFileInfo:
+            if (send_)
+                send_->announce_file_info(files_.item(files_.index()));
+            else
+                speech_.speak_text(kInvalidCommand, 0);
+            break;
+        case cmd::kStatus:
+            speech_.speak_text("Empfangen vom P C, Verbindung ist aktiv.", 0);
+            speech_.speak_text("Abbrechen mit dem Abbruchbefehl möglich.", 0);
+            break;
+        case cmd::kDeleteCharacter:
+            delete_character();
+            remembered = cmd::kTypeCharacter;
+            break;
+        case cmd::kYes:
+            answer_yes();
+            remembered = 0;
+            break;
+        case cmd::kNo:
+        case cmd::kCancel: cancel_request(); break;
+        case cmd::kVersion: announce_version(); break;
+        case cmd::kPageDown: move_next(kPage); break;
+        case cmd::kPageUp: move_previous(kPage); break;
+        case cmd::kNextGroup: move_next(kLetterGroup); break;
+        case cmd::kPreviousGroup: move_previous(kLetterGroup); break;
+        case cmd::kIgnored: break;
+        default: speech_.speak_text(kInvalidCommand, 0); break;
+    }
+    last_command = remembered;
+}
+
+void Browser::type_character(std::uint8_t cell) {
+    auto& t = typed_selection;
+    t.cells[t.n] = charset::braille_to_char(cell);
+    if (t.n < TypedSelection::kMax) ++t.n;
+    show_typed_selection();
+    if (t.n == 1) speech_.speak_text("Auswahl", 0);
+    speech_.speak_text(cell_text(t.cells[t.n - 1]), 1);
+}
+
+void Browser::apply_typed_selection() {
+    const bool ok = SetFilter(typed_text());
+    typed_selection.n = 0;
+    show_typed_selection();
+    if (ok) {
+        choose_list();
+        focus_current_list();
+        mark_all(false);
+        speech_.speak_file_count(files_.count());
+        speech_.speak_text("gefunden", 0);
+    } else {
+        speech_.speak_text("ungültige Auswahl", 0);
+    }
+    announce_entry();
+}
+
+void Browser::delete_character() {
+    auto& t = typed_selection;
+    if (t.n == 0) {
+        speech_.speak_text("Zeilenbeginn", 0);
+        return;
+    }
+    --t.n;
+    show_typed_selection();
+    speech_.speak_text(cell_text(t.cells[t.n]), 1);
+    speech_.speak_text("gelöscht", 0);
+    t.cells[t.n] = 0;
+}
+
+void Browser::announce_folder() {
+    detail_level = last_command == cmd::kAnnounceFolder ? detail_level + 1 : 0;
+    if (detail_level > 2) detail_level = 0;
+    speech_.speak_text("Verzeichnis", 0);
+    speech_.parse_text(files_.path(), detail_level);
+}
+
+void Browser::announce_version() {
+    speech_.speak_text("kiwro link . Version null punkt eins.", 0);
+    speech_.speak_text("..Einstellungen. com ", 0);
+    speech_.speak_number(options_.com_num, 0);
+    speech_.speak_text(options_.switch_ansi ? ".Zeichentabelle ANSI, für Windows" : ".Zeichentabelle ASCII, für dos", 0);
+    speech_.speak_text(options_.switch_binary ? ".Binärmodus" : ".Textmodus", 0);
+}
+
+bool Browser::run_copy(int mode) {
+    if (!send_) {
+        speech_.speak_text(kInvalidCommand, 0);
+        return false;
+    }
+    send_->send_file1(mode);  // its answer comes as yes, no or cancel
+    return true;
+}
+
+void Browser::answer_yes() {
+    if (send_ && (last_command == cmd::kCopy || last_command == cmd::kSave))
+        send_->send_file2(last_command == cmd::kCopy ? 0 : 1, space_flag);
+    else
+        speech_.speak_text("ungültiger Befehl!", 0);
+}
+
+void Browser::cancel_request() {
+    speech_.speak_text(last_command == cmd::kCopy || last_command == cmd::kSave ? "Abgebrochen" : kInvalidCommand, 0);
+}
+
+}  // namespace kivro::browser

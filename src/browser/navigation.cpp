@@ -1,0 +1,244 @@
+// Moving through the column of parent entry, subfolders and files, and the
+// drive level; announcing the entry reached.
+#include <string>
+
+#include "browser/browser.h"
+
+namespace kivro::browser {
+
+namespace {
+
+// The first character of a UTF-8 text (its bytes); initials are compared
+// exactly, upper and lower case differing.
+std::string first_character(const std::string& s) {
+    if (s.empty()) return {};
+    const auto b = static_cast<unsigned char>(s[0]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+    return s.substr(0, std::min(len, s.size()));
+}
+
+}  // namespace
+
+void Browser::Set_Focus(int which) {
+    if (view_ && which >= 0 && which <= 2) view_->set_focus(which);
+}
+
+int Browser::parent_index() const { return folders_.item(-2).empty() ? -1 : -2; }
+
+int Browser::first_folder_index() const { return folders_.count() > 0 ? 0 : parent_index(); }
+
+int Browser::last_folder_index() const { return folders_.count() > 0 ? folders_.count() - 1 : parent_index(); }
+
+std::string Browser::file_initial(int i) const { return first_character(files_.item(i)); }
+
+std::string Browser::folder_initial(int i) const {
+    return first_character(speech::last_path_part(folders_.item(i)));
+}
+
+void Browser::file_list_home() {
+    Set_Focus(kFileList);
+    files_.set_index(0);
+}
+
+void Browser::file_list_end() {
+    Set_Focus(kFileList);
+    files_.set_index(files_.count() - 1);
+}
+
+void Browser::file_list_up(bool group) {
+    Set_Focus(kFileList);
+    int i = files_.index();
+    if (!group) {
+        if (i > 0) files_.set_index(i - 1);
+        return;
+    }
+    // To the first entry of the group that holds the entry above.
+    if (i > 0) --i;
+    const std::string g = file_initial(i);
+    while (i > 0 && file_initial(i - 1) == g) --i;
+    files_.set_index(i);
+}
+
+void Browser::file_list_down(bool group) {
+    Set_Focus(kFileList);
+    int i = files_.index();
+    const int last = files_.count() - 1;
+    if (!group) {
+        if (i < last) files_.set_index(i + 1);
+        return;
+    }
+    // To the first entry whose initial differs, or the last entry.
+    const std::string g = file_initial(i);
+    while (i < last) {
+        ++i;
+        if (file_initial(i) != g) break;
+    }
+    files_.set_index(i);
+}
+
+int Browser::folder_prev_group() {
+    Set_Focus(kFolderList);
+    int i = folders_.index();
+    if (i > 0) --i;
+    const std::string g = folder_initial(i);
+    while (i > 0 && folder_initial(i - 1) == g) --i;
+    return i;
+}
+
+int Browser::folder_next_group() {
+    Set_Focus(kFolderList);
+    int i = folders_.index();
+    const std::string g = folder_initial(i);
+    do {
+        ++i;
+    } while (i <= folders_.count() - 1 && folder_initial(i) == g);
+    return i;
+}
+
+void Browser::move_previous(int step) {
+    switch (list_focus) {
+        case kFileList:
+            if (files_.index() > 0) {
+                if (step == kLetterGroup)
+                    file_list_up(true);
+                else if (step == kPage)
+                    file_list_home();
+                else
+                    file_list_up(false);
+            } else {
+                // Above the first file: the folder list's last subfolder.
+                list_focus = kFolderList;
+                folders_.set_index(step == kPage ? first_folder_index() : last_folder_index());
+            }
+            break;
+        case kFolderList: {
+            const int i = folders_.index();
+            int to = i - 1;
+            if (i <= 0)
+                to = parent_index();
+            else if (step == kLetterGroup)
+                to = folder_prev_group();
+            else if (step == kPage)
+                to = first_folder_index();
+            folders_.set_index(to);
+            break;
+        }
+        default:
+            if (drive_index > 0)
+                --drive_index;
+            else
+                speech_.speak_text("kein weiteres Laufwerk vorhanden", 0);
+            break;
+    }
+    focus_current_list();
+    announce_entry();
+}
+
+void Browser::move_next(int step) {
+    switch (list_focus) {
+        case kFileList:
+            if (files_.count() == files_.index() + 1) {
+                speech_.speak_text("keine weitere Datei", 0);
+            } else if (step == kLetterGroup) {
+                file_list_down(true);
+            } else if (step == kPage) {
+                file_list_end();
+            } else {
+                file_list_down(false);
+            }
+            break;
+        case kFolderList: {
+            const int i = folders_.index();
+            int b = 0;  // from the parent entry: the first subfolder
+            if (i >= 0) {
+                if (step == kLetterGroup) {
+                    b = folder_next_group();
+                } else if (step == kPage) {
+                    b = i;
+                    if (files_.count() <= 0)
+                        speech_.speak_text("keine weitere Datei", 0);
+                    else
+                        list_focus = kFileList;
+                } else {
+                    b = i + 1;
+                }
+            }
+            if (b > folders_.count() - 1) {
+                // Past the last subfolder: the files, if there are any.
+                if (files_.count() <= 0)
+                    speech_.speak_text("keine weitere Datei", 0);
+                else
+                    list_focus = kFileList;
+            } else {
+                folders_.set_index(b);
+            }
+            break;
+        }
+        default:
+            if (drive_index + 1 >= drives_.count())
+                speech_.speak_text("kein weiteres Laufwerk vorhanden", 0);
+            else
+                ++drive_index;
+            break;
+    }
+    focus_current_list();
+    announce_entry();
+}
+
+void Browser::announce_entry() {
+    std::string marker = "(d)";
+    std::string name;
+    bool marked = false;
+    if (list_focus == kFolderList) {
+        const int i = folders_.index();
+        name = speech::last_path_part(folders_.item(i));
+        if (i == -1) {
+            marker = "(ü)";
+            name = "andere Laufwerke";
+        } else {
+            marker = i < -1 ? "(ü)" : "(v)";
+        }
+    } else if (list_focus == kDriveList) {
+        marker = "(l)";
+        name = drives_.item(drive_index);
+    } else {
+        name = files_.item(files_.index());
+        marked = files_.selected(files_.index());
+    }
+    bars_.set_panel_text(platform::Bar::Lower, 1, "Auswahl: " + marker + " " + name);
+
+    if (marker == "(ü)") {
+        speech_.speak_text("übergeordnetes Verzeichnis", 0);
+        speech_.parse_text(name, detail_level);
+    } else if (marker == "(v)") {
+        speech_.speak_text("Verzeichnis", 0);
+        speech_.parse_text(name, detail_level);
+    } else if (marker == "(l)") {
+        speech_.speak_text("Laufwerk", 0);
+        speech_.speak_text(first_character(name), detail_level == 0 ? 1 : detail_level);
+    } else if (files_.count() <= 0) {
+        // The file list emptied under the device (its folder changed on disk).
+        speech_.speak_text("keine datei", 0);
+    } else {
+        speech_.parse_text(name, detail_level);
+        if (marked) speech_.speak_text("ist markiert", 0);
+    }
+}
+
+void Browser::choose_list() {
+    int folder_index;
+    if (files_.count() <= 0) {
+        list_focus = kFolderList;
+        folder_index = folders_.count() > 0 ? 0 : parent_index();
+    } else {
+        list_focus = kFileList;
+        file_list_home();
+        folder_index = last_folder_index();
+    }
+    folders_.set_index(folder_index);
+    drive_index = static_cast<std::uint8_t>(drives_.index() < 0 ? 0 : drives_.index());
+}
+
+void Browser::show_path() { bars_.set_panel_text(platform::Bar::Upper, 1, "Pfad: " + files_.path()); }
+
+}  // namespace kivro::browser
