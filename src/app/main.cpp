@@ -17,6 +17,7 @@
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_serial_port.h"
 #include "platform/qt/qt_tick_timer.h"
+#include "platform/x11/x11_key_injector.h"
 #include "ui/kvrlnk_main.h"
 
 using namespace kivro;
@@ -40,9 +41,13 @@ int main(int argc, char** argv) {
     platform::fs::FsFolderList folders(drives, cwd);
     platform::fs::FsFileList files(cwd);
 
+    // The braille keyboard types through the X server; in a Wayland session or
+    // without X it says so in the status line and drops the keys.
+    platform::x11::X11KeyInjector keys;
+
     ui::KvrlnkMain window;
     core::KivroCore core(core::PlatformBundle{port, pump, clock, ticks, window.status_bars(), window.message_box(),
-                                              store, drives, folders, files});
+                                              store, drives, folders, files, &keys});
     window.attach(core, [&store](int n) { return platform::posix::probe_port(store, n); });
     QObject::connect(&window, &ui::KvrlnkMain::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     app::StopSignals stop_signals([&core] { core.quit(); }, [&window] { window.close(); });
