@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <stdexcept>
+
+#include "sim/chords.h"
 
 namespace kivro::sim {
 
@@ -144,6 +147,23 @@ CommandTable standard_commands() {
            [](ScriptContext& ctx, const Args& a) {
                return key(ctx, static_cast<std::uint8_t>(num(a, 0, 0)), static_cast<std::uint8_t>(num(a, 1, 0)),
                           static_cast<std::uint8_t>(num(a, 2, 0)));
+           },
+           true});
+
+    // A chord by name, e.g. thumb+k, dot6, "dots 3 6" (quoted: it has blanks), k, none.
+    t.add({"chord <name>",
+           [](const Args& a) -> std::string {
+               if (a.size() != 1) return "give one chord name (in double quotes when it has blanks)";
+               try {
+                   parse_chord(a[0]);
+               } catch (const std::invalid_argument& e) {
+                   return e.what();
+               }
+               return {};
+           },
+           [](ScriptContext& ctx, const Args& a) {
+               const Chord c = parse_chord(a[0]);
+               return key(ctx, c.code, c.flags, c.extra);
            },
            true});
 

@@ -55,9 +55,8 @@ private:
     std::map<std::string, Command, std::less<>> commands_;
 };
 
-// connect, reconnect (also repeat-connect), key, idle, ready, longwait,
-// silent, expect, expect-number, fault, speech-ms, quit; chord when the chord
-// names are built in.
+// connect, reconnect (also repeat-connect), key, chord, idle, ready,
+// longwait, silent, expect, expect-number, fault, speech-ms, quit.
 CommandTable standard_commands();
 
 // Splits one line into words; nothing for a blank or comment line. On a

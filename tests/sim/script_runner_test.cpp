@@ -61,15 +61,19 @@ idle 5000          # longer than the PC's idle limit: the ready blocks keep the 
 key 0x44 17
 expect "Taste 68 gedrückt"
 expect-number 17
+chord thumb+k      # dots 1 3 with the thumb key
+expect "Taste 80 gedrückt"
+expect-number 16
 quit
 key 1              # not reached
 )");
     EXPECT_TRUE(result.ok) << result.message;
     EXPECT_EQ(host.connected, 1);
-    EXPECT_EQ(host.keys, (std::vector<int>{16, 48, 68}));
+    EXPECT_EQ(host.keys, (std::vector<int>{16, 48, 68, 80}));
     EXPECT_EQ(spoken, (std::vector<std::string>{"spricht: Taste 16 gedrückt", "spricht: Taste 48 gedrückt",
                                                 "spricht Zahl: 16", "spricht: Taste 68 gedrückt",
-                                                "spricht Zahl: 17"}));
+                                                "spricht Zahl: 17", "spricht: Taste 80 gedrückt",
+                                                "spricht Zahl: 16"}));
 }
 
 TEST_F(ScriptRunnerTest, SilenceMakesThePcDropTheLinkAndConnectAgain) {
