@@ -72,6 +72,14 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
     // The text: its device length, scanned piece by piece.
     FileBytes text(kScanChunk);
     if (path.filename().empty() || !text.open(path)) return result;
+    // Every device byte comes from at most one text byte in binary mode and
+    // at most four (CR LF CR LF) in text mode: beyond that the file cannot fit
+    // the length field, whatever it holds.
+    const std::int64_t file_length = text.length();
+    if (file_length > (opt.switch_binary ? 1 : 4) * kMaxDeviceLength) {
+        result.too_large = true;
+        return result;
+    }
     text.set_refill_hook([this] { keep_user_informed(); });
     DeviceLengthCounter counter(opt.switch_binary);
     const std::uint8_t* data = nullptr;

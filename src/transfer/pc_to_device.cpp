@@ -37,7 +37,6 @@ std::size_t count_zero_bytes(const std::uint8_t* data, std::size_t n) {
     // Eight bytes at a time: bit 7 of each byte of t is set exactly for the
     // zero bytes of x.
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     std::size_t count = 0, i = 0;
     while (i + 8 <= n) {
         // Partial sums of at most 255 words fit the byte lanes.
@@ -49,7 +48,10 @@ std::size_t count_zero_bytes(const std::uint8_t* data, std::size_t n) {
             const std::uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
             lanes += t >> 7;
         }
-        count += static_cast<std::size_t>((lanes * kOnes) >> 56);
+        // Byte lanes to 16-bit lanes, then the sum of those (at most 2040).
+        constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFULL;
+        const std::uint64_t pairs = (lanes & kEvenBytes) + ((lanes >> 8) & kEvenBytes);
+        count += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
     }
     for (; i < n; ++i) count += data[i] == 0;
     return count;

@@ -5,6 +5,7 @@
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "transfer/datei_empfang.h"  // percent_of
 #include "transfer/kvi_format.h"
 
 namespace kivro::transfer {
@@ -19,15 +20,6 @@ std::int32_t file_date_code(const std::filesystem::path& path) {
     const std::tm* local = std::localtime(&t);
     if (local == nullptr) return 0;
     return (local->tm_year + 1900) * 65536 + (local->tm_mon + 1) * 256 + local->tm_mday;
-}
-
-int percent_of(std::int64_t part, std::int64_t whole) {
-    if (whole <= 0) return 0;
-    const std::int64_t num = 100 * part;
-    std::int64_t q = num / whole;
-    const std::int64_t twice_rest = 2 * (num % whole);
-    if (twice_rest > whole || (twice_rest == whole && q % 2 != 0)) ++q;
-    return static_cast<int>(q);
 }
 
 DocumentStreamer::DocumentStreamer(speech::Sprachausgabe& speech, DocumentFiles& docs)

@@ -53,7 +53,4 @@ inline std::uint8_t byte_of(std::int32_t v, int k) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k));
 }
 
-// 100 * part / whole, rounded to the nearest integer, halves to the even one.
-int percent_of(std::int64_t part, std::int64_t whole);
-
 }  // namespace kivro::transfer

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "send_fixture.h"
+#include "transfer/document_files.h"
+
+namespace kivro::test {
+namespace {
+
+using transfer::FileKind;
+
+struct CheckFile : SendFixture {
+    transfer::DocumentFiles& docs = senden.documents();
+    transfer::FileCheck check(const std::string& name) {
+        docs.restart_wait_note();
+        return docs.check_file(folder.path / name);
+    }
+};
+
+TEST(InfoName, FirstKvrMustEndTheName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"BRIEF.KVR", "BRIEF.kvi"}, {"brief.kvr", "brief.kvi"}, {"a.Kvr", "a.kvi"},
+        {"x.kvr.kvr", nullptr},     {".kvr", nullptr},          {"brief.txt", nullptr},
+        {"brief.kvrx", nullptr},    {"..kvr", "..kvi"},          {"kvr", nullptr},
+    };
+    for (auto [name, want] : cases) {
+        const auto got = transfer::info_name_for(name);
+        if (want == nullptr)
+            EXPECT_FALSE(got.has_value()) << name;
+        else
+            EXPECT_EQ(got.value_or("-"), want) << name;
+    }
+}
+
+TEST_F(CheckFile, KindsAndSizes) {
+    const Bytes abc = bytes_of("ABC");
+    const Bytes six = bytes_of("ABCDEF");
+    // Markers at 0, 4 and 10 of the stream 0 7 A B 0 8 C D E F 0 9.
+    const std::vector<std::pair<std::int32_t, std::uint8_t>> three{{0, 7}, {4, 8}, {10, 9}};
+    folder.write("BRIEF.KVR", abc);
+    folder.write("BRIEF.kvi", kvi(3, 0, {}, {}));
+    folder.write("x.kvr.kvr", abc);
+    folder.write("x.kvi", kvi(3, 0, {}, {}));
+    folder.write("x.kvr.kvi", kvi(3, 0, {}, {}));
+    folder.write(".kvr", abc);
+    folder.write(".kvi", kvi(3, 0, {}, {}));
+    folder.write("leer.kvr", Bytes{});
+    folder.write("leer.kvi", kvi(0, 0, {}, {}));
+    folder.write("drei.kvr", six);
+    folder.write("drei.kvi", kvi(12, 0, {}, three));
+    folder.write("knapp.kvr", six);
+    folder.write("knapp.kvi", kvi(11, 0, {}, three));
+    folder.write("info.kvr", abc);
+    folder.write("info.kvi", kvi(3, 2, Bytes(16, 0xAA), {}));
+    folder.write("allein.kvr", abc);
+    folder.write("fremd.kvr", abc);
+    folder.write("fremd.kvi", bytes_of("something else entirely, not ours"));
+    folder.write("GROSS.KVR", abc);
+    folder.write("GROSS.KVI", kvi(3, 0, {}, {}));
+    folder.write("cr.kvr", bytes_of("AB\r\n"));  // a device text ending in one CR
+    folder.write("cr.kvi", kvi(3, 0, {}, {}));
+    folder.write("null.txt", Bytes{0});
+    folder.write("zeilen.txt", bytes_of("A\r\n\r\nB"));
+    std::filesystem::create_directory(folder.path / "ordner.kvr");
+
+    struct Case {
+        const char* name;
+        FileKind kind;
+        std::int32_t size;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"BRIEF.KVR", FileKind::Document, 3, "BRIEF.kvi"},
+        {"x.kvr.kvr", FileKind::Plain, 3, ""},
+        {".kvr", FileKind::Plain, 3, ""},
+        {"leer.kvr", FileKind::Plain, 0, ""},
+        {"drei.kvr", FileKind::Document, 12, "drei.kvi"},
+        {"knapp.kvr", FileKind::Partial, 6, "knapp.kvi"},
+        {"info.kvr", FileKind::Document, 3, "info.kvi"},
+        {"allein.kvr", FileKind::Plain, 3, ""},
+        {"fremd.kvr", FileKind::Plain, 3, ""},
+        {"GROSS.KVR", FileKind::Document, 3, "GROSS.KVI"},
+        {"cr.kvr", FileKind::Document, 3, "cr.kvi"},
+        {"null.txt", FileKind::Plain, 2, ""},
+        {"zeilen.txt", FileKind::Plain, 3, ""},
+        {"fehlt.txt", FileKind::Unusable, 0, ""},
+        {"ordner.kvr", FileKind::Unusable, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = check(c.name);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.size, c.size);
+        EXPECT_EQ(r.info_name.filename().string(), c.info);
+        EXPECT_FALSE(r.too_large);
+    }
+    EXPECT_EQ(check("info.kvr").info_value, 2);
+    opt.switch_binary = true;
+    EXPECT_EQ(check("zeilen.txt").size, 6);
+    EXPECT_EQ(check("cr.kvr").kind, FileKind::Partial);  // 4 device bytes in binary mode
+}
+
+// An information file whose length field fits but whose records cannot be put
+// back where they say would send a corrupted document: it is only partial.
+TEST_F(CheckFile, InformationThatCannotBePutBackIsPartial) {
+    struct Case {
+        const char* what;
+        Bytes text;
+        Bytes info;
+        FileKind kind;
+    };
+    const Bytes a0b{'A', 0, 'B'};  // stream A 0 1 B
+    const Case cases[] = {
+        {"marker between A and the 0 pair", a0b, kvi(6, 0, {}, {{1, 9}}), FileKind::Document},
+        {"marker inside the 0 pair", a0b, kvi(6, 0, {}, {{2, 9}}), FileKind::Partial},
+        {"marker at the very end", a0b, kvi(6, 0, {}, {{4, 9}}), FileKind::Document},
+        {"marker beyond the end", a0b, kvi(6, 0, {}, {{5, 9}}), FileKind::Partial},
+        {"records out of order", bytes_of("ABCD"), kvi(8, 0, {}, {{4, 7}, {0, 8}}), FileKind::Partial},
+        {"two records at one place", bytes_of("ABCD"), kvi(8, 0, {}, {{2, 7}, {2, 8}}), FileKind::Partial},
+        {"code 1 is no marker", bytes_of("ABCD"), kvi(6, 0, {}, {{2, 1}}), FileKind::Partial},
+        {"negative position", bytes_of("ABCD"), kvi(6, 0, {}, {{-2, 7}}), FileKind::Partial},
+        {"information data cut short", bytes_of("ABC"), kvi(3, 2, Bytes(8, 1), {}), FileKind::Partial},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write("d.kvr", c.text);
+        folder.write("d.kvi", c.info);
+        EXPECT_EQ(check("d.kvr").kind, c.kind);
+    }
+}
+
+// A file whose device length does not fit the signed 32-bit length field is
+// never announced with a wrapped length.
+TEST_F(CheckFile, TooLargeForTheLengthField) {
+    const auto big = folder.path / "gross.bin";
+    { std::ofstream touch(big); }
+    std::filesystem::resize_file(big, (std::uintmax_t{5} << 29));  // 2.5 GiB, sparse
+    opt.switch_binary = true;
+    auto r = check("gross.bin");
+    EXPECT_EQ(r.kind, FileKind::Unusable);
+    EXPECT_TRUE(r.too_large);
+    opt.switch_binary = false;  // 2.5 GiB could still fold to less in text mode...
+    std::filesystem::resize_file(big, (std::uintmax_t{9} << 30));  // ...9 GiB cannot
+    r = check("gross.bin");
+    EXPECT_EQ(r.kind, FileKind::Unusable);
+    EXPECT_TRUE(r.too_large);
+}
+
+TEST(DeviceLength, CountsPastTwoGigabytesWithoutWrapping) {
+    // 1025 MiB of 0 bytes: 2050 MiB of device bytes, beyond the 32-bit field.
+    const Bytes zeros(1 << 20, 0);
+    transfer::DeviceLengthCounter c(false);
+    for (int i = 0; i < 1025; ++i) c.feed(zeros.data(), zeros.size());
+    EXPECT_EQ(c.finish(), std::int64_t{2050} << 20);
+    EXPECT_GT(c.finish(), transfer::kMaxDeviceLength);
+}
+
+// A clock that moves one second every time it is read.
+struct SteppingClock : platform::Clock {
+    mutable double t = 1000.0;
+    mutable int reads = 0;
+    double seconds_since_midnight() const override {
+        ++reads;
+        return t += 1.0;
+    }
+};
+
+TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
+    sim::FakeWorld world;
+    SteppingClock clock;
+    settings::Options opt;
+    link::LinkState state;
+    link::Zeitsteuerung zeit{world.pump(), clock};
+    link::Serialcomm comm{world.pc_port(), zeit, opt, state};
+    world.ticks().set_tick_handler([&] { zeit.on_tick(); });
+    ASSERT_EQ(world.pc_port().open(), 0);
+    RecordingStatusBars bars;
+    speech::Sprachausgabe speech{comm, bars};
+    transfer::DocumentFiles docs{speech};
+    opt.sw_hs = true;
+    state.link_active = true;
+    comm.last_was_send = true;
+    std::vector<std::string> heard;
+    world.run_device([&](sim::DeviceLink& l) {
+        sim::Device d(l);
+        d.serve_until_ready(100000);
+        heard = d.spoken_texts();
+    });
+    TempFolder dir;
+    const auto path = dir.write("lang.txt", Bytes(40 * transfer::DocumentFiles::kScanChunk, 'x'));
+    docs.restart_wait_note();
+    const int reads_before = clock.reads;
+    EXPECT_EQ(docs.check_file(path).size, 40 * static_cast<std::int32_t>(transfer::DocumentFiles::kScanChunk));
+    const int seconds = clock.reads - reads_before;
+    link::set_control(comm.tx_block, link::kReady);
+    comm.block_send(comm.tx_block, 500);
+    comm.block_rcv(comm.rx_block, 500);
+    for (int i = 0; i < 1000 && !world.device_finished(); ++i) world.pump().wait_events();
+    world.rethrow_device_error();
+    const auto notes = std::count(heard.begin(), heard.end(), "bitte warten");
+    EXPECT_EQ(notes, static_cast<long>(heard.size()));
+    EXPECT_GE(notes, 5);
+    EXPECT_LE(notes, seconds / 5);
+}
+
+}  // namespace
+}  // namespace kivro::test

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include "send_fixture.h"
+
+namespace kivro::test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+struct Senden : SendFixture {
+    // Copy or save as one command, and yes as the next.
+    int request(int mode) {
+        const int r = senden.send_file1(mode);
+        end_command();
+        return r;
+    }
+    int yes(int mode, bool space = false) {
+        const int r = senden.send_file2(mode, space);
+        end_command();
+        return r;
+    }
+    std::vector<bool> marks() const {
+        std::vector<bool> m;
+        for (int i = 0; i < files.count(); ++i) m.push_back(files.selected(i));
+        return m;
+    }
+    // The last n things spoken.
+    Texts tail(std::size_t n) const {
+        return Texts(heard.end() - static_cast<long>(std::min(n, heard.size())), heard.end());
+    }
+};
+
+const Texts kAskCopy{"eine datei", "vom P C kopieren?", "ja, nein, Abbruch?"};
+const Texts kAskSave{"eine datei", "vom P C speichern?", "ja, nein, Abbruch?"};
+
+// Need of one file: plain files T = length + 29, S = 10; documents T = length
+// + 16, S = 12 u. Copy needs T + S of the normal memory.
+TEST_F(Senden, MemoryComparisonForCopy) {
+    struct Case {
+        const char* what;
+        std::size_t text_length;   // plain file of this many bytes
+        std::int32_t g;
+        int result;
+        Texts spoken;
+    };
+    const Case cases[] = {
+        {"g = T + S is enough", 100, 139, 0, kAskCopy},
+        {"one byte short", 100, 138, 1,
+         {"zu wenig Speicher vorhanden", "1", "kilobait benötigt", "0", "Kilobait frei"}},
+        {"T + S = 2048, g = 1000", 2009, 1000, 1,
+         {"zu wenig Speicher vorhanden", "3", "kilobait benötigt", "0", "Kilobait frei"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        folder.write("a.txt", std::string(c.text_length, 'a'));
+        set_names({"a.txt"});
+        kivro.free_normal = c.g;
+        start_device();
+        EXPECT_EQ(request(0), c.result);
+        drain();
+        EXPECT_EQ(heard, c.spoken);
+        EXPECT_EQ(kivro.memory_queries, 1);
+        kivro.memory_queries = 0;
+        EXPECT_EQ(marks(), (std::vector<bool>{true}));  // the current file was marked
+    }
+}
+
+TEST_F(Senden, DocumentNeedsItsControlInformation) {
+    folder.write("d.kvr", std::string(98, 'd'));
+    folder.write("d.kvi", kvi(100, 2, Bytes(16, 5), {{0, 7}}));
+    set_names({"d.kvr"});
+    kivro.free_normal = 116 + 24;  // T = 100 + 16, S = 12 * 2
+    start_device();
+    EXPECT_EQ(request(0), 0);
+    drain();
+    EXPECT_EQ(heard, kAskCopy);
+}
+
+TEST_F(Senden, SaveComparesFixedMemoryAndReorganisesFirst) {
+    folder.write("a.txt", std::string(100, 'a'));  // T = 129, S = 10
+    set_names({"a.txt"});
+    kivro.free_normal = 5;  // less than S: said, but saving goes on
+    kivro.free_fixed = 100;
+    kivro.reorganise_adds = 29;
+    start_device(2);
+    EXPECT_EQ(request(1), 0);
+    EXPECT_TRUE(senden.fix_reorg_needed);
+    EXPECT_EQ(yes(1), 1);
+    drain();
+    EXPECT_EQ(kivro.reorganisations, 1);
+    ASSERT_EQ(kivro.documents.size(), 1u);
+    EXPECT_EQ(kivro.documents[0].mode(), 1);
+    EXPECT_EQ(kivro.documents[0].stream, Bytes(100, 'a'));
+    EXPECT_NE(std::find(bars.history.begin(), bars.history.end(), "Status: Fixspeicher neu ordnen!"),
+              bars.history.end());
+    Texts want{"Zu wenig Speicher vorhanden"};
+    want.insert(want.end(), kAskSave.begin(), kAskSave.end());
+    want.push_back("Menü Dateiverwaltung empfangen");
+    EXPECT_EQ(heard, want);
+    EXPECT_EQ(marks(), (std::vector<bool>{false}));
+}
+
+TEST_F(Senden, SaveWithoutEnoughFixedMemory) {
+    folder.write("a.txt", std::string(2000, 'a'));  // T = 2029
+    set_names({"a.txt"});
+    kivro.free_fixed = 1500;
+    kivro.reorganise_adds = 500;
+    start_device();
+    EXPECT_EQ(request(1), 1);
+    drain();
+    EXPECT_EQ(heard, (Texts{"Zu wenig Fixspeicher vorhanden", "2", "Kilobait benötigt", "1", "Kilobait frei"}));
+    EXPECT_TRUE(senden.fix_reorg_needed);
+}
+
+TEST_F(Senden, CurrentFileSentWhenNothingIsMarked) {
+    folder.write("a.txt", "eins");
+    folder.write("b.txt", "zwei");
+    set_names({"a.txt", "b.txt"});
+    files.set_index(1);
+    start_device(2);
+    EXPECT_EQ(request(0), 0);
+    EXPECT_EQ(marks(), (std::vector<bool>{false, true}));
+    EXPECT_EQ(yes(0), 1);
+    drain();
+    ASSERT_EQ(kivro.documents.size(), 1u);
+    EXPECT_EQ(kivro.documents[0].name(), "b.txt");
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false}));
+    // One file: no sent-count.
+    EXPECT_EQ(tail(2), (Texts{"ja, nein, Abbruch?", "Menü Dateiverwaltung empfangen"}));
+}
+
+TEST_F(Senden, EmptyFileList) {
+    start_device();
+    EXPECT_EQ(request(0), 1);
+    drain();
+    EXPECT_EQ(heard, (Texts{"keine datei", "gefunden, Menü Dateiverwaltung Empfangen"}));
+}
+
+TEST_F(Senden, ThreeFilesTheSecondRefused) {
+    folder.write("a.txt", std::string(10, 'a'));
+    folder.write("b.txt", std::string(500, 'b'));
+    folder.write("c.txt", std::string(10, 'c'));
+    set_names({"a.txt", "b.txt", "c.txt"});
+    mark({0, 1, 2});
+    kivro.free_normal = 100;
+    start_device();
+    EXPECT_EQ(yes(0), 1);
+    drain();
+    ASSERT_EQ(kivro.documents.size(), 1u);
+    EXPECT_EQ(kivro.documents[0].stream, Bytes(10, 'a'));
+    EXPECT_EQ(kivro.refusals, 1);
+    EXPECT_EQ(marks(), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(heard, (Texts{"zu wenig Speicher in kivro", "zu wenig Speicher, Übertragung abgebrochen", "2",
+                            "Dateien", "bleiben markiert", "Menü Dateiverwaltung empfangen"}));
+}
+
+TEST_F(Senden, EachFileAnnouncedWithTheBlankKeyAndCounted) {
+    folder.write("a.txt", "A");
+    folder.write("b.txt", "B");
+    set_names({"a.txt", "b.txt"});
+    mark({0, 1});
+    start_device();
+    EXPECT_EQ(yes(0, true), 1);
+    drain();
+    EXPECT_EQ(kivro.documents.size(), 2u);
+    ASSERT_GE(heard.size(), 5u);
+    EXPECT_EQ(heard.front(), "Datei");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "kopieren"), 2);
+    EXPECT_EQ(tail(4), (Texts{"2", "Dateien", "kopiert", "Menü Dateiverwaltung empfangen"}));
+}
+
+TEST_F(Senden, FileInformation) {
+    folder.write("zehn.txt", "0123456789");
+    folder.write("doc.kvr", "ABC");
+    folder.write("doc.kvi", kvi(5, 0, {}, {{2, 7}}));
+    folder.write("teil.kvr", "ABC");
+    folder.write("teil.kvi", kvi(4, 0, {}, {}));
+    struct Case {
+        const char* name;
+        Texts tail;
+    };
+    const Case cases[] = {
+        {"zehn.txt", {"Größe", "10", "bait"}},
+        {"doc.kvr", {"Größe", "5", "bait", "gültige Informationsdatei gefunden"}},
+        {"teil.kvr", {"Größe", "3", "bait", "teilweise gültige Informationsdatei gefunden"}},
+        {"fehlt.txt", {"Datei nicht gültig"}},
+    };
+    start_device(4);
+    for (const auto& c : cases) {
+        senden.announce_file_info(c.name);
+        end_command();
+    }
+    drain();
+    // Each answer: the name first (parse_text), then what the file is.
+    std::size_t at = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto it = std::search(heard.begin() + static_cast<long>(at), heard.end(), c.tail.begin(), c.tail.end());
+        ASSERT_NE(it, heard.end());
+        EXPECT_GT(it - heard.begin(), static_cast<long>(at));  // something (the name) came before
+        at = static_cast<std::size_t>(it - heard.begin()) + c.tail.size();
+    }
+    EXPECT_EQ(at, heard.size());
+}
+
+// A file too large for the length field: never announced with a wrapped
+// length; the user hears why, and it stays marked.
+TEST_F(Senden, FileTooLargeForTheDeviceStaysMarked) {
+    opt.switch_binary = true;
+    const auto big = folder.write("riesig.bin", "");
+    std::filesystem::resize_file(big, std::uintmax_t{5} << 29);  // 2.5 GiB, sparse
+    folder.write("klein.txt", "k");
+    set_names({"riesig.bin", "klein.txt"});
+    mark({0, 1});
+    start_device(3);
+    senden.announce_file_info("riesig.bin");
+    end_command();
+    EXPECT_EQ(request(0), 0);  // only the small file counts
+    EXPECT_EQ(yes(0), 1);
+    drain();
+    EXPECT_TRUE(kivro.documents.empty());
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true}));
+    EXPECT_EQ(bars.status(), "Status: Datei zu groß");
+    const Texts answer{"Datei zu groß", "eine datei", "vom P C kopieren?", "ja, nein, Abbruch?",
+                       "Datei zu groß", "zu wenig Speicher, Übertragung abgebrochen", "2", "Dateien",
+                       "bleiben markiert", "Menü Dateiverwaltung empfangen"};
+    EXPECT_EQ(tail(answer.size()), answer);
+}
+
+TEST_F(Senden, ReorganisationThatNeverEnds) {
+    folder.write("a.txt", "a");
+    set_names({"a.txt"});
+    mark({0});
+    senden.fix_reorg_needed = true;
+    kivro.reorganise_ms = 600000;
+    start_device();
+    const std::int64_t t0 = world.now_ms();
+    EXPECT_EQ(senden.send_file2(1, false), 2);
+    const std::int64_t waited = world.now_ms() - t0;
+    EXPECT_GT(waited, 430000);
+    EXPECT_LT(waited, 445000);
+    EXPECT_FALSE(state.link_active);
+    EXPECT_EQ(bars.status(), "Status: Fixspeicher ordnen: Fehler");
+    EXPECT_TRUE(kivro.documents.empty());
+    EXPECT_EQ(marks(), (std::vector<bool>{true}));
+    drain();
+}
+
+TEST_F(Senden, QuitDuringTheAnalysisAsksNothing) {
+    folder.write("a.txt", "a");
+    set_names({"a.txt"});
+    start_device();
+    state.quit_flag = true;
+    EXPECT_EQ(senden.send_file1(0), 2);
+    state.quit_flag = false;
+    end_and_drain();
+    EXPECT_EQ(kivro.memory_queries, 0);
+    EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(Senden, NoMemoryReportIsALinkFailure) {
+    folder.write("a.txt", "a");
+    set_names({"a.txt"});
+    start_device(1, [](sim::Device& d) {
+        // Acknowledges the query but never reports.
+        d.add_handler([](sim::Device& dev, const Bytes& b) {
+            return b.size() == 68 && b[1] == 12 && dev.send_block(sim::Device::control(241));
+        });
+    });
+    EXPECT_EQ(senden.send_file1(0), 2);
+    EXPECT_TRUE(files.selected(0));
+    drain();  // the main loop would now find the link broken
+    EXPECT_TRUE(heard.empty());
+}
+
+}  // namespace
+}  // namespace kivro::test
