@@ -113,7 +113,7 @@ TEST_F(SimE2eTest, SilenceDropsTheLinkAndTheHandshakeBringsItBack) {
     const std::string link_path = std::string(tmpl) + "/kivro-com1";
     ASSERT_NO_FATAL_FAILURE(start(R"(connect 20000
 key 16
-silent 5000
+silent 8000        # the PC gives up after 73 ticks (3.65 s); room for a slow machine
 fails key 32
 reconnect 20000
 key 64
