@@ -15,10 +15,12 @@ void DeviceToPc::feed(std::uint8_t b, std::vector<std::uint8_t>& text, std::vect
     if (escape_) {
         if (b == 0) return;  // the first 0 is dropped; this one opens the sequence
         escape_ = false;
-        cr_run_ = false;
         if (b == 1) {
             text.push_back(0);
+            cr_run_ = false;
         } else {
+            // A marker carries no text: CR, marker, CR is still two CR LF in a
+            // row in the text file, which go back as one VT.
             std::uint8_t rec[kMarkerRecordSize];
             int32_to_bytes(static_cast<std::int32_t>(counter_), rec);
             rec[4] = b;
@@ -34,7 +36,7 @@ void DeviceToPc::feed(std::uint8_t b, std::vector<std::uint8_t>& text, std::vect
     if (!binary_ && b == kCr) {
         text.push_back(kCr);
         text.push_back(kLf);
-        // Only a CR written as text joins a run; a marker code 13 does not.
+        // Only a CR of the text joins a run; a marker code 13 does not.
         if (cr_run_) {
             cr_run_ = false;
         } else {

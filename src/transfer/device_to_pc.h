@@ -7,7 +7,9 @@
 // text. In text mode a device CR becomes CR LF and a VT (two lines) CR LF CR LF;
 // in binary mode both pass unchanged. The counter follows the byte positions of
 // the stream as it goes back to the device: there two CR LF in a row become
-// one VT, so the second CR of a run of CRs is not counted; and a 0 that opens
+// one VT, so the second CR of a run of CRs is not counted (markers between
+// them do not break the run, as they do not separate the CR LF pairs in the
+// text file); and a 0 that opens
 // no complete sequence (one that another 0 follows, or the zeros that fill up
 // the last block of a text shorter than announced) is not sent back, so it is
 // not counted either.
