@@ -32,7 +32,8 @@ std::optional<std::string> info_name_for(std::string_view file_name) {
     return std::nullopt;
 }
 
-DocumentFiles::DocumentFiles(speech::Sprachausgabe& speech) : speech_(speech) {}
+DocumentFiles::DocumentFiles(speech::Sprachausgabe& speech, std::size_t scan_chunk)
+    : speech_(speech), scan_chunk_(scan_chunk) {}
 
 void DocumentFiles::restart_wait_note(double seconds_ago) {
     double t = speech_.comm().zeit().time_of_day() - seconds_ago;
@@ -70,7 +71,7 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
     const link::LinkState& state = speech_.comm().state();
 
     // The text: its device length, scanned piece by piece.
-    FileBytes text(kScanChunk);
+    FileBytes text(scan_chunk_);
     if (path.filename().empty() || !text.open(path)) return result;
     // Every device byte comes from at most one text byte in binary mode and
     // at most four (CR LF CR LF) in text mode: beyond that the file cannot fit
@@ -142,7 +143,7 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
 bool DocumentFiles::markers_fit(const std::filesystem::path& text_path, const std::filesystem::path& info_path,
                                 std::uint16_t u, std::int64_t announced) {
     const settings::Options& opt = speech_.comm().options();
-    FileBytes text(kScanChunk), info(4096);
+    FileBytes text(scan_chunk_), info(4096);
     if (!text.open(text_path) || !info.open(info_path)) return false;
     if (!info.seek(kKviInfoOffset + 8 * static_cast<std::uint64_t>(u))) return false;
     text.set_refill_hook([this] { keep_user_informed(); });

@@ -42,7 +42,8 @@ std::optional<std::string> info_name_for(std::string_view file_name);
 
 class DocumentFiles {
 public:
-    explicit DocumentFiles(speech::Sprachausgabe& speech);
+    // `scan_chunk`: bytes read between two runs of the event processing.
+    explicit DocumentFiles(speech::Sprachausgabe& speech, std::size_t scan_chunk = kScanChunk);
 
     // Analyses the file at `path`. Never throws, shows nothing; the caller
     // turns the kind into speech.
@@ -54,8 +55,9 @@ public:
     // Sets last_wait_note `seconds_ago` before now.
     void restart_wait_note(double seconds_ago = 0);
 
-    // Bytes read between two runs of the event processing during a scan.
-    static constexpr std::size_t kScanChunk = 256 * 1024;
+    // Large pieces keep the system calls few; the event processing still runs
+    // every millisecond or so.
+    static constexpr std::size_t kScanChunk = 1024 * 1024;
 
 private:
     // The event processing once, and "bitte warten" when it is due.
@@ -70,6 +72,7 @@ private:
                      std::int64_t announced);
 
     speech::Sprachausgabe& speech_;
+    std::size_t scan_chunk_;
 };
 
 }  // namespace kivro::transfer

@@ -1,5 +1,7 @@
 #include "transfer/pc_to_device.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "charset/ansi_convert.h"
@@ -33,25 +35,39 @@ int PcToDevice::next(std::uint8_t out[2]) {
     return 1;
 }
 
+namespace {
+
+// Sixteen bytes at a time (GCC and Clang vector extensions; plain SSE2 on x86).
+using Lanes = std::uint8_t __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(Lanes);
+
+Lanes load(const std::uint8_t* p) {
+    Lanes v;
+    std::memcpy(&v, p, kLanes);
+    return v;
+}
+bool any(Lanes v) {
+    std::uint64_t half[2];
+    std::memcpy(half, &v, sizeof half);
+    return (half[0] | half[1]) != 0;
+}
+std::size_t sum(Lanes v) {
+    std::size_t s = 0;
+    for (std::size_t k = 0; k < kLanes; ++k) s += v[k];
+    return s;
+}
+
+}  // namespace
+
 std::size_t count_zero_bytes(const std::uint8_t* data, std::size_t n) {
-    // Eight bytes at a time: bit 7 of each byte of t is set exactly for the
-    // zero bytes of x.
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     std::size_t count = 0, i = 0;
-    while (i + 8 <= n) {
-        // Partial sums of at most 255 words fit the byte lanes.
-        std::uint64_t lanes = 0;
-        const std::size_t stop = std::min(n - n % 8, i + 8 * 255);
-        for (; i < stop; i += 8) {
-            std::uint64_t x;
-            std::memcpy(&x, data + i, 8);
-            const std::uint64_t t = ~(((x & kLow7) + kLow7) | x | kLow7);
-            lanes += t >> 7;
-        }
-        // Byte lanes to 16-bit lanes, then the sum of those (at most 2040).
-        constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFULL;
-        const std::uint64_t pairs = (lanes & kEvenBytes) + ((lanes >> 8) & kEvenBytes);
-        count += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
+    const Lanes zero{};
+    while (i + kLanes <= n) {
+        // Each lane counts up to 255 before it is added up.
+        Lanes lanes{};
+        const std::size_t stop = i + std::min<std::size_t>((n - i) / kLanes, 255) * kLanes;
+        for (; i < stop; i += kLanes) lanes -= reinterpret_cast<Lanes>(load(data + i) == zero);
+        count += sum(lanes);
     }
     for (; i < n; ++i) count += data[i] == 0;
     return count;
@@ -91,21 +107,74 @@ bool DeviceLengthCounter::step(std::uint8_t b) {
     return false;
 }
 
+std::size_t DeviceLengthCounter::judge_cr(const std::uint8_t* data, std::size_t at, std::size_t n) {
+    if (n - at >= 4) {
+        if (data[at + 1] != kLF) return at + 1;
+        if (data[at + 2] == kCR && data[at + 3] == kLF) {
+            saved_ += 3;
+            return at + 4;
+        }
+        saved_ += 1;
+        return at + 2;
+    }
+    // Too close to the end of this piece: byte by byte, maybe into the next.
+    run_ = Run::Cr;
+    std::size_t k = at + 1;
+    while (k < n && run_ != Run::None && step(data[k])) ++k;
+    return k;
+}
+
 void DeviceLengthCounter::feed(const std::uint8_t* data, std::size_t n) {
     bytes_ += static_cast<std::int64_t>(n);
-    zeros_ += static_cast<std::int64_t>(count_zero_bytes(data, n));
-    if (binary_) return;
-    std::size_t i = 0;
-    for (;;) {
-        while (i < n && run_ != Run::None) {
-            if (step(data[i])) ++i;
-        }
-        if (i >= n) return;
-        const void* cr = std::memchr(data + i, kCR, n - i);
-        if (cr == nullptr) return;
-        i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - data) + 1;
-        run_ = Run::Cr;
+    if (binary_) {
+        zeros_ += static_cast<std::int64_t>(count_zero_bytes(data, n));
+        return;
     }
+    // A group begun in the previous piece ends first.
+    std::size_t next = 0;  // the first byte not yet judged
+    while (next < n && run_ != Run::None && step(data[next])) ++next;
+    if (run_ != Run::None) {
+        zeros_ += static_cast<std::int64_t>(count_zero_bytes(data, n));
+        return;
+    }
+    // Zeros are counted for every byte; a block holding a CR is looked at
+    // byte by byte (line-end groups never contain a 0).
+    const Lanes zero{}, cr{kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR};
+    std::size_t i = 0, zeros = 0;
+    auto judge_at = [&](std::size_t j) {
+        if (j >= next && run_ == Run::None) next = judge_cr(data, j, n);
+    };
+    while (i + kLanes <= n) {
+        Lanes lanes{};
+        const std::size_t stop = i + std::min<std::size_t>((n - i) / kLanes, 255) * kLanes;
+        for (; i < stop; i += kLanes) {
+            const Lanes v = load(data + i);
+            lanes -= reinterpret_cast<Lanes>(v == zero);
+            const Lanes is_cr = reinterpret_cast<Lanes>(v == cr);
+            if (!any(is_cr)) continue;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Lane k is byte k of the two halves: the set bytes are the CRs.
+                std::uint64_t half[2];
+                std::memcpy(half, &is_cr, sizeof half);
+                for (std::size_t h = 0; h < 2; ++h) {
+                    for (std::uint64_t m = half[h]; m != 0;) {
+                        const int bit = std::countr_zero(m);
+                        judge_at(i + 8 * h + static_cast<std::size_t>(bit / 8));
+                        m &= ~(std::uint64_t{0xFF} << bit);
+                    }
+                }
+            } else {
+                for (std::size_t j = i; j < i + kLanes; ++j)
+                    if (data[j] == kCR) judge_at(j);
+            }
+        }
+        zeros += sum(lanes);
+    }
+    for (std::size_t j = i; j < n; ++j) {
+        zeros += data[j] == 0;
+        if (data[j] == kCR) judge_at(j);
+    }
+    zeros_ += static_cast<std::int64_t>(zeros);
 }
 
 std::int64_t DeviceLengthCounter::finish() const {

@@ -50,6 +50,8 @@ private:
     // After a CR: what of CR LF CR has been seen so far.
     enum class Run : std::uint8_t { None, Cr, CrLf, CrLfCr };
     bool step(std::uint8_t b);
+    // The CR at data[at] in the plain state: the index after its group.
+    std::size_t judge_cr(const std::uint8_t* data, std::size_t at, std::size_t n);
 
     bool binary_;
     Run run_ = Run::None;

@@ -175,7 +175,7 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     ASSERT_EQ(world.pc_port().open(), 0);
     RecordingStatusBars bars;
     speech::Sprachausgabe speech{comm, bars};
-    transfer::DocumentFiles docs{speech};
+    transfer::DocumentFiles docs{speech, 4096};
     opt.sw_hs = true;
     state.link_active = true;
     comm.last_was_send = true;
@@ -186,10 +186,10 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
         heard = d.spoken_texts();
     });
     TempFolder dir;
-    const auto path = dir.write("lang.txt", Bytes(40 * transfer::DocumentFiles::kScanChunk, 'x'));
+    const auto path = dir.write("lang.txt", Bytes(40 * 4096, 'x'));
     docs.restart_wait_note();
     const int reads_before = clock.reads;
-    EXPECT_EQ(docs.check_file(path).size, 40 * static_cast<std::int32_t>(transfer::DocumentFiles::kScanChunk));
+    EXPECT_EQ(docs.check_file(path).size, 40 * 4096);
     const int seconds = clock.reads - reads_before;
     link::set_control(comm.tx_block, link::kReady);
     comm.block_send(comm.tx_block, 500);

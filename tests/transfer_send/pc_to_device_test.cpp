@@ -80,12 +80,13 @@ TEST(PcToDevice, CounterAgreesWithTranslationOnRandomTexts) {
     std::mt19937 rng(7);
     const std::uint8_t alphabet[] = {0, 10, 13, 13, 10, 'a', 0xE4};
     for (int round = 0; round < 200; ++round) {
-        Bytes text(rng() % 120);
+        // Long texts too, so that the counter's sixteen-byte steps are used.
+        Bytes text(round < 150 ? rng() % 120 : rng() % 3000);
         for (auto& b : text) b = alphabet[rng() % sizeof alphabet];
         const auto path = dir.write("t.txt", text);
         for (bool binary : {false, true}) {
             const auto want = static_cast<std::int64_t>(translate_file(path, binary).size());
-            for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{64}})
+            for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{5}, std::size_t{17}, std::size_t{64}, std::size_t{1000}})
                 ASSERT_EQ(counted(text, binary, piece), want) << "round " << round << " piece " << piece;
         }
     }

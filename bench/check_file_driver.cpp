@@ -1,0 +1,68 @@
+// The analysis of a file before it is sent (check_file), timed: reads and
+// scans the whole file, running the event processing between pieces as the
+// program does. One analysis per run, so that bench/send_bench.sh can time it
+// side by side with `cat file > /dev/null` under the same process start.
+//
+//   check_file_driver FILE [--binary] [--rounds N]
+//
+// Prints "key=value" lines: kind, size and the seconds of the best round.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/posix/system_clock.h"
+#include "sim/poll_pump.h"
+#include "sim/poll_serial_port.h"
+#include "speech/sprachausgabe.h"
+#include "transfer/document_files.h"
+
+namespace {
+
+using namespace kivro;
+
+class NoBars : public platform::StatusBars {
+public:
+    void set_panel_text(platform::Bar, int, const std::string&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: check_file_driver FILE [--binary] [--rounds N]\n");
+        return 2;
+    }
+    const std::string file = argv[1];
+    int rounds = 1;
+    settings::Options opt;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--binary") == 0) opt.switch_binary = true;
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::atoi(argv[++i]);
+    }
+
+    // The program's surroundings without a device: nothing is spoken.
+    sim::PollPump pump;
+    platform::posix::SystemClock clock;
+    link::LinkState state;
+    link::Zeitsteuerung zeit(pump, clock);
+    pump.set_tick_handler([&] { zeit.on_tick(); });
+    sim::PollSerialPort port(pump, "/nonexistent");
+    link::Serialcomm comm(port, zeit, opt, state);
+    NoBars bars;
+    speech::Sprachausgabe speech(comm, bars);
+    transfer::DocumentFiles docs(speech);
+
+    double best = 1e9;
+    transfer::FileCheck r;
+    for (int i = 0; i < rounds; ++i) {
+        docs.restart_wait_note();
+        const auto t0 = std::chrono::steady_clock::now();
+        r = docs.check_file(file);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::printf("kind=%d\nsize=%d\ntoo_large=%d\nseconds=%.6f\n", static_cast<int>(r.kind), r.size,
+                r.too_large ? 1 : 0, best);
+    return r.kind == transfer::FileKind::Unusable ? 1 : 0;
+}

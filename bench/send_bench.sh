@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Sending to the device, two speed checks:
+#  1. check_file on a 100 MiB text file side by side with `cat file > /dev/null`
+#     (hyperfine, same process start for both; expected: at least half the
+#     speed of cat);
+#  2. sending a 1 MiB file to the simulated device over a pseudo-terminal in
+#     software handshake side by side with a minimal raw echo loop over a
+#     pseudo-terminal (expected: at least half the echo loop's rate).
+#
+#   bench/send_bench.sh [--build DIR] [--runs N] [--rounds N] [--mib N] [--send-bytes N]
+#
+# Exit code 1 when a ratio is below 0.5.
+set -euo pipefail
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="$repo/build"
+runs=20
+rounds=2
+mib=100
+send_bytes=$((1 << 20))
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --rounds) rounds="$2"; shift 2 ;;
+    --mib) mib="$2"; shift 2 ;;
+    --send-bytes) send_bytes="$2"; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--runs N] [--rounds N] [--mib N] [--send-bytes N]" >&2; exit 2 ;;
+  esac
+done
+
+command -v hyperfine >/dev/null || { echo "needs hyperfine" >&2; exit 2; }
+for t in check_file_driver send_driver; do
+  if [ ! -x "$build/bench/$t" ]; then
+    cmake -S "$repo" -B "$build" >/dev/null
+    cmake --build "$build" --target "$t" -j2 >/dev/null
+  fi
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+file="$work/text.txt"
+# German text lines with umlauts (Windows-1252) and CR LF line ends.
+yes $'Der kivro liest den Brief vor, Zeile f\xfcr Zeile, mit Umlauten \xe4\xf6\xfc.\r' | head -c $((mib << 20)) >"$file" || true
+cat "$file" >/dev/null  # both read from the page cache
+
+echo "== check_file on $mib MiB of text against cat, $runs runs each"
+hyperfine --style basic --warmup 3 --runs "$runs" --export-csv "$work/cf.csv" \
+  -n cat "cat '$file' > /dev/null" \
+  -n check_file "'$build/bench/check_file_driver' '$file'"
+# Columns: command,mean,stddev,median,user,system,min,max
+cat_s="$(awk -F, '$1 == "cat" { print $4 }' "$work/cf.csv")"
+check_s="$(awk -F, '$1 == "check_file" { print $4 }' "$work/cf.csv")"
+cf_ratio="$(awk -v a="$cat_s" -v b="$check_s" 'BEGIN { printf "%.3f", a / b }')"
+echo "cat_median_s=$cat_s"
+echo "check_file_median_s=$check_s"
+echo "check_file_ratio=$cf_ratio"
+
+echo "== sending $send_bytes bytes over a pseudo-terminal against a raw echo loop ($rounds round(s))"
+"$build/bench/send_driver" --bytes "$send_bytes" --rounds "$rounds" --mode both | tee "$work/send.txt"
+send_ratio="$(sed -n 's/^ratio=//p' "$work/send.txt")"
+
+status=0
+if awk -v r="$cf_ratio" 'BEGIN { exit !(r >= 0.5) }'; then
+  echo "check_file: ok (ratio $cf_ratio >= 0.5)"
+else
+  echo "check_file: TOO SLOW (ratio $cf_ratio < 0.5)"; status=1
+fi
+if awk -v r="$send_ratio" 'BEGIN { exit !(r >= 0.5) }'; then
+  echo "send: ok (ratio $send_ratio >= 0.5)"
+else
+  echo "send: TOO SLOW (ratio $send_ratio < 0.5)"; status=1
+fi
+exit $status

@@ -1,0 +1,204 @@
+// Sending a file to the simulated device over a pseudo-terminal, side by side
+// with a minimal raw echo loop over a pseudo-terminal of the same kind. In the
+// software handshake the device echoes every byte before the PC sends the
+// next, so the echo loop (one byte out, wait for its echo) is the bound the
+// link can reach; blocks, checksums and acknowledgements cost about 72 round
+// trips per 64 bytes of text.
+//
+//   send_driver [--bytes N] [--rounds R] [--mode both|link|echo]
+//
+// The file is plain text with CR LF line ends (text mode, so the line ends are
+// translated on the way). Prints "key=value" lines; bench/send_bench.sh runs it
+// and judges.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "link/main_loop.h"
+#include "platform/posix/system_clock.h"
+#include "sim/device.h"
+#include "sim/device_documents_in.h"
+#include "sim/poll_pump.h"
+#include "sim/poll_serial_port.h"
+#include "sim/pty_link.h"
+#include "speech/sprachausgabe.h"
+#include "transfer/document_files.h"
+#include "transfer/stream_file.h"
+
+namespace {
+
+using namespace kivro;
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+class NoBars : public platform::StatusBars {
+public:
+    void set_panel_text(platform::Bar, int, const std::string&) override {}
+};
+
+// n bytes of text lines ending in CR LF.
+void write_text_file(const std::string& path, std::int64_t n) {
+    std::ofstream out(path, std::ios::binary);
+    std::string all;
+    for (int line = 0; static_cast<std::int64_t>(all.size()) < n; ++line)
+        all += "Zeile " + std::to_string(line) + ": der PC schickt dem kivro einen langen Brief.\r\n";
+    all.resize(static_cast<std::size_t>(n));
+    out << all;
+}
+
+struct LinkRun {
+    bool ok = false;
+    double seconds = 0;
+};
+
+LinkRun run_link(const std::filesystem::path& folder, const std::string& name, std::int64_t device_length) {
+    LinkRun run;
+    std::string error;
+    auto pty = sim::PtyLink::create(&error);
+    if (!pty) {
+        std::fprintf(stderr, "send_driver: no pseudo-terminal: %s\n", error.c_str());
+        return run;
+    }
+    sim::PollPump pump;
+    platform::posix::SystemClock clock;
+    settings::Options opt;
+    opt.sw_hs = true;  // a pseudo-terminal has no modem lines
+    link::LinkState state;
+    link::Zeitsteuerung zeit(pump, clock);
+    pump.set_tick_handler([&] { zeit.on_tick(); });
+    sim::PollSerialPort port(pump, pty->slave_path());
+    if (port.open() != 0) {
+        std::fprintf(stderr, "send_driver: %s\n", port.last_error_text().c_str());
+        return run;
+    }
+    link::Serialcomm comm(port, zeit, opt, state);
+    link::MainLoopHost no_host;
+    link::MainLoop loop(comm, no_host);
+    NoBars bars;
+    speech::Sprachausgabe speech(comm, bars);
+    transfer::DocumentFiles docs(speech);
+    transfer::DocumentStreamer streamer(speech, docs);
+
+    sim::DocumentsIn kivro;
+    kivro.free_normal = 0x7FFFFFFF;
+    std::thread device([&] {
+        sim::Device d(*pty);
+        if (!d.accept_connection(10000)) return;
+        kivro.install(d);
+        d.serve_until_ready(20000);
+    });
+    int result = -1;
+    if (loop.connect_device() == 5) {
+        state.link_active = true;
+        const auto t0 = Clock::now();
+        result = streamer.stream_file(folder, name, 0);
+        run.seconds = seconds_since(t0);
+        // The end of the command, as the main loop sends it.
+        link::set_control(comm.tx_block, link::kReady);
+        comm.block_send(comm.tx_block, 1000);
+        comm.block_rcv(comm.rx_block, 500);
+    }
+    device.join();
+    run.ok = result == transfer::kStreamDone && kivro.documents.size() == 1 && kivro.documents[0].complete &&
+             static_cast<std::int64_t>(kivro.documents[0].stream.size()) == device_length;
+    return run;
+}
+
+// The bound: the PC writes a byte and waits for its echo, n times, over a
+// pseudo-terminal of its own in raw mode: plain blocking write and read on
+// both ends, nothing else.
+double run_echo(std::int64_t n) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return 0;
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0) return 0;
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    std::thread device([&] {
+        for (std::int64_t i = 0; i < n; ++i) {
+            std::uint8_t b = 0;
+            if (::read(master, &b, 1) != 1 || ::write(master, &b, 1) != 1) return;
+        }
+    });
+    bool ok = true;
+    const auto t0 = Clock::now();
+    for (std::int64_t i = 0; i < n && ok; ++i) {
+        const auto b = static_cast<std::uint8_t>(i);
+        std::uint8_t echo = 0;
+        ok = ::write(slave, &b, 1) == 1 && ::read(slave, &echo, 1) == 1 && echo == b;
+    }
+    const double s = seconds_since(t0);
+    device.join();
+    ::close(slave);
+    ::close(master);
+    return ok ? static_cast<double>(n) / s : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::int64_t n = 1 << 20;
+    int rounds = 3;
+    std::string mode = "both";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--bytes") == 0)
+            n = std::atoll(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--mode") == 0)
+            mode = argv[i + 1];
+    }
+    if (n <= 0 || rounds <= 0 || (mode != "both" && mode != "link" && mode != "echo")) {
+        std::fprintf(stderr, "usage: send_driver [--bytes N] [--rounds R] [--mode both|link|echo]\n");
+        return 2;
+    }
+
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kivro-send-bench-XXXXXX").string();
+    const std::filesystem::path work = ::mkdtemp(tmpl.data());
+    const std::string name = "brief.txt";
+    if (mode != "echo") write_text_file((work / name).string(), n);
+    // The device receives the text with every CR LF as one CR.
+    std::int64_t device_length = 0;
+    if (mode != "echo") {
+        std::ifstream in(work / name, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        device_length = n - static_cast<std::int64_t>(std::count(all.begin(), all.end(), '\n'));
+    }
+
+    // Alternating rounds, so that a busy moment of the machine hits both alike;
+    // the best round of each counts.
+    double best_echo = 0, best_link = 0;
+    bool ok = true;
+    for (int r = 0; r < rounds; ++r) {
+        if (mode != "link") best_echo = std::max(best_echo, run_echo(n));
+        if (mode != "echo") {
+            const LinkRun run = run_link(work, name, device_length);
+            ok = ok && run.ok;
+            if (run.ok) best_link = std::max(best_link, static_cast<double>(n) / run.seconds);
+        }
+    }
+    std::filesystem::remove_all(work);
+
+    std::printf("bytes=%lld\n", static_cast<long long>(n));
+    std::printf("rounds=%d\n", rounds);
+    if (mode != "link") std::printf("echo_bytes_per_s=%.0f\n", best_echo);
+    if (mode != "echo") {
+        std::printf("link_ok=%d\n", ok ? 1 : 0);
+        std::printf("link_bytes_per_s=%.0f\n", best_link);
+    }
+    if (mode == "both") std::printf("ratio=%.3f\n", best_echo > 0 ? best_link / best_echo : 0.0);
+    return ok ? 0 : 1;
+}
