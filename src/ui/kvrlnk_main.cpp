@@ -230,6 +230,7 @@ void KvrlnkMain::load() {
 }
 
 void KvrlnkMain::show_and_run() {
+    if (finished_) return;
     show();
     // Not on activation: without a window manager, or on a platform without
     // windows, the window may never be activated.

@@ -54,6 +54,8 @@ public:
     // activates windows).
     void show_and_run();
     bool main_loop_started() const { return main_loop_started_; }
+    // The program is to end (finished() was emitted).
+    bool has_finished() const { return finished_; }
 
     // Public methods of the main window.
     void set_obj_size(QWidget* control, float left_pct, float right_pct, float top_pct, float bottom_pct);

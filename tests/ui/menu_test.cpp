@@ -1,0 +1,194 @@
+// The menus: captions, check marks, enabled and visible states after opening
+// "&Einstellungen", and what each entry does.
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+
+#include "window_fixture.h"
+
+namespace kivro::test {
+namespace {
+
+using MenuTest = WindowFixture;
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+TEST_F(MenuTest, TreeHasTheDesignCaptionsInOrderAndNoShortcuts) {
+    auto texts = [](const QMenu* m) {
+        QStringList t;
+        for (const QAction* a : m->actions()) t << a->text();
+        return t;
+    };
+    QStringList bar;
+    for (const QAction* a : window.menuBar()->actions()) bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"&Datei", "E&xtras", "&Einstellungen", "&Hilfe"}));
+    EXPECT_EQ(texts(window.menu("MenDatei")), QStringList{"&Beenden"});
+    EXPECT_EQ(texts(window.menu("MenExtras")), QStringList{"kivro als Braille-Eingabe"});
+    EXPECT_EQ(texts(window.menu("MenEinst")),
+              (QStringList{"&Schnittstelle", "&Handshake", "&Zeichentabelle", "&Modus", "&Verzeichnis festlegen"}));
+    EXPECT_EQ(texts(window.menu("MenEinstSCI")),
+              (QStringList{"COM&1", "COM&2", "COM&3", "COM&4", "COM&5", "COM&6", "COM&7", "COM&8", "COM&9", "COM10",
+                           "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"}));
+    EXPECT_EQ(texts(window.menu("MenEinstHs")), (QStringList{"&Hardware", "&Software"}));
+    EXPECT_EQ(texts(window.menu("MenEinstZtab")), (QStringList{"ASCII(&DOS)", "ANSI(&Windows)"}));
+    EXPECT_EQ(texts(window.menu("MenEinstMod")), (QStringList{"&Text", u("&Binär")}));
+    for (const QAction* a : window.findChildren<QAction*>()) {
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+    }
+}
+
+TEST_F(MenuTest, OptionCaptionsAndEnabledEntriesFollowTheOptions) {
+    struct Case {
+        bool sw_hs, ansi, binary;
+        const char *hs, *ztab, *mod;
+    };
+    const Case cases[] = {
+        {false, true, false, "&Handshake         (Hardw.)", "&Zeichentabelle       (ANSI)",
+         "&Modus                     (Text)"},
+        {true, false, true, "&Handshake          (Softw.)", "&Zeichentabelle      (ASCII)",
+         "&Modus                    (Binär)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hs);
+        core->options.sw_hs = c.sw_hs;
+        core->options.switch_ansi = c.ansi;
+        core->options.switch_binary = c.binary;
+        open_menu("MenEinst");
+        EXPECT_EQ(caption("MenEinstHs"), u(c.hs));
+        EXPECT_EQ(caption("MenEinstZtab"), u(c.ztab));
+        EXPECT_EQ(caption("MenEinstMod"), u(c.mod));
+        // The entry of the value in force is disabled, the other enabled.
+        EXPECT_EQ(entry("MenEinstHsHW")->isEnabled(), c.sw_hs);
+        EXPECT_EQ(entry("MenEinstHsSW")->isEnabled(), !c.sw_hs);
+        EXPECT_EQ(entry("MenEinstZtabAscii")->isEnabled(), c.ansi);
+        EXPECT_EQ(entry("MenEinstZtabAnsi")->isEnabled(), !c.ansi);
+        EXPECT_EQ(entry("MenEinstModTxt")->isEnabled(), c.binary);
+        EXPECT_EQ(entry("MenEinstModBin")->isEnabled(), !c.binary);
+    }
+}
+
+TEST_F(MenuTest, PortMenuShowsTheOpenPortCheckedAndDisabled) {
+    core->options.com_num = 3;
+    world.pc_port().set_port_number(3);
+    ASSERT_EQ(world.pc_port().open(), 0);
+    // The link holds COM3, so its probe fails; COM5 does not exist; COM7 is
+    // held by another program.
+    probe_results = {{3, platform::kPortBusy}, {5, platform::kNoSuchPort}, {7, platform::kPortAccessDenied}};
+    open_menu("MenEinst");
+    EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle        (COM 3)");
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i + 1);
+        QAction* e = window.port_entry(i);
+        EXPECT_EQ(e->isChecked(), i + 1 == 3);
+        EXPECT_EQ(e->isEnabled(), i + 1 != 3 && i + 1 != 5 && i + 1 != 7);
+        EXPECT_EQ(e->isVisible(), i + 1 != 5);
+    }
+    EXPECT_EQ(window.port_entry(2)->text(), "COM&3");
+
+    world.pc_port().close();
+    open_menu("MenEinst");
+    EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle              (     ) ");
+}
+
+TEST_F(MenuTest, EveryOpeningProbesAllSixteenInOrderAndAVanishedPortStaysHidden) {
+    probe_results = {{12, platform::kNoSuchPort}};
+    open_menu("MenEinst");
+    probe_results.clear();  // the port appears later: it stays hidden all the same
+    open_menu("MenEinst");
+    std::vector<int> expected;
+    for (int round = 0; round < 2; ++round)
+        for (int n = 1; n <= 16; ++n) expected.push_back(n);
+    EXPECT_EQ(probed, expected);
+    EXPECT_FALSE(window.port_entry(11)->isVisible());
+    EXPECT_TRUE(window.port_entry(10)->isVisible());
+    // Opening another menu probes nothing.
+    open_menu("MenExtras");
+    EXPECT_EQ(probed.size(), 32u);
+}
+
+TEST_F(MenuTest, ChoosingAPortReopensTheLinkThere) {
+    core->options.com_num = 1;
+    world.pc_port().set_port_number(1);
+    ASSERT_EQ(world.pc_port().open(), 0);
+    core->state.link_active = true;
+
+    window.port_entry(3)->trigger();
+    EXPECT_EQ(core->options.com_num, 4);
+    EXPECT_EQ(world.pc_port().port_number(), 4);
+    EXPECT_TRUE(world.pc_port().is_open());
+    EXPECT_FALSE(core->state.link_active);
+    EXPECT_TRUE(box.shown.empty());
+    // The caption follows at the next opening only.
+    EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle");
+    open_menu("MenEinst");
+    EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle        (COM 4)");
+}
+
+TEST_F(MenuTest, APortThatWillNotOpenIsReportedAndTheNumberKept) {
+    world.set_open_result(platform::kPortAccessDenied);
+    window.port_entry(1)->trigger();
+    EXPECT_EQ(core->options.com_num, 2);
+    EXPECT_FALSE(world.pc_port().is_open());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0], "kein Zugriff auf COM2\r\nBitte wählen Sie einen anderen Anschluss!");
+    EXPECT_TRUE(status().startsWith("Status: kein Zugriff auf COM2")) << status().toStdString();
+    open_menu("MenEinst");
+    EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle              (     ) ");
+}
+
+TEST_F(MenuTest, OptionEntriesChangeOnlyTheirOwnValue) {
+    open_menu("MenEinst");
+    entry("MenEinstModBin")->trigger();
+    EXPECT_TRUE(core->options.switch_binary);
+    EXPECT_TRUE(core->options.switch_ansi);
+    EXPECT_EQ(caption("MenEinstMod"), u("&Modus                    (Binär)"));
+    EXPECT_EQ(caption("MenEinstZtab"), "&Zeichentabelle       (ANSI)");
+    EXPECT_FALSE(entry("MenEinstModBin")->isEnabled());
+
+    entry("MenEinstZtabAscii")->trigger();
+    EXPECT_FALSE(core->options.switch_ansi);
+    EXPECT_TRUE(core->options.switch_binary);
+    EXPECT_EQ(caption("MenEinstZtab"), "&Zeichentabelle      (ASCII)");
+
+    entry("MenEinstHsSW")->trigger();
+    EXPECT_TRUE(core->options.sw_hs);
+    EXPECT_EQ(caption("MenEinstHs"), "&Handshake          (Softw.)");
+    entry("MenEinstHsHW")->trigger();
+    EXPECT_FALSE(core->options.sw_hs);
+
+    folders.set_path("/home/anna/Texte");
+    entry("MenEinstVz")->trigger();
+    EXPECT_EQ(core->options.startpath, "/home/anna/Texte");
+    EXPECT_TRUE(box.shown.empty());
+}
+
+TEST_F(MenuTest, BrailleInputIsAnnouncedOnlyWhenSwitchedOn) {
+    std::vector<std::string> spoken;
+    ASSERT_EQ(world.pc_port().open(), 0);
+    world.run_device([&spoken](sim::DeviceLink& l) {
+        sim::Device d(l);
+        d.sw_hs = false;
+        d.on_spoken = [&spoken](const sim::Spoken& s) { spoken.push_back(s.text); };
+        d.serve_until_ready(600000);
+    });
+    QAction* brl = entry("MenExBrl");
+    brl->trigger();
+    EXPECT_TRUE(core->braille_input_on);
+    EXPECT_TRUE(brl->isChecked());
+    EXPECT_EQ(spoken, std::vector<std::string>{"kivro wird nun als Braill eingabe für den P C verwendet"});
+
+    brl->trigger();
+    EXPECT_FALSE(core->braille_input_on);
+    EXPECT_FALSE(brl->isChecked());
+    EXPECT_EQ(spoken.size(), 1u);
+
+    // Opening "Extras" shows the mode in force.
+    core->braille_input_on = true;
+    open_menu("MenExtras");
+    EXPECT_TRUE(brl->isChecked());
+}
+
+}  // namespace
+}  // namespace kivro::test

@@ -1,0 +1,189 @@
+// The real kivrolink program on Qt's offscreen platform against the kivro-sim
+// device simulator on a pseudo-terminal, with a settings folder of its own.
+// The program reports its status texts through KIVRO_STATUS_LOG.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Starts a program with extra environment variables; its stdout goes to a
+// pipe when out_fd is given.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out_fd) {
+    int fds[2] = {-1, -1};
+    if (out_fd && ::pipe(fds) != 0) return -1;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    for (const auto& e : env) environment.push_back(e);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (out_fd) {
+            ::dup2(fds[1], 1);
+            ::close(fds[0]);
+            ::close(fds[1]);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (out_fd) {
+        ::close(fds[1]);
+        *out_fd = fds[0];
+    }
+    return pid;
+}
+
+// Waits for the process to end; its exit status, or -1 when it did not end in time.
+int wait_exit(pid_t pid, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+std::string read_line(int fd) {
+    std::string line;
+    char c;
+    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+struct ProgramTest : ::testing::Test {
+    fs::path dir;
+    fs::path config;
+    fs::path ini;
+    fs::path status_log;
+    pid_t sim = -1;
+    pid_t program = -1;
+
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "kivrolink_e2e_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        config = dir / "config";
+        fs::create_directories(config / "kivro_link");
+        ini = config / "kivro_link" / "kivro_link.ini";
+        status_log = dir / "status.log";
+    }
+    void TearDown() override {
+        stop(program);
+        stop(sim);
+        fs::remove_all(dir);
+    }
+
+    // Starts the simulator with a script; the path of its pseudo-terminal.
+    std::string start_simulator(const std::string& script) {
+        std::ofstream(dir / "device.kvs") << script;
+        int out = -1;
+        sim = spawn({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {}, &out);
+        const std::string first = read_line(out);
+        ::close(out);  // what the device speaks is of no interest here
+        EXPECT_EQ(first.rfind("pty: ", 0), 0u) << first;
+        return first.substr(5);
+    }
+
+    void start_program() {
+        program = spawn({KIVROLINK_PATH},
+                        {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string(),
+                         "KIVRO_STATUS_LOG=" + status_log.string()},
+                        nullptr);
+        ASSERT_GT(program, 0);
+    }
+
+    // Waits until the status panel has shown `text` after the first `after`
+    // status lines; the number of status lines up to and including it.
+    std::size_t wait_for_status(const std::string& text, std::size_t after, std::chrono::seconds limit) {
+        const std::string want = "StatusBar1.3\tStatus: " + text;
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            std::istringstream log(read_file(status_log));
+            std::size_t n = 0;
+            for (std::string line; std::getline(log, line);) {
+                if (line.rfind("StatusBar1.3\t", 0) != 0) continue;
+                ++n;
+                if (n > after && line.rfind(want, 0) == 0) return n;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "no status \"" << text << "\"; log:\n" << read_file(status_log);
+        return 0;
+    }
+};
+
+TEST_F(ProgramTest, LinkComesUpFallsBackWhenTheDeviceFallsSilentAndQuitStores) {
+    // Keep the link for about two seconds, then say nothing at all.
+    const std::string pty = start_simulator("connect 30000\nidle 2000\nsilent 60000\n");
+    std::ofstream(ini) << "[global]\ncom_num=1\nsw_hs=true\nswitch_binary=true\n\n[ports]\nCOM1=" << pty << "\n";
+    start_program();
+
+    const std::size_t up = wait_for_status("Verbindung aktiv", 0, std::chrono::seconds(30));
+    ASSERT_GT(up, 0u);
+    ASSERT_GT(wait_for_status("PC wartet", up, std::chrono::seconds(30)), 0u);
+
+    // Ctrl-C is a quit action: the main loop ends and the settings are stored.
+    ::kill(program, SIGINT);
+    EXPECT_EQ(wait_exit(program, std::chrono::seconds(20)), 0);
+    program = -1;
+    const std::string stored = read_file(ini);
+    std::vector<std::string> lines;
+    std::istringstream in(stored);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (const char* want : {"[appear]", "left=0.1", "top=0.1", "width=0.55", "height=0.75", "window=0", "[global]",
+                             "com_num=1", "sw_hs=true", "switch_ansi=true", "switch_binary=true", "startpath=",
+                             "[ports]"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want << " missing in\n" << stored;
+    EXPECT_NE(stored.find("COM1=" + pty), std::string::npos);
+}
+
+TEST_F(ProgramTest, MissingDeviceIsNamedInTheStatusLineAndClosingStoresNothing) {
+    const std::string written = "[global]\ncom_num=2\n\n[ports]\nCOM2=" + (dir / "no-such-tty").string() + "\n";
+    std::ofstream(ini) << written;
+    start_program();
+    // The message box waits for OK; the status line already says why.
+    ASSERT_GT(wait_for_status("kein Zugriff auf COM2: " + (dir / "no-such-tty").string(), 0, std::chrono::seconds(30)),
+              0u);
+    const std::string log = read_file(status_log);
+    EXPECT_NE(log.find("Gerät nicht vorhanden"), std::string::npos) << log;
+
+    // SIGTERM is the system closing the window: end at once, store nothing.
+    ::kill(program, SIGTERM);
+    EXPECT_EQ(wait_exit(program, std::chrono::seconds(20)), 0);
+    program = -1;
+    EXPECT_EQ(read_file(ini), written);
+}
+
+}  // namespace
