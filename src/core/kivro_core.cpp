@@ -11,10 +11,12 @@ KivroCore::KivroCore(PlatformBundle p)
       loop(comm, *this),
       speech(comm, p.bars),
       empfang(comm, speech, p.files),
+      senden(speech, p.files),
       browser(speech, p.bars, {p.drives, p.folders, p.files}, options, braille_input_on),
       braille_keyboard(p.keys, [this](const std::string& text) { show_status(text); }) {
     platform.ticks.set_tick_handler([this] { zeit.on_tick(); });
     browser.set_braille_keyboard(&braille_keyboard);
+    browser.set_send_commands(&senden);
 }
 
 bool KivroCore::open_port() {

@@ -14,6 +14,7 @@
 #include "settings/options.h"
 #include "speech/sprachausgabe.h"
 #include "transfer/datei_empfang.h"
+#include "transfer/datei_senden.h"
 
 namespace kivro::core {
 
@@ -66,6 +67,7 @@ public:
     link::MainLoop loop;
     speech::Sprachausgabe speech;
     transfer::DateiEmpfang empfang;
+    transfer::DateiSenden senden;
     browser::Browser browser;
     keyboard::Brailleingabe braille_keyboard;
 };

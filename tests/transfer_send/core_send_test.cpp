@@ -1,0 +1,93 @@
+// Copy, save and file information through the whole core: the device's key
+// chords reach the dispatcher, which hands them to the transfer.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/kivro_core.h"
+#include "platform/fs/fs_drive_list.h"
+#include "platform/fs/fs_file_list.h"
+#include "platform/fs/fs_folder_list.h"
+#include "platform/fs/mounts.h"
+#include "send_fixture.h"
+#include "sim/chords.h"
+
+namespace kivro::test {
+namespace {
+
+struct CoreSend : ::testing::Test {
+    TempFolder folder;
+    platform::fs::FixedVolumeSource volumes{{folder.path.string()}};
+    sim::FakeWorld world;
+    RecordingStatusBars bars;
+    RecordingMessageBox box;
+    MemorySettingsStore store;
+    std::unique_ptr<platform::fs::FsDriveList> drives;
+    std::unique_ptr<platform::fs::FsFolderList> folders;
+    std::unique_ptr<platform::fs::FsFileList> files;
+    std::unique_ptr<core::KivroCore> core;
+    sim::DocumentsIn kivro;
+
+    ~CoreSend() override { world.rethrow_device_error(); }
+
+    void start() {
+        const std::string dir = folder.path.string();
+        drives = std::make_unique<platform::fs::FsDriveList>(volumes, dir);
+        folders = std::make_unique<platform::fs::FsFolderList>(*drives, dir);
+        files = std::make_unique<platform::fs::FsFileList>(dir);
+        core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
+                                                                      world.ticks(), bars, box, store, *drives,
+                                                                      *folders, *files, nullptr});
+        core->options.sw_hs = true;
+        core->options.startpath = dir;
+        core->startup();
+    }
+
+    // Presses the chords in one connection; returns what the device heard.
+    std::vector<std::string> session(const std::vector<std::string>& chords) {
+        std::vector<std::string> heard;
+        world.run_device([&](sim::DeviceLink& l) {
+            sim::Device d(l);
+            d.sw_hs = true;
+            kivro.install(d);
+            if (!d.accept_connection(10000)) return;
+            for (const auto& c : chords) {
+                const std::size_t mark = d.spoken.size();
+                ASSERT_TRUE(sim::press(d, c)) << c;
+                for (std::size_t k = mark; k < d.spoken.size(); ++k)
+                    heard.push_back(d.spoken[k].kind == sim::Spoken::Kind::Number
+                                        ? std::to_string(d.spoken[k].number)
+                                        : d.spoken[k].text);
+            }
+        });
+        core->state.quit_flag = false;
+        world.on_device_finished([this] { core->state.quit_flag = true; });
+        core->run();
+        return heard;
+    }
+};
+
+TEST_F(CoreSend, CopyThenYesSendsTheCurrentFile) {
+    folder.write("brief.txt", "Hallo\r\nWelt");
+    start();
+    const auto heard = session({"thumb+k", "thumb+j"});
+    ASSERT_EQ(kivro.documents.size(), 1u);
+    EXPECT_EQ(kivro.documents[0].name(), "brief.txt");
+    EXPECT_EQ(kivro.documents[0].stream, bytes_of("Hallo\rWelt"));
+    EXPECT_EQ(kivro.documents[0].mode(), 0);
+    EXPECT_EQ(heard, (std::vector<std::string>{"eine datei", "vom P C kopieren?", "ja, nein, Abbruch?",
+                                               "Menü Dateiverwaltung empfangen"}));
+    EXPECT_FALSE(files->selected(0));
+}
+
+TEST_F(CoreSend, FileInformationOfTheCurrentFile) {
+    folder.write("zehn.txt", "0123456789");
+    start();
+    const auto heard = session({"thumb+d"});
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(heard.end() - 3, heard.end()),
+              (std::vector<std::string>{"Größe", "10", "bait"}));
+}
+
+}  // namespace
+}  // namespace kivro::test
