@@ -216,6 +216,7 @@ void KvrlnkMain::attach(core::KivroCore& core, PortProbe probe) {
     auswahl_laufwerk_->attach(core.platform.drives);
     auswahl_ordner_->attach(core.platform.folders);
     auswahl_datei_->attach(core.platform.files);
+    core.browser.set_view(this);
     core.capture_window_geometry = [this](settings::Options& opt) {
         settings::capture_window_geometry(opt, current_placement(), screen_size());
     };
