@@ -59,7 +59,7 @@ awk -v c1="$c1" -v c2="$c2" -v t1="$t1" -v t2="$t2" -v hz="$hz" \
 BEGIN {
   pct = 100 * (c2 - c1) / hz / (t2 - t1)
   printf "port open, device silent, %s handshake, %.1f s\n", hs, wall
-  printf "CPU (from /proc, %.1f s of steady state): %.3f %% of one core\n", t2 - t1, pct
+  printf "CPU (from /proc, %.1f s of steady state): %.3f %% of one core (counted in steps of %.3f %%)\n", t2 - t1, pct, 100 / hz / (t2 - t1)
   printf "CPU (the driver'"'"'s own getrusage, whole run): %.3f %% of one core\n", self
   printf "poll() calls per second: %.1f; longest gap between 50 ms ticks: %.1f ms\n", polls, gap
   printf "handshake attempts: %d, each %.1f to %.1f ms (mean %.1f); limit 900 to 950 ms, one tick of grace\n", n, lo, hi, mean
