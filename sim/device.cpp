@@ -149,7 +149,11 @@ bool Device::handle_speech(const Bytes& block) {
     if (!send_block(control(kAck))) return false;
     spoken.push_back(s);
     if (on_spoken) on_spoken(s);
-    if (faults.speech_never_ends) return true;
+    if (faults.speech_never_ends) {
+        // Falls silent: no second acknowledgement, and no ready byte either.
+        link_.sleep_ms(60000);
+        return false;
+    }
     if (speech_ms > 0) link_.sleep_ms(speech_ms);
     return send_block(control(kAck));
 }
