@@ -89,6 +89,7 @@ void FileListView::redraw() {
     const QSignalBlocker block(this);
     if (needs_rows(*list_, shown_generation_, filled_) || QListWidget::count() != list_->count()) {
         clear();
+        caret_ = -1;
         for (int i = 0; i < list_->count(); ++i) addItem(QString::fromStdString(list_->item(i)));
     }
     for (int i = 0; i < list_->count(); ++i) {
@@ -96,7 +97,21 @@ void FileListView::redraw() {
         if (row->isSelected() != list_->selected(i)) row->setSelected(list_->selected(i));
     }
     const int row = list_->index();
-    if (row >= 0 && row < QListWidget::count()) setCurrentRow(row, QItemSelectionModel::NoUpdate);
+    if (row >= 0 && row < QListWidget::count()) {
+        setCurrentRow(row, QItemSelectionModel::NoUpdate);
+        scrollToItem(item(row));
+    }
+    show_caret(row);
+}
+
+void FileListView::show_caret(int row) {
+    if (row == caret_) return;
+    if (caret_ >= 0 && caret_ < QListWidget::count()) item(caret_)->setData(Qt::BackgroundRole, QVariant());
+    caret_ = row >= 0 && row < QListWidget::count() ? row : -1;
+    if (caret_ < 0) return;
+    QColor tint = palette().color(QPalette::Highlight);
+    tint.setAlpha(60);
+    item(caret_)->setBackground(tint);
 }
 
 }  // namespace kivro::ui

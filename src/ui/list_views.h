@@ -40,15 +40,20 @@ private:
     bool filled_ = false;
 };
 
-// AuswahlDatei: the files with their marks; the caret is the current item.
+// AuswahlDatei: the files with their marks (selected rows) and the caret,
+// the current row, tinted so that it shows without the input focus too.
 class FileListView : public QListWidget {
 public:
     explicit FileListView(QWidget* parent = nullptr);
     void attach(platform::FileList& list);
     void redraw();
+    int caret_row() const { return caret_; }
 
 private:
+    void show_caret(int row);
+
     platform::FileList* list_ = nullptr;
+    int caret_ = -1;
     std::uint64_t shown_generation_ = 0;
     bool filled_ = false;
 };
