@@ -2,7 +2,15 @@
 // mount table.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <random>
+#include <sys/stat.h>
+
 #include "platform/fs/file_mask.h"
+#include "platform/fs/folder_reader.h"
+#include "platform/fs/fs_names.h"
 #include "platform/fs/fs_drive_list.h"
 #include "platform/fs/fs_file_list.h"
 #include "platform/fs/fs_folder_list.h"
@@ -299,6 +307,90 @@ TEST_F(Files, FolderThatIsNotThere) {
     EXPECT_EQ(files.index(), -1);
     EXPECT_TRUE(files.set_pattern("*.kvr"));
     EXPECT_EQ(files.count(), 0);
+}
+
+TEST(Names, UmlautsAndStrayBytesInOrderAndMasks) {
+    TempTree t;
+    t.add({"f/Übung", "f/übel", "f/Zebra", "f/apfel", "f/\xFFkaputt", "f/Ärger.kvr"});
+    FsFileList files(t.path("f"));
+    // Without regard to case also for umlauts; umlauts after z; a byte that is
+    // not UTF-8 after everything.
+    EXPECT_EQ(names_of(files), (Names{"apfel", "Zebra", "Ärger.kvr", "übel", "Übung", "\xFFkaputt"}));
+    struct Case {
+        const char* mask;
+        Names want;
+    };
+    for (const Case& c : std::vector<Case>{{"ü*", {"übel", "Übung"}},
+                                           {"?bung", {"Übung"}},
+                                           {"*RGER.*", {"Ärger.kvr"}},
+                                           {"?kaputt", {"\xFFkaputt"}}}) {
+        ASSERT_TRUE(files.set_pattern(c.mask)) << c.mask;
+        EXPECT_EQ(names_of(files), c.want) << c.mask;
+    }
+    EXPECT_EQ(fold_name("ÄÖÜ Straße"), "äöü straße");
+}
+
+// The list order against a plain sort, over names made to share beginnings
+// of every length and to differ only in case.
+TEST(Names, ListOrderOfManyNamesWithSharedBeginnings) {
+    TempTree t;
+    t.add("f/");
+    std::mt19937 rng(7);
+    const std::vector<std::string> stems{"", "a", "Brief", "brief_", "BRIEF_0000", "brief_00000000", "x.y"};
+    Names made;
+    for (int i = 0; i < 1500; ++i) {
+        std::string n = stems[rng() % stems.size()];
+        const int extra = static_cast<int>(rng() % 12);
+        for (int k = 0; k < extra; ++k) n.push_back("aAbB09_.zZ"[rng() % 10]);
+        if (n.empty() || n.front() == '.') n.insert(n.begin(), 'q');
+        if (std::find(made.begin(), made.end(), n) != made.end()) continue;
+        made.push_back(n);
+        t.add("f/" + n);
+    }
+    std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) {
+        const auto ka = fold_name(a), kb = fold_name(b);
+        return ka != kb ? ka < kb : a < b;
+    });
+    FsFileList files(t.path("f"));
+    EXPECT_EQ(names_of(files), made);
+}
+
+// A folder read moments ago serves again only while it is unchanged and its
+// last change lay well before the read.
+TEST(Reader, ReusesASettledReadOnlyWhileTheFolderIsUnchanged) {
+    TempTree t;
+    t.add(std::vector<std::string>{"f/a", "f/b/"});
+    FolderReader reader;
+    auto first = reader.read(t.path("f"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->files.size(), 1u);
+    EXPECT_EQ(first->folders.size(), 1u);
+    // Changed just now: read again each time.
+    EXPECT_NE(reader.read(t.path("f")), first);
+
+    // Make the folder look untouched for an hour.
+    auto settle = [&] {
+        const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, t.path("f").c_str(), old, 0), 0);
+    };
+    settle();
+    auto settled = reader.read(t.path("f"));
+    EXPECT_EQ(reader.read(t.path("f")), settled);
+    EXPECT_NE(reader.read(t.path("f"), true), settled);  // read again when asked
+
+    t.add("f/c");
+    auto changed = reader.read(t.path("f"));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->files.size(), 2u);
+
+    // The file list sees a new file arrive after a settled read.
+    settle();
+    FsFileList files(t.path("f"), reader);
+    EXPECT_EQ(files.count(), 2);
+    t.add("f/d");
+    ASSERT_TRUE(files.set_pattern("*"));
+    EXPECT_EQ(files.count(), 3);
+    EXPECT_FALSE(reader.read(t.path("nicht-da")));
 }
 
 }  // namespace

@@ -6,24 +6,30 @@ namespace kivro::platform::fs {
 
 namespace {
 
-bool glob(std::u32string_view p, std::u32string_view s) {
+// "*" any run of characters, "?" one character (of one to four bytes).
+bool glob(std::string_view p, std::string_view s) {
     std::size_t pi = 0, si = 0;
-    std::size_t star = std::u32string_view::npos, resume = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
     while (si < s.size()) {
-        if (pi < p.size() && (p[pi] == U'?' || p[pi] == s[si])) {
+        const std::size_t len = char_length(s, si);
+        if (pi < p.size() && p[pi] == '?') {
             ++pi;
-            ++si;
-        } else if (pi < p.size() && p[pi] == U'*') {
+            si += len;
+        } else if (pi < p.size() && p[pi] == '*') {
             star = pi++;
             resume = si;
-        } else if (star != std::u32string_view::npos) {
+        } else if (pi < p.size() && p[pi] == s[si]) {
+            ++pi;
+            ++si;
+        } else if (star != std::string_view::npos) {
             pi = star + 1;
-            si = ++resume;
+            resume += char_length(s, resume);
+            si = resume;
         } else {
             return false;
         }
     }
-    while (pi < p.size() && p[pi] == U'*') ++pi;
+    while (pi < p.size() && p[pi] == '*') ++pi;
     return pi == p.size();
 }
 
@@ -45,12 +51,12 @@ std::optional<FileMask> FileMask::parse(std::string_view mask) {
         for (char c : part)
             if (static_cast<unsigned char>(c) < 32 || c == '/' || c == '\\') return std::nullopt;
         if (part.find("..") != std::string_view::npos) return std::nullopt;
-        auto folded = fold_name(part);
+        const std::string folded = fold_name(part);
         // Runs of "*" match what one does.
-        std::u32string p;
-        for (char32_t c : folded)
-            if (!(c == U'*' && !p.empty() && p.back() == U'*')) p.push_back(c);
-        if (p == U"*" || p == U"*.*") m.takes_all_ = true;
+        std::string p;
+        for (char c : folded)
+            if (!(c == '*' && !p.empty() && p.back() == '*')) p.push_back(c);
+        if (p == "*" || p == "*.*") m.takes_all_ = true;
         m.parts_.push_back(std::move(p));
         if (end == std::string_view::npos) break;
         start = end + 1;
@@ -58,13 +64,11 @@ std::optional<FileMask> FileMask::parse(std::string_view mask) {
     return m;
 }
 
-bool FileMask::matches_folded(const std::u32string& name) const {
+bool FileMask::matches_folded(std::string_view name) const {
     if (takes_all_) return true;
-    for (const auto& p : parts_) {
+    for (const std::string_view p : parts_) {
         if (glob(p, name)) return true;
-        const std::u32string_view pv = p;
-        if (pv.size() >= 2 && pv.substr(pv.size() - 2) == U".*" && glob(pv.substr(0, pv.size() - 2), name))
-            return true;
+        if (p.size() >= 2 && p.substr(p.size() - 2) == ".*" && glob(p.substr(0, p.size() - 2), name)) return true;
     }
     return false;
 }

@@ -18,12 +18,12 @@ public:
 
     bool matches(std::string_view name) const;
     // Same, for a name already folded with fold_name.
-    bool matches_folded(const std::u32string& folded) const;
+    bool matches_folded(std::string_view folded) const;
     // True for a mask that takes every name ("*", "*.*").
     bool takes_all() const { return takes_all_; }
 
 private:
-    std::vector<std::u32string> parts_;
+    std::vector<std::string> parts_;  // folded
     bool takes_all_ = false;
 };
 

@@ -1,11 +1,12 @@
 #pragma once
 // The files of the open folder that match the mask, in list order, with a
 // caret and any number of marks.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/fs/file_mask.h"
-#include "platform/fs/folder_scan.h"
+#include "platform/fs/folder_reader.h"
 #include "platform/list_controls.h"
 
 namespace kivro::platform::fs {
@@ -13,7 +14,7 @@ namespace kivro::platform::fs {
 class FsFileList : public FileList {
 public:
     // Opens `folder` with the mask "*.*" (nothing is listed when it cannot be read).
-    explicit FsFileList(const std::string& folder);
+    explicit FsFileList(const std::string& folder, FolderReader& reader = FolderReader::shared());
 
     void set_observer(std::function<void()> changed) override { observer_ = std::move(changed); }
     std::uint64_t generation() const override { return generation_; }
@@ -31,17 +32,22 @@ public:
     void refresh() override;
 
 private:
-    // Reads `folder` and keeps the names that match `mask`; false when the
-    // folder cannot be read (nothing changes then).
-    bool fill(const std::string& folder, const FileMask& mask);
+    // Reads `folder` (again: even when a recent read is still good) and keeps
+    // the names that match `mask`; false when the folder cannot be read
+    // (nothing changes then).
+    bool fill(const std::string& folder, const FileMask& mask, bool again);
+    void clear();
+    std::string_view name(int i) const { return snap_->name(snap_->files[shown_[i]]); }
     void notify() const {
         if (observer_) observer_();
     }
 
+    FolderReader& reader_;
     std::string path_;
     std::string pattern_ = "*.*";
     FileMask mask_;
-    std::vector<std::string> shown_;
+    std::shared_ptr<const FolderSnapshot> snap_;
+    std::vector<std::uint32_t> shown_;  // indices into snap_->files
     std::vector<char> marks_;
     int index_ = -1;
     std::uint64_t generation_ = 0;

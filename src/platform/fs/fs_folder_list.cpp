@@ -6,17 +6,18 @@
 
 namespace kivro::platform::fs {
 
-FsFolderList::FsFolderList(const FsDriveList& drives, const std::string& folder) : drives_(drives) {
+FsFolderList::FsFolderList(const FsDriveList& drives, const std::string& folder, FolderReader& reader)
+    : drives_(drives), reader_(reader) {
     if (!set_path(folder)) path_ = normal_path(folder);
 }
 
 bool FsFolderList::set_path(const std::string& path) {
     const std::string target = normal_path(is_drive_text(path) ? drives_.current_folder_of(path) : path);
     if (target.empty()) return false;
-    auto found = scan_folder(target, EntryKind::Folders);
-    if (!found) return false;
+    auto snap = reader_.read(target);
+    if (!snap) return false;
     path_ = target;
-    subfolders_ = std::move(*found);
+    snap_ = std::move(snap);
     index_ = -1;
     ++generation_;
     notify();
@@ -24,7 +25,7 @@ bool FsFolderList::set_path(const std::string& path) {
 }
 
 std::string FsFolderList::item(int i) const {
-    if (i >= 0) return i < count() ? join_path(path_, subfolders_[i].name) : std::string();
+    if (i >= 0) return i < count() ? join_path(path_, name(i)) : std::string();
     const std::string root = drives_.root_of(path_);
     std::string p = path_;
     for (int up = -1; up > i; --up) {
@@ -41,15 +42,14 @@ void FsFolderList::set_index(int i) {
 }
 
 void FsFolderList::refresh() {
-    const std::string current = index_ >= 0 ? subfolders_[index_].name : std::string();
-    auto found = scan_folder(path_, EntryKind::Folders);
-    subfolders_ = found ? std::move(*found) : std::vector<ScannedName>{};
+    const std::string current = index_ >= 0 ? std::string(name(index_)) : std::string();
+    snap_ = reader_.read(path_, true);
     if (index_ >= 0) {
         // The same subfolder, or the one now in its place.
         const int old = index_;
         index_ = std::min(old, count() - 1);
         for (int k = 0; k < count(); ++k)
-            if (subfolders_[k].name == current) index_ = k;
+            if (name(k) == current) index_ = k;
     }
     ++generation_;
     notify();

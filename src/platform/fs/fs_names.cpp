@@ -19,32 +19,73 @@ char32_t lower(char32_t c) {
     return c;
 }
 
+void append_utf8(std::string& out, char32_t cp) {
+    // Also above U+10FFFF (the stray bytes), in the same pattern.
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Decodes the character at s[i]; false for a stray byte.
+bool decode(std::string_view s, std::size_t i, char32_t& cp, std::size_t& len) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return true;
+}
+
 }  // namespace
 
-std::u32string fold_name(std::string_view s) {
-    std::u32string out;
+std::size_t char_length(std::string_view s, std::size_t i) {
+    char32_t cp;
+    std::size_t len;
+    return decode(s, i, cp, len) ? len : 1;
+}
+
+std::string fold_name(std::string_view s) {
+    std::string out;
     out.reserve(s.size());
+    fold_name_append(out, s);
+    return out;
+}
+
+void fold_name_append(std::string& out, std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-        bool ok = len > 0 && i + len <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (!ok) {
-            // A stray byte stands for itself, above every real character.
-            out.push_back(0x110000 + b0);
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
             ++i;
             continue;
         }
-        out.push_back(lower(cp));
-        i += len;
+        char32_t cp;
+        std::size_t len;
+        if (decode(s, i, cp, len)) {
+            append_utf8(out, lower(cp));
+            i += len;
+        } else {
+            append_utf8(out, 0x110000 + b);
+            ++i;
+        }
     }
-    return out;
 }
 
 bool is_drive_text(std::string_view t) {

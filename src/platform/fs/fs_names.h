@@ -8,8 +8,14 @@
 
 namespace kivro::platform::fs {
 
-// The name in lower case, one char32_t per character.
-std::u32string fold_name(std::string_view utf8);
+// The name in lower case, as the sort and match key: UTF-8 again, so that
+// comparing keys byte by byte compares them character by character. A byte
+// that is not part of UTF-8 becomes a character of its own above all others.
+std::string fold_name(std::string_view utf8);
+void fold_name_append(std::string& out, std::string_view utf8);
+
+// The length of the character that begins at `s[i]` (1 for a stray byte).
+std::size_t char_length(std::string_view s, std::size_t i);
 
 // Hidden on Linux: the name begins with a dot.
 inline bool is_hidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
