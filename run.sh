@@ -20,7 +20,7 @@ case "${1:-}" in
 esac
 
 scripts/install-deps.sh
-build=build
+build=${KIVRO_BUILD_DIR:-build}  # KIVRO_BUILD_DIR: another build folder
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kivrolink kivro-sim
 
