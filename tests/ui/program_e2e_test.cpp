@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +31,10 @@ std::string read_file(const fs::path& p) {
 }
 
 // Starts a program with extra environment variables; its stdout goes to a
-// pipe when out_fd is given.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out_fd) {
+// pipe when out_fd is given, everything else it prints to `log`. It dies with
+// the test, so that a test killed on a time-out leaves nothing behind.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out_fd,
+            const std::string& log) {
     int fds[2] = {-1, -1};
     if (out_fd && ::pipe(fds) != 0) return -1;
     std::vector<std::string> environment;
@@ -43,6 +47,13 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
     envp.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (log_fd >= 0) {
+            ::dup2(log_fd, 1);
+            ::dup2(log_fd, 2);
+            ::close(log_fd);
+        }
         if (out_fd) {
             ::dup2(fds[1], 1);
             ::close(fds[0]);
@@ -109,7 +120,7 @@ struct ProgramTest : ::testing::Test {
     std::string start_simulator(const std::string& script) {
         std::ofstream(dir / "device.kvs") << script;
         int out = -1;
-        sim = spawn({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {}, &out);
+        sim = spawn({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {}, &out, (dir / "sim.log").string());
         const std::string first = read_line(out);
         ::close(out);  // what the device speaks is of no interest here
         EXPECT_EQ(first.rfind("pty: ", 0), 0u) << first;
@@ -120,7 +131,7 @@ struct ProgramTest : ::testing::Test {
         program = spawn({KIVROLINK_PATH},
                         {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string(),
                          "KIVRO_STATUS_LOG=" + status_log.string()},
-                        nullptr);
+                        nullptr, (dir / "program.log").string());
         ASSERT_GT(program, 0);
     }
 
@@ -139,7 +150,9 @@ struct ProgramTest : ::testing::Test {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        ADD_FAILURE() << "no status \"" << text << "\"; log:\n" << read_file(status_log);
+        ADD_FAILURE() << "no status \"" << text << "\"; status log:\n"
+                      << read_file(status_log) << "program output:\n"
+                      << read_file(dir / "program.log");
         return 0;
     }
 };
