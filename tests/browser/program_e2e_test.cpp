@@ -1,0 +1,157 @@
+// The real kivrolink program (Qt's offscreen platform) against kivro-sim on a
+// pseudo-terminal: the device user browses into a folder, hears its entries,
+// marks two files and hears them as marked. Time limits are guards against a
+// hang, never measurements.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Starts a program with extra environment variables, its output into a file.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    environment.insert(environment.end(), env.begin(), env.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) ::dup2(fd, 1);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The exit status, or -1 when the process did not end in time.
+int wait_exit(pid_t pid, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+void kill_and_reap(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+struct BrowsingSession : ::testing::Test {
+    fs::path dir;
+    pid_t sim = -1, program = -1;
+
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "kivrolink_browse_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        kill_and_reap(program);
+        kill_and_reap(sim);
+        fs::remove_all(dir);
+    }
+    // The path of the simulator's pseudo-terminal from its first output line.
+    std::string wait_for_pty(const fs::path& out) {
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end) {
+            const std::string text = read_file(out);
+            const auto nl = text.find('\n');
+            if (nl != std::string::npos) return text.rfind("pty: ", 0) == 0 ? text.substr(5, nl - 5) : std::string();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+};
+
+TEST_F(BrowsingSession, IntoAFolderMarkTwoFilesAndHearThemMarked) {
+    const fs::path start = dir / "Briefe";
+    fs::create_directories(start / "Post");
+    for (const char* name : {"Anna.kvr", "Bernd.kvr", "Carla.kvr"}) std::ofstream(start / "Post" / name) << "x";
+
+    // What the device hears, in order; every block is one line.
+    const std::vector<std::string> heard{
+        // The empty key command: greeting and the current entry (no files: the subfolder).
+        "Bitte P C -Datei auswählen", "Verzeichnis", "post",
+        // Enter: the device stands on the parent entry of the opened folder.
+        "übergeordnetes Verzeichnis", "briefe",
+        // Down: no subfolders, so the first file.
+        "anna", ".", "kvr",
+        "markiert",
+        "bernd", ".", "kvr",
+        "carla", ".", "kvr",
+        "markiert",
+        "bernd", ".", "kvr",
+        "anna", ".", "kvr", "ist markiert",
+        // Page down: the last file.
+        "carla", ".", "kvr", "ist markiert",
+    };
+    const std::vector<std::string> chords{"none", "thumb", "dot6", "thumb+dots36", "dot6", "dot6", "thumb+dots36",
+                                          "dot3", "dot3", "thumb+dots56"};
+    std::string script = "connect 30000\n";
+    for (const auto& c : chords) script += "chord \"" + c + "\"\n";
+    for (const auto& h : heard) script += "expect \"" + h + "\"\n";
+    script += "quit\n";
+    std::ofstream(dir / "device.kvs") << script;
+
+    const fs::path sim_out = dir / "sim.out";
+    sim = spawn({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {}, sim_out);
+    ASSERT_GT(sim, 0);
+    const std::string pty = wait_for_pty(sim_out);
+    ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << read_file(sim_out);
+
+    const fs::path config = dir / "config";
+    fs::create_directories(config / "kivro_link");
+    std::ofstream(config / "kivro_link" / "kivro_link.ini")
+        << "[global]\ncom_num=1\nsw_hs=true\nstartpath=" << start.string() << "\n\n[ports]\nCOM1=" << pty << "\n";
+    program = spawn({KIVROLINK_PATH}, {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string()},
+                    dir / "program.out");
+    ASSERT_GT(program, 0);
+
+    // The simulator ends when its script has run through (0) or a step failed (1).
+    const int sim_exit = wait_exit(sim, std::chrono::seconds(90));
+    sim = -1;
+    std::vector<std::string> got;
+    std::istringstream lines(read_file(sim_out));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("spricht: ", 0) == 0) got.push_back(line.substr(9));
+    EXPECT_EQ(sim_exit, 0);
+    EXPECT_EQ(got, heard);
+
+    // Ctrl-C is a quit action: the program ends normally.
+    ::kill(program, SIGINT);
+    EXPECT_EQ(wait_exit(program, std::chrono::seconds(30)), 0);
+    program = -1;
+}
+
+}  // namespace
