@@ -1,5 +1,6 @@
 // Moving through the column of parent entry, subfolders and files, and the
 // drive level; announcing the entry reached.
+#include <algorithm>
 #include <string>
 
 #include "browser/browser.h"
