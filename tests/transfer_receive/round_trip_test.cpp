@@ -19,7 +19,6 @@
 #include "sim/device_documents_out.h"
 #include "sim/fake_world.h"
 #include "temp_dir.h"
-#include "transfer/datei_senden.h"
 
 namespace kivro::test {
 namespace {
@@ -87,12 +86,10 @@ struct RoundTrip : ::testing::Test {
     platform::fs::FsFileList files{dir.path};
     core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), world.ticks(), bars, box,
                                               store, drives, folders, files, nullptr}};
-    transfer::DateiSenden senden{core.speech, files};
 
     RoundTrip() {
         core.options.sw_hs = true;
         core.options.startpath = dir.path;
-        core.browser.set_send_commands(&senden);
         core.startup();
     }
     ~RoundTrip() override { world.rethrow_device_error(); }
