@@ -15,7 +15,7 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$repo/build"
 runs=20
-rounds=2
+rounds=3
 mib=100
 send_bytes=$((1 << 20))
 while [ $# -gt 0 ]; do

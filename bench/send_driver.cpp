@@ -115,9 +115,11 @@ LinkRun run_link(const std::filesystem::path& folder, const std::string& name, s
     return run;
 }
 
-// The bound: the PC writes a byte and waits for its echo, n times, over a
-// pseudo-terminal of its own in raw mode: plain blocking write and read on
-// both ends, nothing else.
+// The bound: one byte out, wait for its echo, n times, with raw blocking reads
+// and writes on both ends of a pseudo-terminal in raw mode: the least any
+// program and device can do per byte. (The simulator's end of the line, used
+// in the link run, costs one system call more per byte: it polls before it
+// reads; and the program's event loop polls too.)
 double run_echo(std::int64_t n) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return 0;

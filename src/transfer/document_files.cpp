@@ -1,5 +1,6 @@
 #include "transfer/document_files.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "link/zeitsteuerung.h"
@@ -52,17 +53,15 @@ void DocumentFiles::keep_user_informed() {
 }
 
 std::filesystem::path DocumentFiles::find_info_file(const std::filesystem::path& folder,
-                                                    const std::string& name) const {
-    const std::filesystem::path exact = folder / name;
-    if (is_regular(exact)) return exact;
-    // Documents copied from elsewhere may carry ".KVI" or another spelling.
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string candidate = it->path().filename().string();
-        if (equal_ignoring_case(candidate, name) && is_regular(it->path())) return it->path();
-    }
-    return exact;
+                                                    const std::string& name) {
+    const std::filesystem::path lower = folder / name;
+    if (is_regular(lower)) return lower;
+    // Documents written elsewhere may carry the extension in capitals.
+    std::string upper_name = name;
+    for (std::size_t i = upper_name.size() - 4; i < upper_name.size(); ++i)
+        upper_name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper_name[i])));
+    const std::filesystem::path upper = folder / upper_name;
+    return is_regular(upper) ? upper : lower;
 }
 
 FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {

@@ -62,9 +62,9 @@ public:
 private:
     // The event processing once, and "bitte warten" when it is due.
     void keep_user_informed();
-    // The information file at the document's side; with a lower-case ".kvi"
-    // first, else any spelling of it.
-    std::filesystem::path find_info_file(const std::filesystem::path& folder, const std::string& name) const;
+    // The information file at the document's side: `name` (ending in ".kvi"),
+    // else the same with ".KVI".
+    static std::filesystem::path find_info_file(const std::filesystem::path& folder, const std::string& name);
     // Whether every marker of the information file lands where the text can
     // take it: codes 2 to 255, positions ascending, none inside an escape pair
     // of the text, none beyond its end.
