@@ -1,10 +1,14 @@
 // Device → PC → device: the device sends a document, the program stores it,
 // the device user copies it back with thumb+k and thumb+j, and the device
-// compares what it gets with what it sent. The whole core runs against the
-// in-process device with the real file-system lists.
+// compares what it gets with what it sent. The whole core runs with the real
+// file-system lists, against the in-process device on its virtual clock and
+// against the device on a pseudo-terminal in real time (the program's tty
+// module, poll() as the event processing).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "charset/ansi_convert.h"
 #include "core/kivro_core.h"
@@ -12,12 +16,16 @@
 #include "platform/fs/fs_file_list.h"
 #include "platform/fs/fs_folder_list.h"
 #include "platform/fs/mounts.h"
+#include "platform/posix/system_clock.h"
 #include "recording_platform.h"
 #include "sim/chords.h"
 #include "sim/device.h"
 #include "sim/device_documents_in.h"
 #include "sim/device_documents_out.h"
 #include "sim/fake_world.h"
+#include "sim/poll_pump.h"
+#include "sim/poll_serial_port.h"
+#include "sim/pty_link.h"
 #include "temp_dir.h"
 
 namespace kivro::test {
@@ -74,88 +82,150 @@ Bytes cat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-struct RoundTrip : ::testing::Test {
+// The device user narrows the file list to the text files by typing the mask
+// *.kvr, then copies the one file into the device (thumb+k) and confirms (thumb+j).
+bool copy_back(sim::Device& d) {
+    for (const char* key : {"char:*", ".", "k", "v", "r", "thumb", "thumb+k", "thumb+j"})
+        if (!sim::press(d, key)) return false;
+    return true;
+}
+
+// Every device code but 0, twice a CR pair (once with a marker between), a
+// VT, literal zeros and markers.
+Bytes document_stream() {
+    Bytes all;
+    for (int c = 1; c < 256; ++c)
+        if (c != CR && c != VT) all.push_back(static_cast<std::uint8_t>(c));
+    const Bytes title = sim::device_stream_from_text("Brief an Müller\r").bytes;
+    return cat({title, {'a', 0, 7, 'b', CR, CR, 'c', 0, 1, CR, 0, 200, CR, 'd', VT, 'e', CR, 0, 1}, all, {0, 9, CR}});
+}
+
+Bytes information_data() {  // b4 = 2: 16 bytes
+    Bytes info(16);
+    for (std::size_t k = 0; k < info.size(); ++k) info[k] = static_cast<std::uint8_t>(k * 11);
+    return info;
+}
+
+struct Mode {
+    bool binary, ansi;
+    std::string name() const { return std::string(binary ? "binary" : "text") + (ansi ? ", ANSI" : ", ASCII"); }
+};
+const Mode kModes[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+
+// The device's side of one round trip.
+struct DeviceRun {
+    sim::DocumentSendResult sent;
+    bool copied = false;
+    std::vector<sim::ReceivedDocument> back;
+
+    void operator()(sim::Device& d) {
+        sim::DocumentsIn in;
+        in.install(d);
+        if (!d.accept_connection(10000)) return;
+        sim::OutgoingDocument doc;
+        doc.text = sim::stream_from_bytes(document_stream());
+        doc.b4 = 2;
+        doc.info = information_data();
+        sent = sim::send_document(d, doc);
+        copied = sent.complete && copy_back(d);
+        back = in.documents;
+    }
+};
+
+// The PC's lists over one temporary folder, the only volume.
+struct PcSide {
     TempDir dir;
     platform::fs::FixedVolumeSource volumes{{dir.path}};
-    sim::FakeWorld world;
     RecordingStatusBars bars;
     RecordingMessageBox box;
     MemorySettingsStore store;
     platform::fs::FsDriveList drives{volumes, dir.path};
     platform::fs::FsFolderList folders{drives, dir.path};
     platform::fs::FsFileList files{dir.path};
-    core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), world.ticks(), bars, box,
-                                              store, drives, folders, files, nullptr}};
 
-    RoundTrip() {
-        core.options.sw_hs = true;
-        core.options.startpath = dir.path;
-        core.startup();
-    }
-    ~RoundTrip() override { world.rethrow_device_error(); }
-};
-
-TEST_F(RoundTrip, DocumentGoesBackAsItCame) {
-    // Every device code but 0, twice a CR pair (once with a marker between),
-    // a VT, literal zeros and markers; the information data of b4 = 2.
-    Bytes all;
-    for (int c = 1; c < 256; ++c)
-        if (c != CR && c != VT) all.push_back(static_cast<std::uint8_t>(c));
-    const Bytes title = sim::device_stream_from_text("Brief an Müller\r").bytes;
-    const Bytes stream = cat({title, {'a', 0, 7, 'b', CR, CR, 'c', 0, 1, CR, 0, 200, CR, 'd', VT, 'e', CR, 0, 1},
-                              all, {0, 9, CR}});
-    Bytes info(16);
-    for (std::size_t k = 0; k < info.size(); ++k) info[k] = static_cast<std::uint8_t>(k * 11);
-
-    struct Case {
-        bool binary, ansi;
-    };
-    const std::vector<Case> cases{{true, false}, {true, true}, {false, false}, {false, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.binary ? "binary" : "text") + (c.ansi ? ", ANSI" : ", ASCII"));
+    void start(core::KivroCore& core, const Mode& m) {
         for (const auto& n : dir.names()) std::filesystem::remove(dir.file(n));
         files.set_pattern("*.*");
-        core.options.switch_binary = c.binary;
-        core.options.switch_ansi = c.ansi;
-
-        sim::OutgoingDocument doc;
-        doc.text = sim::stream_from_bytes(stream);
-        doc.b4 = 2;
-        doc.info = info;
-        sim::DocumentSendResult sent;
-        std::vector<sim::ReceivedDocument> back;
-        bool copied = false;
-        world.run_device([&](sim::DeviceLink& l) {
-            sim::Device d(l);
-            d.sw_hs = true;
-            sim::DocumentsIn in;
-            in.install(d);
-            if (!d.accept_connection(10000)) return;
-            sent = sim::send_document(d, doc);
-            // The user narrows the file list to the text files (on the device's
-            // turn the PC waits, so this is safe).
-            files.set_pattern("*.kvr");
-            copied = sim::press(d, "thumb+k") && sim::press(d, "thumb+j");
-            back = in.documents;
-        });
+        core.options.sw_hs = true;
+        core.options.startpath = dir.path;
+        core.options.switch_binary = m.binary;
+        core.options.switch_ansi = m.ansi;
         core.state.quit_flag = false;
-        world.on_device_finished([this] { core.state.quit_flag = true; });
-        core.run();
-        world.rethrow_device_error();
+    }
 
-        ASSERT_TRUE(sent.complete);
+    void check(const Mode& m, const DeviceRun& run) {
+        ASSERT_TRUE(run.sent.complete);
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"Brief an Müller.kvi", "Brief an Müller.kvr"}));
-        ASSERT_TRUE(copied);
-        ASSERT_EQ(back.size(), 1u);
-        const sim::ReceivedDocument& got = back[0];
-        const Bytes want = expected_back(stream, c.binary, c.ansi);
+        ASSERT_TRUE(run.copied);
+        ASSERT_EQ(run.back.size(), 1u);
+        const sim::ReceivedDocument& got = run.back[0];
+        const Bytes sent = document_stream();
+        const Bytes want = expected_back(sent, m.binary, m.ansi);
         EXPECT_EQ(got.stream, want);
         EXPECT_EQ(got.announced_length(), static_cast<std::int32_t>(want.size()));
         EXPECT_EQ(got.markers(), markers_of(want));
-        EXPECT_EQ(got.info, info);
-        if (!c.ansi && c.binary) {
-            EXPECT_EQ(got.stream, stream);  // nothing changes at all
+        EXPECT_EQ(got.info, information_data());
+        if (m.binary && !m.ansi) {
+            EXPECT_EQ(got.stream, sent);  // nothing changes at all
         }
+    }
+};
+
+TEST(RoundTrip, InProcess) {
+    PcSide pc;
+    sim::FakeWorld world;
+    core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), world.ticks(), pc.bars,
+                                              pc.box, pc.store, pc.drives, pc.folders, pc.files, nullptr}};
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name());
+        pc.start(core, m);
+        core.startup();
+        DeviceRun run;
+        world.run_device([&](sim::DeviceLink& l) {
+            sim::Device d(l);
+            d.sw_hs = true;
+            run(d);
+        });
+        world.on_device_finished([&] { core.state.quit_flag = true; });
+        core.run();
+        world.rethrow_device_error();
+        pc.check(m, run);
+    }
+}
+
+TEST(RoundTrip, OverAPseudoTerminal) {
+    std::string error;
+    auto pty = sim::PtyLink::create(&error);
+    ASSERT_TRUE(pty) << error;
+    PcSide pc;
+    sim::PollPump pump;
+    platform::posix::SystemClock clock;
+    sim::PollSerialPort port(pump, pty->slave_path());
+    core::KivroCore core{core::PlatformBundle{port, pump, clock, pump, pc.bars, pc.box, pc.store, pc.drives,
+                                              pc.folders, pc.files, nullptr}};
+    for (const Mode& m : kModes) {
+        SCOPED_TRACE(m.name());
+        pc.start(core, m);
+        core.startup();
+        ASSERT_TRUE(port.is_open());
+        DeviceRun run;
+        std::atomic<bool> done{false};
+        std::thread device([&] {
+            sim::Device d(*pty);
+            d.sw_hs = true;
+            run(d);
+            done = true;
+        });
+        // A guard against a hang, far beyond the second or so this takes.
+        const auto t0 = pump.ticks();
+        pump.set_tick_handler([&] {
+            core.zeit.on_tick();
+            if (done || pump.ticks() - t0 > 60 * 20) core.state.quit_flag = true;
+        });
+        core.run();
+        device.join();
+        core.platform.port.close();
+        pc.check(m, run);
     }
 }
 
