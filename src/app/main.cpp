@@ -52,19 +52,11 @@ int main(int argc, char** argv) {
     // exit(), not quit(): it also ends a message box's loop that may be open.
     QObject::connect(
         &window, &ui::KvrlnkMain::finished, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    app::StopSignals stop_signals(
-        [&core, &window] {
-            core.quit();
-            // Before the main loop runs, only the start-up's message box can
-            // be open: take it away, the main loop then ends at once.
-            if (!window.main_loop_started())
-                if (QWidget* box = QApplication::activeModalWidget()) box->close();
-        },
-        [&window] { window.close(); });
+    app::StopSignals stop_signals([&core] { core.quit(); }, [&window] { window.close(); });
 
+    // A port that does not open is reported by a box that holds nothing up:
+    // the main loop starts all the same and waits for another port.
     window.load();
-    // Stopped while the start-up's message box was open.
-    if (window.has_finished()) return 0;
     window.show_and_run();
     const int rc = QApplication::exec();
     port.close();

@@ -46,8 +46,25 @@ void KivroCore::startup() {
 
 void KivroCore::on_connected() { browser.on_connected(); }
 void KivroCore::on_document_start() { browser.on_document_start(); }
-void KivroCore::dispatch_command() { browser.dispatch_command(comm.rx_block); }
-int KivroCore::rcv_file(link::Serialcomm&) { return empfang.rcv_file(); }
+namespace {
+struct CommandScope {
+    explicit CommandScope(int& depth) : depth_(depth) { ++depth_; }
+    ~CommandScope() { --depth_; }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+    int& depth_;
+};
+}  // namespace
+
+void KivroCore::dispatch_command() {
+    const CommandScope scope(command_depth_);
+    browser.dispatch_command(comm.rx_block);
+}
+
+int KivroCore::rcv_file(link::Serialcomm&) {
+    const CommandScope scope(command_depth_);
+    return empfang.rcv_file();
+}
 void KivroCore::focus_current_list() { browser.focus_current_list(); }
 
 void KivroCore::choose_port(int n) {

@@ -48,6 +48,10 @@ public:
     void abort();
     // Set by the window: copies its placement into the options before storing.
     std::function<void(settings::Options&)> capture_window_geometry;
+    // A key command or a document from the device is being handled (the
+    // window's events run inside its waits): what the PC user does in the
+    // lists waits until it is finished.
+    bool in_device_command() const { return command_depth_ > 0; }
 
     // MainLoopHost
     void show_status(const std::string& text) override { speech.show_status(text); }
@@ -70,6 +74,9 @@ public:
     transfer::DateiSenden senden;
     browser::Browser browser;
     keyboard::Brailleingabe braille_keyboard;
+
+private:
+    int command_depth_ = 0;
 };
 
 }  // namespace kivro::core

@@ -77,6 +77,11 @@ public:
     virtual void set_all_selected(bool on) {
         for (int i = count() - 1; i >= 0; --i) set_selected(i, on);
     }
+    // Optional: `changed(first, last)` is told which entries' marks changed,
+    // just before the observer, so that a view redraws only those rows. True
+    // when the list tells; one that does not leaves a view to take any mark
+    // as changed on every change.
+    virtual bool set_mark_observer(std::function<void(int first, int last)> /*changed*/) { return false; }
     // Reads the folder again, keeping the caret and the marks of names that stay.
     virtual void refresh() = 0;
 };

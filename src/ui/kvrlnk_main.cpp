@@ -216,6 +216,8 @@ void KvrlnkMain::attach(core::KivroCore& core, PortProbe probe) {
     auswahl_laufwerk_->attach(core.platform.drives);
     auswahl_ordner_->attach(core.platform.folders);
     auswahl_datei_->attach(core.platform.files);
+    list_events_ = std::make_unique<ListEvents>(core);
+    list_events_->connect_views(*auswahl_laufwerk_, *auswahl_ordner_, *auswahl_datei_);
     core.browser.set_view(this);
     core.capture_window_geometry = [this](settings::Options& opt) {
         settings::capture_window_geometry(opt, current_placement(), screen_size());
@@ -356,7 +358,10 @@ void KvrlnkMain::set_menu_bin() {
 }
 
 void KvrlnkMain::on_port_entry(int index) {
-    if (core_) core_->choose_port(index + 1);
+    if (!core_) return;
+    core_->choose_port(index + 1);
+    // A message about the port given up before is out of date now.
+    if (core_->platform.port.is_open()) message_box_->dismiss();
 }
 
 void KvrlnkMain::on_braille_input() {

@@ -20,6 +20,7 @@
 #include "platform/list_controls.h"
 #include "settings/settings.h"
 #include "ui/form_help.h"
+#include "ui/list_events.h"
 #include "ui/list_views.h"
 #include "ui/qt_message_box.h"
 #include "ui/qt_status_bars.h"
@@ -87,6 +88,8 @@ public:
     QAction* action(const QString& name) const;
     QAction* port_entry(int index) const { return port_entries_[index]; }
     FormHelp* help_window() const { return help_; }
+    ListEvents* list_events() const { return list_events_.get(); }
+    QtMessageBox& qt_message_box() { return *message_box_; }
     QtStatusBars& qt_status_bars() { return *bars_; }
 
     // The menu handlers.
@@ -127,6 +130,7 @@ private:
     QStatusBar* status_bar1_ = nullptr;
     std::unique_ptr<QtStatusBars> bars_;
     std::unique_ptr<QtMessageBox> message_box_;
+    std::unique_ptr<ListEvents> list_events_;
 
     QMenu* men_einst_sci_ = nullptr;
     QMenu* men_einst_hs_ = nullptr;

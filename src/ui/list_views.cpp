@@ -1,9 +1,10 @@
 #include "ui/list_views.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 #include <string>
-#include <vector>
 
 namespace kivro::ui {
 
@@ -29,7 +30,14 @@ bool needs_rows(const platform::ObservableList& list, std::uint64_t& shown, bool
 
 }  // namespace
 
-DriveListView::DriveListView(QWidget* parent) : QComboBox(parent) {}
+// --- AuswahlLaufwerk ----------------------------------------------------------
+
+DriveListView::DriveListView(QWidget* parent) : QComboBox(parent) {
+    // Only the user's choice: a change made by the program is no activation.
+    connect(this, &QComboBox::activated, this, [this](int i) {
+        if (on_user_choose) on_user_choose(i);
+    });
+}
 
 void DriveListView::attach(platform::DriveList& list) {
     list_ = &list;
@@ -48,7 +56,21 @@ void DriveListView::redraw() {
     setCurrentIndex(list_->index());
 }
 
-FolderListView::FolderListView(QWidget* parent) : QListWidget(parent) {}
+void DriveListView::showPopup() {
+    if (on_user_open_popup) on_user_open_popup();
+    QComboBox::showPopup();
+}
+
+// --- AuswahlOrdner ------------------------------------------------------------
+
+FolderListView::FolderListView(QWidget* parent) : QListWidget(parent) {
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && on_user_select) on_user_select(index_of_row(row));
+    });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (on_user_open) on_user_open(index_of_row(row(item)));
+    });
+}
 
 void FolderListView::attach(platform::FolderList& list) {
     list_ = &list;
@@ -63,55 +85,98 @@ void FolderListView::redraw() {
     // item(-1) is the open folder, item(-2) its parent, ... up to the root.
     int depth = 0;
     while (!list_->item(-(depth + 1)).empty()) ++depth;
-    if (needs_rows(*list_, shown_generation_, filled_) || QListWidget::count() != depth + list_->count()) {
+    if (needs_rows(*list_, shown_generation_, filled_) || depth != depth_ ||
+        QListWidget::count() != depth + list_->count()) {
         clear();
+        depth_ = depth;
         for (int k = depth; k >= 1; --k) addItem(QString((depth - k) * 2, ' ') + last_part(list_->item(-k)));
         for (int i = 0; i < list_->count(); ++i) addItem(QString(depth * 2, ' ') + last_part(list_->item(i)));
     }
-    // Index -1 is the open folder (the last of the chain), 0 the first subfolder.
-    const int row = depth + list_->index();
+    const int row = row_of_index(list_->index());
     if (row >= 0 && row < QListWidget::count()) setCurrentRow(row);
 }
 
-FileListView::FileListView(QWidget* parent) : QListWidget(parent) {
-    setSelectionMode(QAbstractItemView::MultiSelection);
+void FolderListView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (on_user_enter && currentRow() >= 0) on_user_enter(index_of_row(currentRow()));
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+// --- AuswahlDatei -------------------------------------------------------------
+
+FileListView::FileListView(QWidget* parent) : QListView(parent), model_(new FileListModel(this)) {
+    // Every row is one line of the same font: the view never measures rows it
+    // does not show.
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    take_colours();
+    setModel(model_);
 }
 
 void FileListView::attach(platform::FileList& list) {
     list_ = &list;
-    filled_ = false;
+    model_->set_list_tells_marks(list.set_mark_observer([this](int first, int last) { model_->marks_changed(first, last); }));
     list.set_observer([this] { redraw(); });
-    redraw();
+    following_list_ = true;
+    model_->attach(&list);
+    show_caret();
+    following_list_ = false;
 }
 
 void FileListView::redraw() {
     if (!list_) return;
-    const QSignalBlocker block(this);
-    if (needs_rows(*list_, shown_generation_, filled_) || QListWidget::count() != list_->count()) {
-        clear();
-        caret_ = -1;
-        for (int i = 0; i < list_->count(); ++i) addItem(QString::fromStdString(list_->item(i)));
-    }
-    for (int i = 0; i < list_->count(); ++i) {
-        QListWidgetItem* row = item(i);
-        if (row->isSelected() != list_->selected(i)) row->setSelected(list_->selected(i));
-    }
-    const int row = list_->index();
-    if (row >= 0 && row < QListWidget::count()) {
-        setCurrentRow(row, QItemSelectionModel::NoUpdate);
-        scrollToItem(item(row));
-    }
-    show_caret(row);
+    following_list_ = true;
+    model_->sync();
+    show_caret();
+    following_list_ = false;
 }
 
-void FileListView::show_caret(int row) {
-    if (row == caret_) return;
-    if (caret_ >= 0 && caret_ < QListWidget::count()) item(caret_)->setData(Qt::BackgroundRole, QVariant());
-    caret_ = row >= 0 && row < QListWidget::count() ? row : -1;
-    if (caret_ < 0) return;
+void FileListView::show_caret() {
+    const int row = model_->caret();
+    if (row < 0) return;
+    const QModelIndex i = model_->index(row);
+    if (currentIndex() != i) selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    scrollTo(i);
+}
+
+void FileListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    if (!following_list_ && current.isValid() && on_user_caret) on_user_caret(current.row());
+}
+
+void FileListView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const bool toggle = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier);
+    QListView::mousePressEvent(event);
+    if (toggle && at.isValid() && on_user_toggle_mark) on_user_toggle_mark(at.row());
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Space && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        if (currentIndex().isValid() && on_user_toggle_mark) on_user_toggle_mark(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void FileListView::changeEvent(QEvent* event) {
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        take_colours();
+        viewport()->update();
+    }
+}
+
+void FileListView::take_colours() {
     QColor tint = palette().color(QPalette::Highlight);
     tint.setAlpha(60);
-    item(caret_)->setBackground(tint);
+    model_->set_colours(palette().color(QPalette::Highlight), palette().color(QPalette::HighlightedText), tint);
 }
 
 }  // namespace kivro::ui

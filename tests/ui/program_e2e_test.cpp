@@ -186,7 +186,7 @@ TEST_F(ProgramTest, MissingDeviceIsNamedInTheStatusLineAndClosingStoresNothing) 
     const std::string written = "[global]\ncom_num=2\n\n[ports]\nCOM2=" + (dir / "no-such-tty").string() + "\n";
     std::ofstream(ini) << written;
     start_program();
-    // The message box waits for OK; the status line already says why.
+    // The message box holds nothing up; the status line also says why.
     ASSERT_GT(wait_for_status("kein Zugriff auf COM2: " + (dir / "no-such-tty").string(), 0, std::chrono::seconds(30)),
               0u);
     const std::string log = read_file(status_log);
@@ -197,6 +197,21 @@ TEST_F(ProgramTest, MissingDeviceIsNamedInTheStatusLineAndClosingStoresNothing) 
     EXPECT_EQ(wait_exit(program, std::chrono::seconds(20)), 0);
     program = -1;
     EXPECT_EQ(read_file(ini), written);
+}
+
+// Nobody presses OK (there is no screen): the program runs on without its
+// port, and Ctrl-C ends it the ordinary way, storing the settings.
+TEST_F(ProgramTest, WithoutItsPortTheProgramRunsOnAndCtrlCStores) {
+    std::ofstream(ini) << "[global]\ncom_num=3\n\n[ports]\nCOM3=" << (dir / "no-such-tty").string() << "\n";
+    start_program();
+    ASSERT_GT(wait_for_status("kein Zugriff auf COM3: " + (dir / "no-such-tty").string(), 0, std::chrono::seconds(30)),
+              0u);
+    ::kill(program, SIGINT);
+    EXPECT_EQ(wait_exit(program, std::chrono::seconds(20)), 0);
+    program = -1;
+    const std::string stored = read_file(ini);
+    EXPECT_NE(stored.find("[appear]"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("com_num=3"), std::string::npos) << stored;
 }
 
 }  // namespace

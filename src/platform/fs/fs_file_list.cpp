@@ -73,13 +73,13 @@ bool FsFileList::selected(int i) const { return i >= 0 && i < count() && marks_[
 void FsFileList::set_selected(int i, bool on) {
     if (i < 0 || i >= count() || static_cast<bool>(marks_[i]) == on) return;
     marks_[i] = on;
-    notify();
+    notify_marks(i, i);
 }
 
 void FsFileList::set_all_selected(bool on) {
     if (shown_.empty()) return;
     marks_.assign(shown_.size(), on ? 1 : 0);
-    notify();
+    notify_marks(0, count() - 1);
 }
 
 void FsFileList::refresh() {

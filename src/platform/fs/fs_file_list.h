@@ -17,6 +17,10 @@ public:
     explicit FsFileList(const std::string& folder, FolderReader& reader = FolderReader::shared());
 
     void set_observer(std::function<void()> changed) override { observer_ = std::move(changed); }
+    bool set_mark_observer(std::function<void(int, int)> changed) override {
+        mark_observer_ = std::move(changed);
+        return true;
+    }
     std::uint64_t generation() const override { return generation_; }
     std::string path() const override { return path_; }
     bool set_path(const std::string& path) override;
@@ -41,6 +45,10 @@ private:
     void notify() const {
         if (observer_) observer_();
     }
+    void notify_marks(int first, int last) const {
+        if (mark_observer_) mark_observer_(first, last);
+        notify();
+    }
 
     FolderReader& reader_;
     std::string path_;
@@ -52,6 +60,7 @@ private:
     int index_ = -1;
     std::uint64_t generation_ = 0;
     std::function<void()> observer_;
+    std::function<void(int, int)> mark_observer_;
 };
 
 }  // namespace kivro::platform::fs
