@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sending to the device, two speed checks:
 #  1. check_file on a 100 MiB text file side by side with `cat file > /dev/null`
-#     (hyperfine, same process start for both; expected: at least half the
-#     speed of cat);
+#     (one whole process each, in turn; expected: at least half the speed of
+#     cat);
 #  2. sending a 1 MiB file to the simulated device over a pseudo-terminal in
 #     software handshake side by side with a minimal raw echo loop over a
 #     pseudo-terminal (expected: at least half the echo loop's rate).
@@ -14,7 +14,7 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$repo/build"
-runs=20
+runs=30
 rounds=3
 mib=100
 send_bytes=$((1 << 20))
@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-command -v hyperfine >/dev/null || { echo "needs hyperfine" >&2; exit 2; }
+[ -n "${EPOCHREALTIME:-}" ] || { echo "needs bash 5 (EPOCHREALTIME)" >&2; exit 2; }
 for t in check_file_driver send_driver; do
   if [ ! -x "$build/bench/$t" ]; then
     cmake -S "$repo" -B "$build" >/dev/null
@@ -44,16 +44,25 @@ file="$work/text.txt"
 yes $'Der kivro liest den Brief vor, Zeile f\xfcr Zeile, mit Umlauten \xe4\xf6\xfc.\r' | head -c $((mib << 20)) >"$file" || true
 cat "$file" >/dev/null  # both read from the page cache
 
-echo "== check_file on $mib MiB of text against cat, $runs runs each"
-hyperfine --style basic --warmup 3 --runs "$runs" --export-csv "$work/cf.csv" \
-  -n cat "cat '$file' > /dev/null" \
-  -n check_file "'$build/bench/check_file_driver' '$file'"
-# Columns: command,mean,stddev,median,user,system,min,max
-cat_s="$(awk -F, '$1 == "cat" { print $4 }' "$work/cf.csv")"
-check_s="$(awk -F, '$1 == "check_file" { print $4 }' "$work/cf.csv")"
-cf_ratio="$(awk -v a="$cat_s" -v b="$check_s" 'BEGIN { printf "%.3f", a / b }')"
-echo "cat_median_s=$cat_s"
-echo "check_file_median_s=$check_s"
+echo "== check_file on $mib MiB of text against cat, $runs interleaved runs each"
+# One cat, one analysis, in turn, so that a busy moment of the machine hits
+# both alike; each run is a whole process start, timed without a fork of its
+# own ($EPOCHREALTIME). The medians are compared.
+now_us() { local t="${EPOCHREALTIME/./}"; echo "${t#0}"; }
+: >"$work/cat.txt"; : >"$work/cf.txt"
+for _ in $(seq 3); do cat "$file" >/dev/null; "$build/bench/check_file_driver" "$file" >/dev/null; done
+for _ in $(seq "$runs"); do
+  t0="$(now_us)"; cat "$file" >/dev/null; t1="$(now_us)"
+  "$build/bench/check_file_driver" "$file" >/dev/null; t2="$(now_us)"
+  echo $((t1 - t0)) >>"$work/cat.txt"; echo $((t2 - t1)) >>"$work/cf.txt"
+done
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+cat_us="$(median "$work/cat.txt")"
+check_us="$(median "$work/cf.txt")"
+cf_ratio="$(awk -v a="$cat_us" -v b="$check_us" 'BEGIN { printf "%.3f", a / b }')"
+"$build/bench/check_file_driver" "$file" | sed -n 's/^\(kind\|size\)=/check_file_&/p'
+echo "cat_median_ms=$(awk -v a="$cat_us" 'BEGIN { printf "%.1f", a / 1000 }')"
+echo "check_file_median_ms=$(awk -v a="$check_us" 'BEGIN { printf "%.1f", a / 1000 }')"
 echo "check_file_ratio=$cf_ratio"
 
 echo "== sending $send_bytes bytes over a pseudo-terminal against a raw echo loop ($rounds round(s))"

@@ -55,9 +55,9 @@ public:
     // Sets last_wait_note `seconds_ago` before now.
     void restart_wait_note(double seconds_ago = 0);
 
-    // Large pieces keep the system calls few; the event processing still runs
-    // every millisecond or so.
-    static constexpr std::size_t kScanChunk = 1024 * 1024;
+    // Pieces of this size keep the system calls few and stay in the
+    // processor's cache while they are scanned.
+    static constexpr std::size_t kScanChunk = 128 * 1024;
 
 private:
     // The event processing once, and "bitte warten" when it is due.

@@ -11,7 +11,8 @@ bool is_regular(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-FileBytes::FileBytes(std::size_t buffer_size) : buf_(buffer_size < 16 ? 16 : buffer_size) {}
+FileBytes::FileBytes(std::size_t buffer_size)
+    : buf_(new std::uint8_t[std::max<std::size_t>(buffer_size, 16)]), size_(std::max<std::size_t>(buffer_size, 16)) {}
 
 bool FileBytes::open(const std::filesystem::path& path) {
     close();
@@ -34,12 +35,12 @@ bool FileBytes::fill(std::size_t need) {
     if (end_ - pos_ >= need) return true;
     if (file_ == nullptr || eof_ || failed_) return false;
     if (pos_ > 0) {
-        std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+        std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
         end_ -= pos_;
         pos_ = 0;
     }
     while (end_ < need && !eof_ && !failed_) {
-        const std::size_t got = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
+        const std::size_t got = std::fread(buf_.get() + end_, 1, size_ - end_, file_);
         end_ += got;
         if (got == 0) {
             if (std::ferror(file_))
@@ -75,11 +76,11 @@ bool FileBytes::get(std::uint8_t& b) {
 bool FileBytes::next_block(const std::uint8_t*& data, std::size_t& n) {
     if (pos_ == end_) {
         pos_ = end_ = 0;
-        if (!fill(buf_.size())) {
+        if (!fill(size_)) {
             if (end_ == 0) return false;
         }
     }
-    data = buf_.data() + pos_;
+    data = buf_.get() + pos_;
     n = end_ - pos_;
     pos_ = end_;
     return true;
@@ -89,7 +90,7 @@ std::size_t FileBytes::read(std::uint8_t* out, std::size_t n) {
     std::size_t done = 0;
     while (done < n && fill(1)) {
         const std::size_t step = std::min(n - done, end_ - pos_);
-        std::memcpy(out + done, buf_.data() + pos_, step);
+        std::memcpy(out + done, buf_.get() + pos_, step);
         pos_ += step;
         done += step;
     }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <vector>
+#include <memory>
 
 namespace kivro::transfer {
 
@@ -53,7 +53,9 @@ private:
     bool fill(std::size_t need);
 
     std::FILE* file_ = nullptr;
-    std::vector<std::uint8_t> buf_;
+    // Not cleared: the pages are touched only as the file fills them.
+    std::unique_ptr<std::uint8_t[]> buf_;
+    std::size_t size_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;

@@ -42,33 +42,13 @@ bool DocumentStreamer::send_acknowledged() {
     return comm_.block_rcv(comm_.rx_block, 500) == link::kBlockOk && link::is_control(comm_.rx_block, link::kAck);
 }
 
-int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std::string& name, int mode) {
-    const std::filesystem::path path = folder / name;
-    docs_.restart_wait_note();
-    const FileCheck check = docs_.check_file(path);
-    if (check.kind == FileKind::Unusable) {
-        if (check.too_large) {
-            speech_.show_status("Datei zu groß");
-            speech_.speak_text("Datei zu groß", 0);
-        }
-        return kStreamNotTaken;
-    }
-    const bool with_header = check.kind == FileKind::Partial || check.kind == FileKind::Document;
-
-    FileBytes text, info(4096);
-    bool opened = text.open(path);
-    if (opened && with_header) opened = info.open(check.info_name) && info.seek(kKviHeaderOffset);
-
-    // The opening block.
+bool DocumentStreamer::build_opening(const FileCheck& check, const std::filesystem::path& path,
+                                     const std::string& name, int mode, FileBytes& info) {
     link::Block& tx = comm_.tx_block;
     link::Serialcomm::block_clear(tx);
     tx[1] = kOpeningBlock;
-    if (opened && with_header) opened = info.read(&tx[2], kHeaderSize) == kHeaderSize;
-    if (!opened) {
-        speech_.show_status("Datei nicht gefunden");
-        speech_.speak_text("Datei kann nicht geöffnet werden", 0);
-        return kStreamNotTaken;
-    }
+    // A document's own header; a partial document's with the length of its text.
+    if (check.kind != FileKind::Plain && info.read(&tx[2], kHeaderSize) != kHeaderSize) return false;
     if (check.kind != FileKind::Document)
         for (int k = 0; k < 4; ++k) tx[2 + k] = byte_of(check.size, k);
     if (check.kind == FileKind::Plain) {
@@ -82,7 +62,72 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
             tx[20 + i] = charset::ansi_to_device(static_cast<std::uint8_t>(cp[i]));
     }
     tx[19] = static_cast<std::uint8_t>(mode);
+    return true;
+}
 
+bool DocumentStreamer::send_information(FileBytes& info, std::int64_t bytes, bool& read_failed) {
+    link::Block& tx = comm_.tx_block;
+    if (bytes > 0 && !info.seek(kKviInfoOffset)) read_failed = true;
+    for (std::int64_t left = bytes; left > 0;) {
+        link::Serialcomm::block_clear(tx);
+        tx[1] = kInfoBlock;
+        for (std::size_t i = 2; i < 66 && left > 0; ++i, --left)
+            if (!read_failed && !info.get(tx[i])) read_failed = true;
+        if (!send_acknowledged()) return false;
+    }
+    return true;
+}
+
+bool DocumentStreamer::send_text(DeviceStream& stream, std::int64_t size, const std::string& name,
+                                 bool& read_failed) {
+    link::Block& tx = comm_.tx_block;
+    int last = -1;
+    for (std::int64_t left = size; left > 0;) {
+        link::Serialcomm::block_clear(tx);
+        tx[1] = kTextBlock;
+        bool ended = false;
+        for (std::size_t i = 2; i < 66 && left > 0; ++i, --left) {
+            if (!stream.next(tx[i])) {
+                ended = true;
+                break;
+            }
+        }
+        if (left == 0 || ended) tx[1] = kLastTextBlock;
+        if (!send_acknowledged()) return false;
+        const int p = percent_of(size - left, size);
+        if (p != last) {
+            speech_.show_status("senden " + std::to_string(p) + "% " + name);
+            comm_.zeit().pump().do_events();
+        }
+        last = p;
+        if (ended) {
+            read_failed = true;
+            break;
+        }
+    }
+    return true;
+}
+
+int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std::string& name, int mode) {
+    const std::filesystem::path path = folder / name;
+    docs_.restart_wait_note();
+    const FileCheck check = docs_.check_file(path);
+    if (check.kind == FileKind::Unusable) {
+        if (check.too_large) {
+            speech_.show_status("Datei zu groß");
+            speech_.speak_text("Datei zu groß", 0);
+        }
+        return kStreamNotTaken;
+    }
+
+    FileBytes text, info(4096);
+    bool opened = text.open(path);
+    if (opened && check.kind != FileKind::Plain) opened = info.open(check.info_name) && info.seek(kKviHeaderOffset);
+    if (!opened || !build_opening(check, path, name, mode, info)) {
+        speech_.show_status("Datei nicht gefunden");
+        speech_.speak_text("Datei kann nicht geöffnet werden", 0);
+        return kStreamNotTaken;
+    }
     if (!send_acknowledged()) return transmission_error();
     if (comm_.block_rcv(comm_.rx_block, 5000) != link::kBlockOk) return transmission_error();
     if (link::is_control(comm_.rx_block, link::kRefusalReply)) {
@@ -97,18 +142,12 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     // text ends early with a last block, so the device stays in step. The user
     // hears of the read error afterwards.
     bool read_failed = false;
-    const std::int64_t info_bytes = check.kind == FileKind::Document ? 8 * std::int64_t{check.info_value} : 0;
-    if (info_bytes > 0 && !info.seek(kKviInfoOffset)) read_failed = true;
-    for (std::int64_t left = info_bytes; left > 0;) {
-        link::Serialcomm::block_clear(tx);
-        tx[1] = kInfoBlock;
-        for (std::size_t i = 2; i < 66 && left > 0; ++i, --left)
-            if (!read_failed && !info.get(tx[i])) read_failed = true;
-        if (!send_acknowledged()) return transmission_error();
-    }
+    const bool document = check.kind == FileKind::Document;
+    const std::int64_t info_bytes = document ? 8 * std::int64_t{check.info_value} : 0;
+    if (!send_information(info, info_bytes, read_failed)) return transmission_error();
 
     FileBytes* markers = nullptr;
-    if (check.kind == FileKind::Document) {
+    if (document) {
         if (info.seek(kKviInfoOffset + static_cast<std::uint64_t>(info_bytes)))
             markers = &info;
         else
@@ -116,31 +155,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     }
     const settings::Options& opt = comm_.options();
     DeviceStream stream(text, markers, opt.switch_binary, opt.switch_ansi);
-    const std::int64_t size = check.size;
-    int last = -1;
-    for (std::int64_t left = size; left > 0;) {
-        link::Serialcomm::block_clear(tx);
-        tx[1] = kTextBlock;
-        bool ended = false;
-        for (std::size_t i = 2; i < 66 && left > 0; ++i, --left) {
-            if (!stream.next(tx[i])) {
-                ended = true;
-                break;
-            }
-        }
-        if (left == 0 || ended) tx[1] = kLastTextBlock;
-        if (!send_acknowledged()) return transmission_error();
-        const int p = percent_of(size - left, size);
-        if (p != last) {
-            speech_.show_status("senden " + std::to_string(p) + "% " + name);
-            comm_.zeit().pump().do_events();
-        }
-        last = p;
-        if (ended) {
-            read_failed = true;
-            break;
-        }
-    }
+    if (!send_text(stream, check.size, name, read_failed)) return transmission_error();
     if (read_failed || text.failed() || info.failed()) return read_error();
     speech_.show_status("Verbindung aktiv");
     return kStreamDone;

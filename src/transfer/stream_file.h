@@ -34,6 +34,13 @@ public:
     int stream_file(const std::filesystem::path& folder, const std::string& name, int mode);
 
 private:
+    // The opening block in tx_block; false when the header cannot be read.
+    bool build_opening(const FileCheck& check, const std::filesystem::path& path, const std::string& name, int mode,
+                       FileBytes& info);
+    // Information blocks and text blocks; false when the link failed. A file
+    // that could not be read to the end sets read_failed.
+    bool send_information(FileBytes& info, std::int64_t bytes, bool& read_failed);
+    bool send_text(DeviceStream& stream, std::int64_t size, const std::string& name, bool& read_failed);
     int transmission_error();
     int read_error();
     // Sends tx_block and waits for the device's ack block.
