@@ -143,6 +143,19 @@ void FileListView::show_caret() {
     scrollTo(i);
 }
 
+void FileListView::dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right, const QList<int>& roles) {
+    // A mark or the caret never changes a row's size, so the rows need no new
+    // layout (QListView would lay out all 100 000 again on each change), and a
+    // range of rows is redrawn as the strip it covers on screen (the base view
+    // would look at each of its rows).
+    if (top_left == bottom_right) {
+        QAbstractItemView::dataChanged(top_left, bottom_right, roles);
+        return;
+    }
+    const QRect strip = visualRect(top_left).united(visualRect(bottom_right)).intersected(viewport()->rect());
+    if (!strip.isEmpty()) viewport()->update(strip);
+}
+
 void FileListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QListView::currentChanged(current, previous);
     if (!following_list_ && current.isValid() && on_user_caret) on_user_caret(current.row());
