@@ -4,7 +4,10 @@
 //
 // Prints "pty: /dev/pts/N" (the path the PC opens) on its first line, then
 // every text the device is asked to speak: "spricht: <text>" or
-// "spricht Zahl: <n>". Exit code 0 when the script ran through, 1 when a step
+// "spricht Zahl: <n>". The device takes documents from the PC as its
+// script's memory, accept and refuse commands say, and sends its own with
+// send-document and send-text (the commands: sim/script.cpp, or
+// kivro-sim --help). Exit code 0 when the script ran through, 1 when a step
 // failed, 2 when the script or the command line is wrong or no
 // pseudo-terminal could be had.
 #include <sys/stat.h>
@@ -37,13 +40,15 @@ extern "C" void on_stop_signal(int sig) {
     ::_exit(128 + sig);
 }
 
-void print_usage() {
+void print_usage(const CommandTable& table) {
     std::fputs(
         "usage: kivro-sim [--link PATH] [-v] [SCRIPT | -]\n"
         "  Plays the kivro on a pseudo-terminal; without SCRIPT the commands come from stdin.\n"
         "  --link PATH  makes PATH a symlink to the pseudo-terminal (e.g. /tmp/kivro-com1)\n"
-        "  -v           reports every step on stderr\n",
+        "  -v           reports every step on stderr\n"
+        "script commands (one a line; \"fails\" before an exchange with the PC: it must fail):\n",
         stderr);
+    for (const std::string& name : table.names()) std::fprintf(stderr, "  %s\n", table.find(name)->usage.c_str());
 }
 
 // Points `path` at `target`; replaces an older symlink, never another file.
@@ -79,6 +84,7 @@ int report(const RunResult& r) {
 }
 
 int run(int argc, char** argv) {
+    const CommandTable table = standard_commands();
     std::string link_path, script_path;
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
@@ -88,17 +94,16 @@ int run(int argc, char** argv) {
         } else if (a == "-v") {
             verbose = true;
         } else if (a == "-h" || a == "--help") {
-            print_usage();
+            print_usage(table);
             return 0;
         } else if ((a == "-" || a[0] != '-') && script_path.empty()) {
             script_path = a;
         } else {
-            print_usage();
+            print_usage(table);
             return 2;
         }
     }
 
-    const CommandTable table = standard_commands();
     // A script file is checked whole before anything runs.
     ParseResult parsed;
     const bool from_stdin = script_path.empty() || script_path == "-";

@@ -1,11 +1,65 @@
+// The kivro-sim script language: the commands, their checks and what they do.
+//
+// Documents (the device's own file management):
+//   memory <g> <o> <v>   the memory report the device gives: free normal
+//                        memory, fixed memory usable at once, fixed memory a
+//                        reorganisation adds (bytes, up to 2147483647). A
+//                        document is taken while its announced length fits the
+//                        memory of its mode; a taken document uses it up.
+//   accept | refuse      take documents from the PC (as memory allows), or
+//                        refuse every one with the refusal reply.
+//   reorganise-ms <ms>   how long a reorganisation of the fixed memory takes.
+//   send-document <file> [option...]
+//                        sends a document whose device byte stream (escape
+//                        pairs included) is the file's content.
+//   send-text "<text>" [eol=<c>] [marker=<before>:<code>]... [option...]
+//                        sends a UTF-8 text in the device code (a 0 escaped as
+//                        0,1); eol=<c>: every character c of the text is a
+//                        device line end (CR); marker=: a marker (code 2 to
+//                        255) before the text's byte number <before> (from 0,
+//                        counted in Windows-1252 bytes), any number of them.
+//     Options of both:   info=<file>   information data (a multiple of 8 bytes,
+//                                      at most 2040); b4 is its size / 8
+//                        b4=<n> b5=<n> the header's information size fields as
+//                                      announced, whatever the data
+//                        length=<n>    the announced text length (else the
+//                                      stream's length)
+//                        last-type=<t> type of the last text block (not 3)
+//                        corrupt=<k>   text block k (from 0) arrives with a bad
+//                                      checksum: the command succeeds when the
+//                                      PC took the k blocks before it and
+//                                      refused that one
+//                        silent-after=<k>, silent-after-info=<k>: the device
+//                                      falls silent after k text (information)
+//                                      blocks; succeeds when the PC took them
+//                        refusal-ms=<ms> after the last block, listen this
+//                                      long for a refusal reply, which fails
+//                                      the command
+//     Without a fault the command succeeds when the PC took every block.
+//     Files are named relative to kivro-sim's working folder; an option with
+//     blanks is quoted whole: "info=mein brief.inf".
+//   save-received <folder>
+//                        writes every document the device took, numbered from
+//                        1: <n>.stream (its device byte stream, cut to the
+//                        announced length), <n>.opening (bytes 0 to 65 of its
+//                        opening block; 2 to 19 are the header), <n>.info (its
+//                        information data). Creates the folder.
+//   expect-received <n>  the device has taken exactly n documents, each one
+//                        complete, and no block came out of place.
+//   expect-refusals <n>  the device has refused exactly n documents.
 #include "sim/script.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
+#include "charset/cp1252.h"
 #include "sim/chords.h"
+#include "sim/device_documents_out.h"
 
 namespace kivro::sim {
 
@@ -91,6 +145,207 @@ std::string run_fault(ScriptContext& ctx, const Args& a) {
         if (what == "corrupt") f.corrupt_byte = v;
         if (what == "handshake") f.handshake_answer = v;
     }
+    return {};
+}
+
+
+// --- documents ---------------------------------------------------------------
+
+constexpr std::int64_t kMaxInt32 = 0x7FFFFFFF;
+constexpr std::size_t kMaxInfoBytes = 255 * 8;  // what b4 can announce alone
+
+// The key=value options after the fixed arguments of send-document and send-text.
+struct DocOptions {
+    std::map<std::string, std::string, std::less<>> values;
+    std::vector<MarkerAt> markers;
+    std::optional<char> eol;
+
+    bool has(std::string_view key) const { return values.find(key) != values.end(); }
+    std::int64_t number(std::string_view key) const { return *parse_number(values.find(key)->second, kMaxInt32); }
+};
+
+// The numeric options and their largest values; info, eol and marker are apart.
+const std::map<std::string, std::int64_t, std::less<>>& numeric_options() {
+    static const std::map<std::string, std::int64_t, std::less<>> m{
+        {"b4", 255},       {"b5", 255},           {"length", kMaxInt32},
+        {"last-type", 255}, {"corrupt", kMaxInt32}, {"silent-after", kMaxInt32},
+        {"silent-after-info", kMaxInt32}, {"refusal-ms", kMaxMs}};
+    return m;
+}
+
+// Reads the options from a[from] on. text_length: the Windows-1252 length of
+// send-text's text (markers and eol are allowed only then).
+std::string read_doc_options(const Args& a, std::size_t from, std::optional<std::size_t> text_length,
+                             DocOptions& out) {
+    for (std::size_t i = from; i < a.size(); ++i) {
+        const std::string& w = a[i];
+        const auto eq = w.find('=');
+        if (eq == std::string::npos || eq == 0) return "\"" + w + "\" is no option of the form name=value";
+        const std::string key = w.substr(0, eq);
+        const std::string value = w.substr(eq + 1);
+        if (text_length && key == "marker") {
+            const auto colon = value.find(':');
+            const auto before = parse_number(value.substr(0, colon), static_cast<std::int64_t>(*text_length));
+            const auto code =
+                colon == std::string::npos ? std::nullopt : parse_number(value.substr(colon + 1), 255);
+            if (!before || !code || *code < 2)
+                return "marker=" + value + ": give <before>:<code>, before from 0 to " +
+                       std::to_string(*text_length) + " (the text's length), code from 2 to 255";
+            out.markers.push_back({static_cast<std::size_t>(*before), static_cast<std::uint8_t>(*code)});
+            continue;
+        }
+        if (out.has(key) || (key == "eol" && out.eol)) return "option " + key + " given twice";
+        if (text_length && key == "eol") {
+            if (value.size() != 1 || value[0] <= ' ' || value[0] > '~')
+                return "eol=" + value + ": give one printable ASCII character";
+            out.eol = value[0];
+            continue;
+        }
+        if (key == "info") {
+            if (value.empty()) return "info=: which file?";
+        } else if (auto n = numeric_options().find(key); n != numeric_options().end()) {
+            const auto v = parse_number(value, n->second);
+            if (!v) return key + "=" + value + ": not a number from 0 to " + std::to_string(n->second);
+            if (key == "last-type" && *v == 3) return "last-type=3: type 3 announces more text blocks";
+        } else {
+            return "unknown option \"" + key + "\"";
+        }
+        out.values.emplace(key, value);
+    }
+    const int faults = out.has("corrupt") + out.has("silent-after") + out.has("silent-after-info");
+    if (faults > 1) return "give at most one of corrupt, silent-after, silent-after-info";
+    return {};
+}
+
+std::string check_send_document(const Args& a) {
+    if (a.empty()) return "which file of device bytes?";
+    DocOptions o;
+    return read_doc_options(a, 1, std::nullopt, o);
+}
+
+// The text as Windows-1252 and back: unchanged when it holds only characters
+// the device can get.
+bool fits_cp1252(const std::string& utf8) { return charset::cp1252_to_utf8(charset::utf8_to_cp1252(utf8)) == utf8; }
+
+std::string check_send_text(const Args& a) {
+    if (a.empty()) return "which text?";
+    if (!fits_cp1252(a[0])) return "the text holds characters that Windows-1252 lacks";
+    DocOptions o;
+    return read_doc_options(a, 1, charset::utf8_to_cp1252(a[0]).size(), o);
+}
+
+bool read_whole_file(const std::string& path, Bytes& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool write_whole_file(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// Fills in what the options ask for; empty, or what went wrong.
+std::string apply_doc_options(const DocOptions& o, OutgoingDocument& doc) {
+    if (auto it = o.values.find("info"); it != o.values.end()) {
+        if (!read_whole_file(it->second, doc.info)) return "cannot read the information data " + it->second;
+        if (!o.has("b4")) {
+            if (doc.info.size() % 8 != 0 || doc.info.size() > kMaxInfoBytes)
+                return "information data of " + std::to_string(doc.info.size()) +
+                       " bytes: without b4= it must be a multiple of 8 bytes, at most " +
+                       std::to_string(kMaxInfoBytes);
+            doc.b4 = static_cast<std::uint8_t>(doc.info.size() / 8);
+        }
+    }
+    if (o.has("b4")) doc.b4 = static_cast<std::uint8_t>(o.number("b4"));
+    if (o.has("b5")) doc.b5 = static_cast<std::uint8_t>(o.number("b5"));
+    if (o.has("length")) doc.announced = static_cast<std::int32_t>(o.number("length"));
+    if (o.has("last-type")) doc.last_type = static_cast<std::uint8_t>(o.number("last-type"));
+    if (o.has("corrupt")) doc.corrupt_text_block = static_cast<int>(o.number("corrupt"));
+    if (o.has("silent-after")) doc.silent_after_text_blocks = static_cast<int>(o.number("silent-after"));
+    if (o.has("silent-after-info")) doc.silent_after_info_blocks = static_cast<int>(o.number("silent-after-info"));
+    if (o.has("refusal-ms")) doc.final_reply_ms = static_cast<int>(o.number("refusal-ms"));
+    return {};
+}
+
+// Whether the PC's part went as the options say.
+std::string judge_sending(const DocumentSendResult& r, const DocOptions& o) {
+    if (!r.opened) return "the PC did not acknowledge the opening block";
+    if (!r.ready)
+        return r.refused ? "the PC refused the document"
+                         : "the PC answered the opening block with neither the ready nor the refusal reply";
+    const std::string taken = "the PC took " + std::to_string(r.info_blocks) + " information and " +
+                              std::to_string(r.text_blocks) + " text blocks";
+    auto planned_stop = [&](const char* key, int blocks_done, const char* what) -> std::string {
+        const auto k = o.number(key);
+        if (r.complete) return std::string("the document went whole: it has no ") + what + " block " + std::to_string(k);
+        if (blocks_done != k) return taken + ", not " + std::to_string(k);
+        return {};
+    };
+    if (o.has("corrupt")) return planned_stop("corrupt", r.text_blocks, "text");
+    if (o.has("silent-after")) return planned_stop("silent-after", r.text_blocks, "text");
+    if (o.has("silent-after-info")) return planned_stop("silent-after-info", r.info_blocks, "information");
+    if (!r.complete) return taken + ", then stopped acknowledging";
+    if (r.refused_at_end) return "the PC refused the document after its last block";
+    return {};
+}
+
+std::string send(ScriptContext& ctx, OutgoingDocument doc, const DocOptions& o) {
+    if (std::string e = apply_doc_options(o, doc); !e.empty()) return e;
+    return judge_sending(send_document(ctx.device, doc), o);
+}
+
+std::string run_send_document(ScriptContext& ctx, const Args& a) {
+    DocOptions o;
+    read_doc_options(a, 1, std::nullopt, o);
+    OutgoingDocument doc;
+    doc.text = stream_from_file(a[0]);
+    if (!doc.text) return "cannot read the device bytes " + a[0];
+    return send(ctx, std::move(doc), o);
+}
+
+std::string run_send_text(ScriptContext& ctx, const Args& a) {
+    DocOptions o;
+    read_doc_options(a, 1, charset::utf8_to_cp1252(a[0]).size(), o);
+    std::string text = a[0];
+    if (o.eol) std::replace(text.begin(), text.end(), *o.eol, '\r');
+    OutgoingDocument doc;
+    doc.text = stream_from_bytes(device_stream_from_text(text, o.markers).bytes);
+    return send(ctx, std::move(doc), o);
+}
+
+std::string run_save_received(ScriptContext& ctx, const Args& a) {
+    namespace fs = std::filesystem;
+    const fs::path folder = a[0];
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return "cannot create " + a[0] + ": " + ec.message();
+    const auto& docs = ctx.documents_in.documents;
+    for (std::size_t k = 0; k < docs.size(); ++k) {
+        const std::string base = std::to_string(k + 1);
+        for (const auto& [ext, bytes] : {std::pair<const char*, const Bytes*>{".stream", &docs[k].stream},
+                                         {".opening", &docs[k].opening},
+                                         {".info", &docs[k].info}}) {
+            const fs::path p = folder / (base + ext);
+            if (!write_whole_file(p, *bytes)) return "cannot write " + p.string();
+        }
+    }
+    return {};
+}
+
+std::string run_expect_received(ScriptContext& ctx, const Args& a) {
+    const DocumentsIn& in = ctx.documents_in;
+    const auto want = static_cast<std::size_t>(*parse_number(a[0], kMaxInt32));
+    if (in.documents.size() != want)
+        return "the device took " + std::to_string(in.documents.size()) + " documents, not " + std::to_string(want) +
+               " (and refused " + std::to_string(in.refusals) + ")";
+    for (std::size_t k = 0; k < in.documents.size(); ++k)
+        if (!in.documents[k].complete)
+            return "document " + std::to_string(k + 1) + " is incomplete: its last text block never came";
+    if (in.unexpected > 0) return std::to_string(in.unexpected) + " blocks came where the device did not expect them";
     return {};
 }
 
@@ -225,6 +480,48 @@ CommandTable standard_commands() {
            [](ScriptContext& ctx, const Args& a) -> std::string {
                ctx.device.speech_ms = static_cast<int>(num(a, 0, 0));
                return {};
+           }});
+
+    // Documents.
+    t.add({"memory <g> <o> <v>", numbers({kMaxInt32, kMaxInt32, kMaxInt32}, 3),
+           [](ScriptContext& ctx, const Args& a) -> std::string {
+               DocumentsIn& in = ctx.documents_in;
+               in.free_normal = static_cast<std::int32_t>(*parse_number(a[0], kMaxInt32));
+               in.free_fixed = static_cast<std::int32_t>(*parse_number(a[1], kMaxInt32));
+               in.reorganise_adds = static_cast<std::int32_t>(*parse_number(a[2], kMaxInt32));
+               return {};
+           }});
+    t.add({"accept", none, [](ScriptContext& ctx, const Args&) -> std::string {
+               ctx.documents_in.refuse_all = false;
+               return {};
+           }});
+    t.add({"refuse", none, [](ScriptContext& ctx, const Args&) -> std::string {
+               ctx.documents_in.refuse_all = true;
+               return {};
+           }});
+    t.add({"reorganise-ms <ms>", numbers({kMaxMs}, 1),
+           [](ScriptContext& ctx, const Args& a) -> std::string {
+               ctx.documents_in.reorganise_ms = static_cast<int>(num(a, 0, 0));
+               return {};
+           }});
+    t.add({"send-document <file> [info=<file>] [length=<n>] [b4=<n>] [b5=<n>] [last-type=<t>] [corrupt=<k>] "
+           "[silent-after=<k>] [silent-after-info=<k>] [refusal-ms=<ms>]",
+           check_send_document, run_send_document, true});
+    t.add({"send-text \"<text>\" [eol=<c>] [marker=<before>:<code>]... [the options of send-document]",
+           check_send_text, run_send_text, true});
+    t.add({"save-received <folder>",
+           [](const Args& a) -> std::string {
+               if (a.size() != 1) return "give one folder";
+               return a[0].empty() ? "the folder has no name" : "";
+           },
+           run_save_received});
+    t.add({"expect-received <n>", numbers({kMaxInt32}, 1), run_expect_received});
+    t.add({"expect-refusals <n>", numbers({kMaxInt32}, 1),
+           [](ScriptContext& ctx, const Args& a) -> std::string {
+               const auto want = *parse_number(a[0], kMaxInt32);
+               if (ctx.documents_in.refusals == want) return {};
+               return "the device refused " + std::to_string(ctx.documents_in.refusals) + " documents, not " +
+                      std::to_string(want);
            }});
 
     t.add({"quit", none, [](ScriptContext& ctx, const Args&) -> std::string {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "sim/device_documents_in.h"
 
 namespace kivro::sim {
 
@@ -25,8 +26,14 @@ struct Step {
 
 // What a command works on while the script runs.
 struct ScriptContext {
-    explicit ScriptContext(Device& d) : device(d) {}
+    explicit ScriptContext(Device& d) : device(d) { documents_in.install(d); }
+    // The device keeps a handler pointing at documents_in.
+    ScriptContext(const ScriptContext&) = delete;
+    ScriptContext& operator=(const ScriptContext&) = delete;
     Device& device;
+    // The device's side of documents from the PC: its memory report, whether it
+    // takes documents, and every document it took.
+    DocumentsIn documents_in;
     // The first spoken text (index into device.spoken) that no expect has taken yet.
     std::size_t next_spoken = 0;
     bool quit = false;
@@ -56,7 +63,9 @@ private:
 };
 
 // connect, reconnect (also repeat-connect), key, chord, idle, ready,
-// longwait, silent, expect, expect-number, fault, speech-ms, quit.
+// longwait, silent, expect, expect-number, fault, speech-ms, quit; and for
+// documents: memory, accept, refuse, reorganise-ms, send-document, send-text,
+// save-received, expect-received, expect-refusals (see script.cpp).
 CommandTable standard_commands();
 
 // Splits one line into words; nothing for a blank or comment line. On a

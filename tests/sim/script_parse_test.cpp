@@ -116,6 +116,80 @@ TEST(ScriptParse, BadLinesSayWhy) {
     }
 }
 
+TEST(ScriptParse, DocumentCommands) {
+    const Words good[] = {
+        {"memory 0 0 0", "memory", "0", "0", "0"},
+        {"memory 2147483647 0x400 1024", "memory", "2147483647", "0x400", "1024"},
+        {"accept", "accept"},
+        {"refuse", "refuse"},
+        {"reorganise-ms 50", "reorganise-ms", "50"},
+        {"send-document doc.bin", "send-document", "doc.bin"},
+        {"send-document \"mein brief.bin\" info=i.bin length=0 b4=10 b5=0 last-type=0", "send-document",
+         "mein brief.bin", "info=i.bin", "length=0", "b4=10", "b5=0", "last-type=0"},
+        {"send-document d.bin corrupt=0 refusal-ms=2000", "send-document", "d.bin", "corrupt=0", "refusal-ms=2000"},
+        {"fails send-document d.bin silent-after-info=1", "send-document", "d.bin", "silent-after-info=1"},
+        {"send-text \"Brief|Lieber Hans,|\" eol=| marker=0:7 marker=17:200 marker=0:9", "send-text",
+         "Brief|Lieber Hans,|", "eol=|", "marker=0:7", "marker=17:200", "marker=0:9"},
+        {"send-text \"\" marker=0:2 length=100", "send-text", "", "marker=0:2", "length=100"},
+        {"send-text \"Grüße\" marker=5:0xFF silent-after=0", "send-text", "Grüße", "marker=5:0xFF", "silent-after=0"},
+        {"save-received \"/tmp/ein Ordner\"", "save-received", "/tmp/ein Ordner"},
+        {"expect-received 0", "expect-received", "0"},
+        {"expect-refusals 2", "expect-refusals", "2"},
+    };
+    for (const Words& c : good) {
+        std::string error;
+        auto s = parse_line(c[0], 1, table(), &error);
+        ASSERT_TRUE(s.has_value()) << c[0] << ": " << error;
+        EXPECT_EQ(s->command, c[1]) << c[0];
+        EXPECT_EQ(s->args, Words(c.begin() + 2, c.end())) << c[0];
+    }
+
+    struct Bad {
+        const char* line;
+        const char* why;
+    };
+    const Bad bad[] = {
+        {"memory 1 2", "too few arguments"},
+        {"memory 1 2 3 4", "too many arguments"},
+        {"memory 2147483648 0 0", "not a number from 0 to 2147483647"},
+        {"accept all", "too many arguments"},
+        {"fails accept", "accept cannot fail"},
+        {"send-document", "which file of device bytes?"},
+        {"send-document d.bin i.bin", "\"i.bin\" is no option of the form name=value"},
+        {"send-document d.bin =3", "is no option"},
+        {"send-document d.bin size=3", "unknown option \"size\""},
+        {"send-document d.bin info=", "info=: which file?"},
+        {"send-document d.bin length=-1", "length=-1: not a number"},
+        {"send-document d.bin length=2147483648", "not a number from 0 to 2147483647"},
+        {"send-document d.bin b4=256", "b4=256: not a number from 0 to 255"},
+        {"send-document d.bin last-type=3", "type 3 announces more text blocks"},
+        {"send-document d.bin length=1 length=2", "option length given twice"},
+        {"send-document d.bin corrupt=1 silent-after=2", "at most one of corrupt, silent-after"},
+        {"send-document d.bin marker=0:7", "unknown option \"marker\""},
+        {"send-document d.bin eol=|", "unknown option \"eol\""},
+        {"send-text", "which text?"},
+        {"send-text \"abc\" marker=4:7", "before from 0 to 3 (the text's length)"},
+        {"send-text \"abc\" marker=1:1", "code from 2 to 255"},
+        {"send-text \"abc\" marker=1", "give <before>:<code>"},
+        {"send-text \"abc\" marker=1:256", "give <before>:<code>"},
+        {"send-text \"abc\" eol=||", "eol=||: give one printable ASCII character"},
+        {"send-text \"abc\" eol=ü", "give one printable ASCII character"},
+        {"send-text \"abc\" eol=| eol=/", "option eol given twice"},
+        {"send-text \"1 €, 1 ☺\"", "characters that Windows-1252 lacks"},
+        {"save-received", "give one folder"},
+        {"save-received a b", "give one folder"},
+        {"save-received \"\"", "the folder has no name"},
+        {"expect-received", "too few arguments"},
+        {"expect-received x", "is not a number"},
+        {"expect-refusals 1 2", "too many arguments"},
+    };
+    for (const Bad& c : bad) {
+        std::string error;
+        EXPECT_FALSE(parse_line(c.line, 1, table(), &error).has_value()) << c.line;
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.line << " gave: " << error;
+    }
+}
+
 TEST(ScriptParse, WholeScriptStopsAtTheFirstBadLineWithItsNumber) {
     const auto good = sim::parse_script("# greeting\nconnect\n\nkey 0\nexpect \"x\"\nquit\n", table());
     ASSERT_TRUE(good.ok()) << good.error;
@@ -146,7 +220,7 @@ TEST(ScriptParse, NumbersAreDecimalOrHexWithinTheirRange) {
 TEST(ScriptParse, MoreCommandsCanBeAdded) {
     sim::CommandTable t = sim::standard_commands();
     int ran = 0;
-    t.add({"send-document <name>",
+    t.add({"send-picture <name>",
            [](const Words& a) { return a.size() == 1 ? std::string() : std::string("one name"); },
            [&ran](sim::ScriptContext&, const Words&) {
                ++ran;
@@ -154,12 +228,12 @@ TEST(ScriptParse, MoreCommandsCanBeAdded) {
            },
            true});
     std::string error;
-    auto s = parse_line("fails send-document brief.kvr", 1, t, &error);
+    auto s = parse_line("fails send-picture bild.png", 1, t, &error);
     ASSERT_TRUE(s.has_value()) << error;
-    EXPECT_EQ(s->args, Words{"brief.kvr"});
-    EXPECT_FALSE(parse_line("send-document", 1, t, &error).has_value());
-    EXPECT_NE(error.find("one name (send-document <name>)"), std::string::npos) << error;
-    EXPECT_FALSE(parse_line("send-document x", 1, table(), &error).has_value());
+    EXPECT_EQ(s->args, Words{"bild.png"});
+    EXPECT_FALSE(parse_line("send-picture", 1, t, &error).has_value());
+    EXPECT_NE(error.find("one name (send-picture <name>)"), std::string::npos) << error;
+    EXPECT_FALSE(parse_line("send-picture x", 1, table(), &error).has_value());
 }
 
 }  // namespace

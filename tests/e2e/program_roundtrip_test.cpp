@@ -1,0 +1,303 @@
+// Device → PC → device through the real kivrolink program (Qt's offscreen
+// platform) and the kivro-sim program on a pseudo-terminal: the device sends a
+// document with information data and markers, the program stores it as .kvr
+// and .kvi in its start folder, the device user narrows the file list to *.kvr
+// and copies the document back with thumb+k and thumb+j, and the device saves
+// what it got. Once for each transfer mode and character table. Time limits
+// are guards against a hang, never measurements.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "charset/ansi_convert.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+using Markers = std::vector<std::pair<std::int32_t, std::uint8_t>>;
+
+constexpr std::uint8_t CR = 0x0D, VT = 0x0B;
+
+Bytes read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+std::string read_text(const fs::path& p) {
+    const Bytes b = read_bytes(p);
+    return std::string(b.begin(), b.end());
+}
+void write_bytes(const fs::path& p, const Bytes& b) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+std::int32_t int32_at(const Bytes& b, std::size_t i) {
+    return static_cast<std::int32_t>(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<std::uint32_t>(b[i + 3]) << 24);
+}
+
+// The title line, then a marker, a CR pair, a literal 0, a CR pair with a
+// marker between, a VT, every device code but 0, CR and VT, and a marker
+// before the last CR: a little over 300 bytes.
+Bytes document_stream() {
+    Bytes s{'B', 'r', 'i', 'e', 'f', ' ', 'a', 'n', ' ', 'M', 0x81, 'l', 'l', 'e', 'r', CR};  // 0x81: ü
+    const Bytes middle{'a', 0, 7, 'b', CR, CR, 'c', 0, 1, CR, 0, 200, CR, 'd', VT, 'e', CR, 0, 1};
+    s.insert(s.end(), middle.begin(), middle.end());
+    for (int c = 1; c < 256; ++c)
+        if (c != CR && c != VT) s.push_back(static_cast<std::uint8_t>(c));
+    s.insert(s.end(), {0, 9, CR});
+    return s;
+}
+
+Bytes information_data() {  // b4 = 3
+    Bytes info(24);
+    for (std::size_t k = 0; k < info.size(); ++k) info[k] = static_cast<std::uint8_t>(255 - 7 * k);
+    return info;
+}
+
+// What comes back for a stream the device sent, by the documented changes. In
+// text mode the PC stores a device CR as CR LF, and sends CR LF CR LF as one
+// VT: two CRs in a row (markers between them do not part them, a literal 0
+// does) come back as one VT. With the ANSI table every text byte goes through
+// both tables (a device character without a Windows-1252 form comes back as
+// the tables make it). Escape pairs come back as they went.
+Bytes expected_back(const Bytes& sent, bool binary, bool ansi) {
+    Bytes out;
+    bool cr_open = false;        // the last CR written may still become a VT
+    std::size_t cr_at = 0;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const std::uint8_t b = sent[i];
+        if (b == 0) {
+            const std::uint8_t second = sent.at(++i);
+            out.insert(out.end(), {0, second});
+            if (second == 1) cr_open = false;
+        } else if (!binary && b == CR && cr_open) {
+            out[cr_at] = VT;
+            cr_open = false;
+        } else if (!binary && b == CR) {
+            cr_at = out.size();
+            cr_open = true;
+            out.push_back(CR);
+        } else {
+            cr_open = false;
+            out.push_back(ansi ? kivro::charset::ansi_to_device(kivro::charset::device_to_ansi(b)) : b);
+        }
+    }
+    return out;
+}
+
+Markers markers_in(const Bytes& stream) {
+    Markers out;
+    for (std::size_t i = 0; i + 1 < stream.size(); ++i) {
+        if (stream[i] != 0) continue;
+        if (stream[i + 1] >= 2) out.emplace_back(static_cast<std::int32_t>(i), stream[i + 1]);
+        ++i;
+    }
+    return out;
+}
+
+// The information file: "kivro-Informationsdatei", CR LF, the 18-byte header,
+// the information data, then 5-byte marker records.
+struct InfoFile {
+    Bytes header, info;
+    Markers markers;
+};
+InfoFile parse_info_file(const Bytes& kvi, std::size_t info_size) {
+    InfoFile f;
+    if (kvi.size() < 43 + info_size) return f;
+    f.header.assign(kvi.begin() + 25, kvi.begin() + 43);
+    f.info.assign(kvi.begin() + 43, kvi.begin() + 43 + static_cast<std::ptrdiff_t>(info_size));
+    for (std::size_t at = 43 + info_size; at + 5 <= kvi.size(); at += 5)
+        f.markers.emplace_back(int32_at(kvi, at), kvi[at + 4]);
+    return f;
+}
+
+// Starts a program with extra environment variables, its output (stdout and
+// stderr) into a file. It dies with the test, so a test killed on its time
+// limit leaves nothing behind.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    environment.insert(environment.end(), env.begin(), env.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The exit status, or -1 when the process did not end in time.
+int wait_exit(pid_t pid, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+void kill_and_reap(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+struct Mode {
+    bool binary, ansi;
+};
+void PrintTo(const Mode& m, std::ostream* os) {
+    *os << (m.binary ? "binary" : "text") << " mode, " << (m.ansi ? "ANSI" : "ASCII") << " table";
+}
+
+class ProgramRoundTrip : public ::testing::TestWithParam<Mode> {
+protected:
+    fs::path dir, start, back;
+    pid_t sim = -1, program = -1;
+
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "kivrolink_roundtrip_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        start = dir / "start";
+        back = dir / "back";
+        fs::create_directories(start);
+    }
+    void TearDown() override {
+        kill_and_reap(program);
+        kill_and_reap(sim);
+        if (HasFailure()) {
+            std::cerr << "--- kivro-sim:\n" << read_text(dir / "sim.out") << "--- kivrolink:\n"
+                      << read_text(dir / "program.out") << "--- status lines:\n" << read_text(dir / "status.log");
+        }
+        fs::remove_all(dir);
+    }
+
+    // The path of the simulator's pseudo-terminal from its first output line.
+    std::string wait_for_pty() {
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end) {
+            const std::string text = read_text(dir / "sim.out");
+            const auto nl = text.find('\n');
+            if (nl != std::string::npos) return text.rfind("pty: ", 0) == 0 ? text.substr(5, nl - 5) : std::string();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+};
+
+TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
+    const Mode m = GetParam();
+    const Bytes sent = document_stream();
+    write_bytes(dir / "document.bin", sent);
+    write_bytes(dir / "info.bin", information_data());
+
+    std::string script = "connect 30000\n"
+                         "send-document \"" + (dir / "document.bin").string() + "\" \"info=" +
+                         (dir / "info.bin").string() + "\"\n";
+    // The file list also holds the .kvi: type the mask *.kvr and apply it with
+    // the thumb key, then copy the one file and answer yes.
+    for (const char* chord : {"char:*", ".", "k", "v", "r", "thumb", "thumb+k", "thumb+j"})
+        script += std::string("chord \"") + chord + "\"\n";
+    script += "expect-received 1\n"
+              "save-received \"" + back.string() + "\"\n"
+              "quit\n";
+    std::ofstream(dir / "device.kvs") << script;
+
+    sim = spawn({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {}, dir / "sim.out");
+    ASSERT_GT(sim, 0);
+    const std::string pty = wait_for_pty();
+    ASSERT_EQ(pty.rfind("/dev/", 0), 0u);
+
+    const fs::path config = dir / "config";
+    fs::create_directories(config / "kivro_link");
+    std::ofstream(config / "kivro_link" / "kivro_link.ini")
+        << "[global]\ncom_num=1\nsw_hs=true\nswitch_binary=" << (m.binary ? "true" : "false")
+        << "\nswitch_ansi=" << (m.ansi ? "true" : "false") << "\nstartpath=" << start.string()
+        << "\n\n[ports]\nCOM1=" << pty << "\n";
+    program = spawn({KIVROLINK_PATH},
+                    {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string(),
+                     "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
+                    dir / "program.out");
+    ASSERT_GT(program, 0);
+
+    // The simulator ends with 0 when every step of its script went through.
+    const int sim_exit = wait_exit(sim, std::chrono::seconds(90));
+    if (sim_exit >= 0) sim = -1;
+    ASSERT_EQ(sim_exit, 0);
+
+    // Stored under the name of its first line, nothing else left in the folder.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(start)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"Brief an Müller.kvi", "Brief an Müller.kvr"}));
+
+    const Bytes want = expected_back(sent, m.binary, m.ansi);
+    const Bytes got = read_bytes(back / "1.stream");
+    const Bytes opening = read_bytes(back / "1.opening");
+    ASSERT_EQ(opening.size(), 66u);
+    EXPECT_EQ(got, want);
+    if (m.binary && !m.ansi) {
+        EXPECT_EQ(got, sent);  // nothing changes at all
+    }
+    // The documented changes, spelled out: in text mode the two CR pairs come
+    // back as VTs; the shade character 0xB0 has no Windows-1252 form and comes
+    // back as a blank with the ANSI table. The title line has neither.
+    EXPECT_EQ(std::count(got.begin(), got.end(), VT), m.binary ? 1 : 3);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 0xB0), m.ansi ? 0 : 1);
+    EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 16, got.begin()));
+    EXPECT_EQ(markers_in(got), markers_in(want));
+    EXPECT_EQ(int32_at(opening, 2), static_cast<std::int32_t>(want.size()));  // the announced length
+    EXPECT_EQ(opening[19], 0);                                               // copied into normal memory
+    EXPECT_EQ(read_bytes(back / "1.info"), information_data());
+
+    // The information file holds what goes back: the header as sent with the
+    // counted length, the information data, the markers at their places.
+    const InfoFile kvi = parse_info_file(read_bytes(start / "Brief an Müller.kvi"), information_data().size());
+    ASSERT_EQ(kvi.header.size(), 18u);
+    EXPECT_EQ(int32_at(kvi.header, 0), static_cast<std::int32_t>(want.size()));
+    EXPECT_TRUE(std::equal(kvi.header.begin() + 4, kvi.header.end() - 1, opening.begin() + 6));
+    EXPECT_EQ(kvi.info, information_data());
+    EXPECT_EQ(kvi.markers, markers_in(want));
+
+    // Ctrl-C is a quit action: the program ends normally.
+    ::kill(program, SIGINT);
+    EXPECT_EQ(wait_exit(program, std::chrono::seconds(30)), 0);
+    program = -1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ProgramRoundTrip,
+                         ::testing::Values(Mode{true, false}, Mode{true, true}, Mode{false, false}, Mode{false, true}),
+                         [](const ::testing::TestParamInfo<Mode>& i) {
+                             return std::string(i.param.binary ? "Binary" : "Text") + (i.param.ansi ? "Ansi" : "Ascii");
+                         });
+
+}  // namespace
