@@ -4,6 +4,10 @@
 
 namespace kivro::core {
 
+namespace {
+constexpr const char* kBrailleInputAnnouncement = "kivro wird nun als Braill eingabe für den P C verwendet";
+}  // namespace
+
 KivroCore::KivroCore(PlatformBundle p)
     : platform(p),
       zeit(p.pump, p.clock),
@@ -58,7 +62,15 @@ struct CommandScope {
 
 void KivroCore::dispatch_command() {
     const CommandScope scope(command_depth_);
+    speak_waiting_announcement();
     browser.dispatch_command(comm.rx_block);
+    speak_waiting_announcement();  // switched on while the command ran
+}
+
+void KivroCore::speak_waiting_announcement() {
+    if (!announcement_waiting_ || !state.link_active) return;
+    announcement_waiting_ = false;
+    speech.speak_text(kBrailleInputAnnouncement, 0);
 }
 
 int KivroCore::rcv_file(link::Serialcomm&) {
@@ -76,9 +88,15 @@ void KivroCore::choose_port(int n) {
 }
 
 bool KivroCore::toggle_braille_input() {
-    if (!braille_input_on) speech.speak_text("kivro wird nun als Braill eingabe für den P C verwendet", 0);
     braille_input_on = !braille_input_on;
-    return braille_input_on;
+    announcement_waiting_ = false;
+    if (!braille_input_on) return false;
+    // Without the main loop nothing else talks to the device: at once.
+    if (loop.running())
+        announcement_waiting_ = true;
+    else
+        speech.speak_text(kBrailleInputAnnouncement, 0);
+    return true;
 }
 
 void KivroCore::abort() {

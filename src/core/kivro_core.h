@@ -38,7 +38,11 @@ public:
     // connect anew.
     void choose_port(int n);
     // Switches the braille keyboard mode; the device announces it when it goes
-    // on. Returns the new state.
+    // on. Returns the new state. While the main loop runs, the device takes a
+    // speech block only inside one of its commands (it leads; a block sent
+    // while it idles would cross its keep-alive and break the link), so the
+    // announcement then waits for the device's next key command, or for the
+    // end of the one that is running.
     bool toggle_braille_input();
     // The folder list's folder becomes the start folder.
     void set_start_folder() { options.startpath = platform.folders.path(); }
@@ -76,7 +80,10 @@ public:
     keyboard::Brailleingabe braille_keyboard;
 
 private:
+    void speak_waiting_announcement();
+
     int command_depth_ = 0;
+    bool announcement_waiting_ = false;
 };
 
 }  // namespace kivro::core

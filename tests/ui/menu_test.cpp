@@ -4,12 +4,19 @@
 #include <QLabel>
 #include <QMenuBar>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "sim/device.h"
+
 #include "window_fixture.h"
 
 namespace kivro::test {
 namespace {
 
 using MenuTest = WindowFixture;
+using namespace std::string_literals;
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
@@ -188,6 +195,70 @@ TEST_F(MenuTest, BrailleInputIsAnnouncedOnlyWhenSwitchedOn) {
     core->braille_input_on = true;
     open_menu("MenExtras");
     EXPECT_TRUE(brl->isChecked());
+}
+
+// While the main loop runs, the device takes speech only inside one of its
+// commands: the announcement waits for the next key command (the link idles
+// on undisturbed meanwhile), or for the end of the command that is running.
+// The PC user's menu action is taken on the device's side of the fake world,
+// which runs one side at a time: the PC is parked in its wait for the device.
+struct BrailleAnnouncementTest : MenuTest {
+    std::vector<std::string> run_session(const std::function<void(sim::Device&)>& device) {
+        std::vector<std::string> heard;
+        core->options.sw_hs = true;
+        EXPECT_EQ(world.pc_port().open(), 0);
+        world.run_device([&](sim::DeviceLink& l) {
+            sim::Device d(l);
+            d.sw_hs = true;
+            ASSERT_TRUE(d.accept_connection(10000));
+            device(d);
+            heard = d.spoken_texts();
+        });
+        world.on_device_finished([this] { core->state.quit_flag = true; });
+        core->run();
+        return heard;
+    }
+    static constexpr const char* kAnnouncement = "kivro wird nun als Braill eingabe für den P C verwendet";
+};
+
+TEST_F(BrailleAnnouncementTest, SwitchedOnWhileTheLinkIdlesItComesWithTheNextKeyCommand) {
+    const auto heard = run_session([this](sim::Device& d) {
+        core->toggle_braille_input();
+        d.link().sleep_ms(500);
+        ASSERT_TRUE(d.send_ready()) << "the link idles on undisturbed";
+        EXPECT_TRUE(d.spoken.empty());
+        ASSERT_TRUE(d.key(0, 0));
+        ASSERT_TRUE(d.key(0, 0));
+    });
+    EXPECT_EQ(heard, (std::vector<std::string>{kAnnouncement, "kivro als P C -Tastatur eingeschaltet",
+                                               "kivro als P C -Tastatur eingeschaltet"}));
+    EXPECT_TRUE(core->braille_input_on);
+}
+
+TEST_F(BrailleAnnouncementTest, SwitchedOnAndOffBeforeTheNextCommandNothingIsSaid) {
+    const auto heard = run_session([this](sim::Device& d) {
+        core->toggle_braille_input();
+        core->toggle_braille_input();
+        ASSERT_TRUE(d.key(0, 0));
+    });
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), kAnnouncement), 0);
+    EXPECT_EQ(heard[0], "Bitte P C -Datei auswählen"s);
+}
+
+TEST_F(BrailleAnnouncementTest, SwitchedOnDuringACommandItComesAtItsEnd) {
+    bool switched = false;
+    const auto heard = run_session([&](sim::Device& d) {
+        d.on_spoken = [&](const sim::Spoken&) {
+            if (!switched) core->toggle_braille_input();
+            switched = true;
+        };
+        ASSERT_TRUE(d.key(0, 0));
+    });
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard.front(), "Bitte P C -Datei auswählen"s);
+    EXPECT_EQ(heard.back(), kAnnouncement);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), kAnnouncement), 1);
 }
 
 }  // namespace

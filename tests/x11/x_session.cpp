@@ -65,7 +65,64 @@ bool viewable(Display* dpy, Window w) {
     return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
 }
 
+// Windows of other programs come and go while we look at them: a request
+// about one that has just gone is no failure of the test.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+Display* open_tolerant(const std::string& display) {
+    XSetErrorHandler(ignore_x_errors);
+    return XOpenDisplay(display.c_str());
+}
+
+bool any_popup_shown(Display* dpy) {
+    Window root, parent, *kids = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &count)) return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a{};
+        found = XGetWindowAttributes(dpy, kids[i], &a) && a.map_state == IsViewable && a.override_redirect;
+    }
+    if (kids) XFree(kids);
+    return found;
+}
+
 }  // namespace
+
+unsigned long wait_for_window(const std::string& display, const std::string& title, std::chrono::milliseconds timeout) {
+    Display* dpy = open_tolerant(display);
+    if (!dpy) return 0;
+    Window w = 0;
+    wait_until([&] { return (w = find_titled(dpy, DefaultRootWindow(dpy), title)) && viewable(dpy, w); }, timeout);
+    if (w && !viewable(dpy, w)) w = 0;
+    XCloseDisplay(dpy);
+    return w;
+}
+
+bool give_focus(const std::string& display, unsigned long window, std::chrono::milliseconds timeout) {
+    Display* dpy = open_tolerant(display);
+    if (!dpy) return false;
+    XSetInputFocus(dpy, window, RevertToPointerRoot, CurrentTime);
+    XSync(dpy, False);
+    const bool there = wait_until(
+        [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(dpy, &focus, &revert);
+            return focus == window;
+        },
+        timeout);
+    XCloseDisplay(dpy);
+    return there;
+}
+
+bool wait_for_popup(const std::string& display, bool shown, std::chrono::milliseconds timeout) {
+    Display* dpy = open_tolerant(display);
+    if (!dpy) return false;
+    const bool done = wait_until([&] { return any_popup_shown(dpy) == shown; }, timeout);
+    XCloseDisplay(dpy);
+    return done;
+}
 
 std::string find_program(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -146,7 +203,7 @@ std::string TerminalTarget::start(const std::string& display, const std::string&
                      {"DISPLAY=" + display, "LC_ALL=C.UTF-8"}))
         return "xterm did not start";
 
-    Display* dpy = XOpenDisplay(display.c_str());
+    Display* dpy = open_tolerant(display);
     if (!dpy) return "cannot open " + display;
     Window w = 0;
     wait_until([&] { return (w = find_titled(dpy, DefaultRootWindow(dpy), title)) && viewable(dpy, w); }, 10000ms);

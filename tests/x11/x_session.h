@@ -12,6 +12,16 @@ namespace kivro::test {
 // The first entry of PATH holding an executable `name`; empty when none does.
 std::string find_program(const std::string& name);
 
+// Windows of other programs on a display without a window manager. Window
+// ids are X11's; 0 is none.
+// The top-level window titled `title` once it is mapped, or 0 after `timeout`.
+unsigned long wait_for_window(const std::string& display, const std::string& title, std::chrono::milliseconds timeout);
+// Gives `window` the input focus and waits until the server reports it there.
+bool give_focus(const std::string& display, unsigned long window, std::chrono::milliseconds timeout);
+// Waits until a pop-up (a mapped window that bypasses the window manager, as a
+// menu does) is shown (`shown` true) or gone; false when `timeout` ran out.
+bool wait_for_popup(const std::string& display, bool shown, std::chrono::milliseconds timeout);
+
 // A child process, ended (SIGTERM, then reaped) when the object goes.
 class Child {
 public:

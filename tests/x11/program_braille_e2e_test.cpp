@@ -1,0 +1,271 @@
+// The braille keyboard through the real program: kivrolink runs on a private
+// X server (Xvfb) with kivro-sim as the device on a pseudo-terminal. The PC
+// user switches "kivro als Braille-Eingabe" on in the menu with real key
+// presses (Alt+X, then Enter, through XTest), puts the input focus on a
+// terminal window of another program that runs `cat > file`, and the device
+// types a word with an umlaut, a space, a letter taken back with Backspace, and
+// Enter. The device is driven line by line through its standard input, so it
+// waits (keeping the link alive) while the PC user works the menu. Time limits
+// are guards against a hang, never measurements.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/x11_key_injector.h"
+#include "x_session.h"
+
+namespace kivro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr const char* kAnnouncement = "kivro wird nun als Braill eingabe für den P C verwendet";
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// A child with extra environment variables, its output and errors into files,
+// its input from a pipe when `input` is given. It dies with the test.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out,
+            const fs::path& err, int* input) {
+    int fds[2] = {-1, -1};
+    if (input && ::pipe2(fds, O_CLOEXEC) != 0) return -1;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    environment.insert(environment.end(), env.begin(), env.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (input) ::dup2(fds[0], 0);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o >= 0) ::dup2(o, 1);
+        if (e >= 0) ::dup2(e, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (input) {
+        ::close(fds[0]);
+        *input = fds[1];
+    }
+    return pid;
+}
+
+// The exit status, or -1 when the process did not end in time.
+int wait_exit(pid_t pid, std::chrono::seconds limit) {
+    const auto end = SteadyClock::now() + limit;
+    while (SteadyClock::now() < end) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(50ms);
+    }
+    return -1;
+}
+
+void kill_and_reap(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// kivro-sim reading its script line by line from a pipe; with -v it reports
+// each step on its error output as it begins.
+class Device {
+public:
+    bool start(const fs::path& dir) {
+        out_ = dir / "sim.out";
+        err_ = dir / "sim.err";
+        pid_ = spawn({KIVRO_SIM_EXE, "-v", "-"}, {}, out_, err_, &input_);
+        return pid_ > 0;
+    }
+    ~Device() {
+        close_input();
+        kill_and_reap(pid_);
+    }
+
+    // The pseudo-terminal the PC is to open (the first line of the output).
+    std::string pty(std::chrono::seconds limit) const {
+        const auto end = SteadyClock::now() + limit;
+        while (SteadyClock::now() < end) {
+            const auto lines = lines_of(read_file(out_));
+            if (!lines.empty() && lines[0].rfind("pty: ", 0) == 0) return lines[0].substr(5);
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+    void send(const std::string& line) {
+        const std::string l = line + "\n";
+        if (::write(input_, l.data(), l.size()) == static_cast<ssize_t>(l.size())) ++sent_;
+    }
+    void close_input() {
+        if (input_ >= 0) ::close(input_);
+        input_ = -1;
+    }
+    // Waits for `done`, keeping the link alive meanwhile: one "idle" step is
+    // always queued behind the step that runs, so the device answers the PC
+    // within about a second all the while.
+    bool keep_alive_until(const std::function<bool()>& done, std::chrono::seconds limit) {
+        const auto end = SteadyClock::now() + limit;
+        while (SteadyClock::now() < end) {
+            if (done()) return true;
+            if (steps_begun() >= sent_) send("idle 1000");
+            std::this_thread::sleep_for(50ms);
+        }
+        return done();
+    }
+    std::vector<std::string> spoken() const {
+        std::vector<std::string> out;
+        for (const auto& l : lines_of(read_file(out_)))
+            if (l.rfind("spricht", 0) == 0) out.push_back(l);
+        return out;
+    }
+    int wait(std::chrono::seconds limit) {
+        const int rc = wait_exit(pid_, limit);
+        if (rc >= 0) pid_ = -1;
+        return rc;
+    }
+    std::string errors() const { return read_file(err_); }
+
+private:
+    int steps_begun() const {
+        int n = 0;
+        for (const auto& l : lines_of(read_file(err_)))
+            if (l.rfind("kivro-sim: line ", 0) == 0) ++n;
+        return n;
+    }
+
+    fs::path out_, err_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int sent_ = 0;
+};
+
+struct ProgramBrailleKeyboard : ::testing::Test {
+    fs::path dir;
+    pid_t program = -1;
+
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "kivrolink_x11_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        kill_and_reap(program);
+        fs::remove_all(dir);
+    }
+    bool status_seen(const std::string& text) const {
+        for (const auto& l : lines_of(read_file(dir / "status.log")))
+            if (l == "StatusBar1.3\tStatus: " + text) return true;
+        return false;
+    }
+    std::string program_output() const {
+        return "status log:\n" + read_file(dir / "status.log") + "program output:\n" + read_file(dir / "program.log");
+    }
+};
+
+TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgramsWindow) {
+    VirtualDisplay display;
+    if (auto why = display.start(); !why.empty()) GTEST_SKIP() << why << "; scripts/install-deps.sh installs xvfb";
+    TerminalTarget target;
+    const fs::path typed = dir / "typed.txt";
+    if (auto why = target.start(display.name(), "kivro-e2e-keys", typed.string()); !why.empty()) {
+        if (find_program("xterm").empty()) GTEST_SKIP() << why;
+        FAIL() << why;
+    }
+    platform::x11::X11KeyInjector pc_keyboard(display.name());
+    ASSERT_TRUE(pc_keyboard.available()) << pc_keyboard.unavailable_reason();
+
+    Device device;
+    ASSERT_TRUE(device.start(dir));
+    const std::string pty = device.pty(10s);
+    ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u) << device.errors();
+
+    // COM1 is the device's pseudo-terminal; software handshake (a
+    // pseudo-terminal has no modem lines).
+    fs::create_directories(dir / "config" / "kivro_link");
+    std::ofstream(dir / "config" / "kivro_link" / "kivro_link.ini")
+        << "[global]\ncom_num=1\nsw_hs=true\n\n[ports]\nCOM1=" << pty << "\n";
+    program = spawn({KIVROLINK_PATH},
+                    {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                     "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
+                    dir / "program.log", dir / "program.log", nullptr);
+    ASSERT_GT(program, 0);
+
+    device.send("connect 30000");
+    ASSERT_TRUE(device.keep_alive_until([&] { return status_seen("Verbindung aktiv"); }, 60s)) << program_output();
+
+    // The PC user: "Extras" by its access key, then Enter on its one entry.
+    unsigned long window = 0;
+    ASSERT_TRUE(device.keep_alive_until([&] { return (window = wait_for_window(display.name(), "KivroLink 0.2", 0ms)); },
+                                        30s));
+    ASSERT_TRUE(give_focus(display.name(), window, 10s));
+    ASSERT_TRUE(pc_keyboard.send_keys("%x"));
+    ASSERT_TRUE(device.keep_alive_until([&] { return wait_for_popup(display.name(), true, 0ms); }, 30s))
+        << "the menu did not open";
+    ASSERT_TRUE(pc_keyboard.send_keys("{ENTER}"));
+    ASSERT_TRUE(device.keep_alive_until([&] { return wait_for_popup(display.name(), false, 0ms); }, 30s));
+
+    // The input focus to the other program's window.
+    const unsigned long terminal = wait_for_window(display.name(), "kivro-e2e-keys", 10s);
+    ASSERT_NE(terminal, 0u);
+    ASSERT_TRUE(give_focus(display.name(), terminal, 10s));
+
+    // The device: the empty key command hears the mode, then the typing.
+    for (const char* line : {"key 0",             //
+                             "key 176",           // B
+                             "key 75",            // ä
+                             "key 114",           // r
+                             "key 0 1",           // the blank key: a space
+                             "key 85",            // x
+                             "key 144 16",        // thumb + dots 1 7: Backspace
+                             "key 0 16",          // the thumb key: Enter
+                             "quit"})
+        device.send(line);
+    device.close_input();
+
+    EXPECT_EQ(target.wait_for_lines(1, 60s), "B\xC3\xA4r \n");
+    EXPECT_EQ(device.wait(60s), 0) << device.errors() << program_output();
+    EXPECT_EQ(device.spoken(), (std::vector<std::string>{std::string("spricht: ") + kAnnouncement,
+                                                         "spricht: kivro als P C -Tastatur eingeschaltet"}))
+        << device.errors();
+
+    // Ctrl-C ends the program the ordinary way.
+    ::kill(program, SIGINT);
+    EXPECT_EQ(wait_exit(program, 30s), 0) << program_output();
+    program = -1;
+}
+
+}  // namespace
+}  // namespace kivro::test
