@@ -1,9 +1,21 @@
 #include "ui/list_events.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/kivro_core.h"
 #include "ui/list_views.h"
 
 namespace kivro::ui {
+
+namespace {
+
+bool is_folder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
 
 ListEvents::ListEvents(core::KivroCore& core, QObject* parent) : QObject(parent), core_(core) {
     // While something is held back, one look per timer tick.
@@ -98,6 +110,13 @@ void ListEvents::folder_enter(int index) {
     run_or_hold([this, index, g] {
         platform::FolderList& folders = core_.platform.folders;
         if (folders.generation() != g) return;
+        // A folder gone meanwhile is said here: the browser would say it to
+        // the device, which takes speech only inside its own commands.
+        if (index != -1 && !is_folder(folders.item(index))) {
+            folders.refresh();
+            core_.show_status("Verzeichnis nicht gefunden");
+            return;
+        }
         if (folders.index() != index) folders.set_index(index);
         core_.browser.folder_key_press(13);
     });

@@ -210,6 +210,21 @@ TEST_F(ListEventsTest, FileClicksPlaceTheCaretCtrlClickAndSpaceMark) {
     EXPECT_EQ(core->browser.list_focus, browser::kFileList);
 }
 
+// The device takes speech only inside its own commands: a folder that went
+// away is reported to the PC user in the status line, not spoken.
+TEST_F(ListEventsTest, EnterOnAFolderThatWentAwaySaysSoInTheStatusLine) {
+    ASSERT_EQ(world.pc_port().open(), 0);
+    ui::FolderListView& v = folder_view();
+    const int rezepte = folder_index_of("Rezepte");
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, folder_row(rezepte));
+    t.remove("c/Texte/Rezepte");
+    QTest::keyClick(&v, Qt::Key_Return);
+    EXPECT_EQ(folders->path(), t.path("c/Texte"));
+    EXPECT_EQ(folder_index_of("Rezepte"), -100) << "the list is read again";
+    EXPECT_EQ(window.qt_status_bars().panel_text(platform::Bar::Lower, 3), "Status: Verzeichnis nicht gefunden");
+    EXPECT_TRUE(world.bytes_from_pc().empty());
+}
+
 // The program moving through the lists (the device's commands) is shown but
 // never taken for the PC user's doing.
 TEST_F(ListEventsTest, TheProgramsOwnChangesRaiseNoUserEvent) {
