@@ -127,13 +127,15 @@ InfoFile parse_info_file(const Bytes& kvi, std::size_t info_size) {
     return f;
 }
 
-// Starts a program with extra environment variables, its output (stdout and
-// stderr) into a file. It dies with the test, so a test killed on its time
-// limit leaves nothing behind.
+// Starts a program with extra environment variables (they replace inherited
+// ones of the same name), its output (stdout and stderr) into a file. It dies
+// with the test, so a test killed on its time limit leaves nothing behind.
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-    environment.insert(environment.end(), env.begin(), env.end());
+    std::vector<std::string> environment = env;
+    auto name_of = [](const std::string& e) { return e.substr(0, e.find('=') + 1); };
+    for (char** e = environ; *e; ++e)
+        if (std::none_of(env.begin(), env.end(), [&](const std::string& x) { return name_of(x) == name_of(*e); }))
+            environment.emplace_back(*e);
     std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
