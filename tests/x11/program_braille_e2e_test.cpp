@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -56,8 +57,15 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
             const fs::path& err, int* input) {
     int fds[2] = {-1, -1};
     if (input && ::pipe2(fds, O_CLOEXEC) != 0) return -1;
+    // Ours replace the test's own (ctest may run with QT_QPA_PLATFORM=offscreen).
+    auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
     std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const bool replaced =
+            std::any_of(env.begin(), env.end(), [&](const std::string& o) { return name_of(o) == name_of(entry); });
+        if (!replaced) environment.push_back(entry);
+    }
     environment.insert(environment.end(), env.begin(), env.end());
     std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
