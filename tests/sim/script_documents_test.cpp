@@ -158,7 +158,7 @@ send-text "Zweiter Brief" corrupt=0
 reconnect 20000
 send-text "Dritter Brief" info=$/info.bin silent-after-info=0
 reconnect 20000
-send-text "Vierter Brief"
+send-text "Vierter Brief" refusal-ms=500
 quit
 )");
     ASSERT_TRUE(s.result.ok) << s.result.message;
