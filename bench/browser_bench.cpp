@@ -29,6 +29,7 @@
 #include "platform/fs/mounts.h"
 #include "sim/chords.h"
 #include "speech/sprachausgabe.h"
+#include "judging_reporter.h"
 
 namespace {
 
@@ -248,28 +249,6 @@ void BM_RefreshAfterReception(benchmark::State& s) {
     w.files->set_selected(10, true);
     for (auto _ : s) w.files->refresh();
 }
-
-// Collects the mean time per benchmark for the verdict. The verdict goes by
-// the process's CPU time (user and system: the file system's work counts):
-// on a shared machine the wall time also holds the time other programs had
-// the processor. Both are printed.
-class JudgingReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double cpu_ms = 0, wall_ms = 0;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-            const double to_ms = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            auto& t = times[r.benchmark_name()];
-            t.cpu_ms = std::max(t.cpu_ms, r.GetAdjustedCPUTime() * to_ms);
-            t.wall_ms = std::max(t.wall_ms, r.GetAdjustedRealTime() * to_ms);
-        }
-    }
-    std::map<std::string, Times> times;
-};
 
 }  // namespace
 

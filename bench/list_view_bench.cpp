@@ -25,6 +25,7 @@
 
 #include "platform/fs/fs_file_list.h"
 #include "ui/list_views.h"
+#include "judging_reporter.h"
 
 namespace {
 
@@ -146,26 +147,6 @@ void BM_OldWidgetCaretOneDown(benchmark::State& s) {
         QApplication::processEvents();
     }
 }
-
-// Mean CPU and wall time per benchmark, for the verdict (CPU time: on a shared
-// machine the wall time also holds other programs' turns).
-class JudgingReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double cpu_ms = 0, wall_ms = 0;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-            const double to_ms = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            auto& t = times[r.benchmark_name()];
-            t.cpu_ms = std::max(t.cpu_ms, r.GetAdjustedCPUTime() * to_ms);
-            t.wall_ms = std::max(t.wall_ms, r.GetAdjustedRealTime() * to_ms);
-        }
-    }
-    std::map<std::string, Times> times;
-};
 
 }  // namespace
 

@@ -3,10 +3,6 @@
 // The program reports its status texts through KIVRO_STATUS_LOG.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
+
 namespace {
+
+using kivro::test::kill_child;
+using kivro::test::start_child;
+using kivro::test::wait_for_exit;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -28,62 +30,6 @@ std::string read_file(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// Starts a program with extra environment variables; its stdout goes to a
-// pipe when out_fd is given, everything else it prints to `log`. It dies with
-// the test, so that a test killed on a time-out leaves nothing behind.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int* out_fd,
-            const std::string& log) {
-    int fds[2] = {-1, -1};
-    if (out_fd && ::pipe(fds) != 0) return -1;
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-    for (const auto& e : env) environment.push_back(e);
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (log_fd >= 0) {
-            ::dup2(log_fd, 1);
-            ::dup2(log_fd, 2);
-            ::close(log_fd);
-        }
-        if (out_fd) {
-            ::dup2(fds[1], 1);
-            ::close(fds[0]);
-            ::close(fds[1]);
-        }
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    if (out_fd) {
-        ::close(fds[1]);
-        *out_fd = fds[0];
-    }
-    return pid;
-}
-
-// Waits for the process to end; its exit status, or -1 when it did not end in time.
-int wait_exit(pid_t pid, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-}
-
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
 }
 
 std::string read_line(int fd) {
@@ -111,8 +57,8 @@ struct ProgramTest : ::testing::Test {
         status_log = dir / "status.log";
     }
     void TearDown() override {
-        stop(program);
-        stop(sim);
+        kill_child(program);
+        kill_child(sim);
         fs::remove_all(dir);
     }
 
@@ -120,7 +66,9 @@ struct ProgramTest : ::testing::Test {
     std::string start_simulator(const std::string& script) {
         std::ofstream(dir / "device.kvs") << script;
         int out = -1;
-        sim = spawn({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {}, &out, (dir / "sim.log").string());
+        const std::string log = (dir / "sim.log").string();
+        sim = start_child({KIVRO_SIM_PATH, (dir / "device.kvs").string()},
+                                       {.out_file = log, .err_file = log, .out_pipe = &out});
         const std::string first = read_line(out);
         ::close(out);  // what the device speaks is of no interest here
         EXPECT_EQ(first.rfind("pty: ", 0), 0u) << first;
@@ -128,10 +76,12 @@ struct ProgramTest : ::testing::Test {
     }
 
     void start_program() {
-        program = spawn({KIVROLINK_PATH},
-                        {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string(),
-                         "KIVRO_STATUS_LOG=" + status_log.string()},
-                        nullptr, (dir / "program.log").string());
+        const std::string log = (dir / "program.log").string();
+        program = start_child({KIVROLINK_PATH}, {.env = {"QT_QPA_PLATFORM=offscreen",
+                                                                      "XDG_CONFIG_HOME=" + config.string(),
+                                                                      "KIVRO_STATUS_LOG=" + status_log.string()},
+                                                              .out_file = log,
+                                                              .err_file = log});
         ASSERT_GT(program, 0);
     }
 
@@ -169,7 +119,7 @@ TEST_F(ProgramTest, LinkComesUpFallsBackWhenTheDeviceFallsSilentAndQuitStores) {
 
     // Ctrl-C is a quit action: the main loop ends and the settings are stored.
     ::kill(program, SIGINT);
-    EXPECT_EQ(wait_exit(program, std::chrono::seconds(20)), 0);
+    EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(20)), 0);
     program = -1;
     const std::string stored = read_file(ini);
     std::vector<std::string> lines;
@@ -194,7 +144,7 @@ TEST_F(ProgramTest, MissingDeviceIsNamedInTheStatusLineAndClosingStoresNothing) 
 
     // SIGTERM is the system closing the window: end at once, store nothing.
     ::kill(program, SIGTERM);
-    EXPECT_EQ(wait_exit(program, std::chrono::seconds(20)), 0);
+    EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(20)), 0);
     program = -1;
     EXPECT_EQ(read_file(ini), written);
 }
@@ -207,7 +157,7 @@ TEST_F(ProgramTest, WithoutItsPortTheProgramRunsOnAndCtrlCStores) {
     ASSERT_GT(wait_for_status("kein Zugriff auf COM3: " + (dir / "no-such-tty").string(), 0, std::chrono::seconds(30)),
               0u);
     ::kill(program, SIGINT);
-    EXPECT_EQ(wait_exit(program, std::chrono::seconds(20)), 0);
+    EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(20)), 0);
     program = -1;
     const std::string stored = read_file(ini);
     EXPECT_NE(stored.find("[appear]"), std::string::npos) << stored;

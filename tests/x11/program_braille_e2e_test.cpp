@@ -7,15 +7,9 @@
 // Enter. The device is driven line by line through its standard input, so it
 // waits (keeping the link alive) while the PC user works the menu. Time limits
 // are guards against a hang, never measurements.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/x11/x11_key_injector.h"
 #include "x_session.h"
 
@@ -51,63 +46,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-// A child with extra environment variables, its output and errors into files,
-// its input from a pipe when `input` is given. It dies with the test.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out,
-            const fs::path& err, int* input) {
-    int fds[2] = {-1, -1};
-    if (input && ::pipe2(fds, O_CLOEXEC) != 0) return -1;
-    // Ours replace the test's own (ctest may run with QT_QPA_PLATFORM=offscreen).
-    auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const bool replaced =
-            std::any_of(env.begin(), env.end(), [&](const std::string& o) { return name_of(o) == name_of(entry); });
-        if (!replaced) environment.push_back(entry);
-    }
-    environment.insert(environment.end(), env.begin(), env.end());
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (input) ::dup2(fds[0], 0);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o >= 0) ::dup2(o, 1);
-        if (e >= 0) ::dup2(e, 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    if (input) {
-        ::close(fds[0]);
-        *input = fds[1];
-    }
-    return pid;
-}
-
-// The exit status, or -1 when the process did not end in time.
-int wait_exit(pid_t pid, std::chrono::seconds limit) {
-    const auto end = SteadyClock::now() + limit;
-    while (SteadyClock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(50ms);
-    }
-    return -1;
-}
-
-void kill_and_reap(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
-
 // kivro-sim reading its script line by line from a pipe; with -v it reports
 // each step on its error output as it begins.
 class Device {
@@ -115,12 +53,13 @@ public:
     bool start(const fs::path& dir) {
         out_ = dir / "sim.out";
         err_ = dir / "sim.err";
-        pid_ = spawn({KIVRO_SIM_EXE, "-v", "-"}, {}, out_, err_, &input_);
+        pid_ = start_child({KIVRO_SIM_EXE, "-v", "-"},
+                           {.out_file = out_.string(), .err_file = err_.string(), .in_pipe = &input_});
         return pid_ > 0;
     }
     ~Device() {
         close_input();
-        kill_and_reap(pid_);
+        kill_child(pid_);
     }
 
     // The pseudo-terminal the PC is to open (the first line of the output).
@@ -160,7 +99,7 @@ public:
         return out;
     }
     int wait(std::chrono::seconds limit) {
-        const int rc = wait_exit(pid_, limit);
+        const int rc = wait_for_exit(pid_, limit);
         if (rc >= 0) pid_ = -1;
         return rc;
     }
@@ -190,7 +129,7 @@ struct ProgramBrailleKeyboard : ::testing::Test {
         dir = tmpl;
     }
     void TearDown() override {
-        kill_and_reap(program);
+        kill_child(program);
         fs::remove_all(dir);
     }
     bool status_seen(const std::string& text) const {
@@ -225,10 +164,13 @@ TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgr
     fs::create_directories(dir / "config" / "kivro_link");
     std::ofstream(dir / "config" / "kivro_link" / "kivro_link.ini")
         << "[global]\ncom_num=1\nsw_hs=true\n\n[ports]\nCOM1=" << pty << "\n";
-    program = spawn({KIVROLINK_PATH},
-                    {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                     "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
-                    dir / "program.log", dir / "program.log", nullptr);
+    // Its own display and platform, whatever the test runs with.
+    const std::string log = (dir / "program.log").string();
+    program = start_child({KIVROLINK_PATH}, {.env = {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
+                                                     "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                                     "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
+                                             .out_file = log,
+                                             .err_file = log});
     ASSERT_GT(program, 0);
 
     device.send("connect 30000");
@@ -271,7 +213,7 @@ TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgr
 
     // Ctrl-C ends the program the ordinary way.
     ::kill(program, SIGINT);
-    EXPECT_EQ(wait_exit(program, 30s), 0) << program_output();
+    EXPECT_EQ(wait_for_exit(program, 30s), 0) << program_output();
     program = -1;
 }
 
