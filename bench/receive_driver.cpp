@@ -19,35 +19,23 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "link/main_loop.h"
-#include "platform/posix/system_clock.h"
 #include "platform/posix/tty_port.h"
+#include "pty_bench_support.h"
 #include "sim/device.h"
 #include "sim/device_documents_out.h"
-#include "sim/poll_pump.h"
-#include "sim/poll_serial_port.h"
-#include "sim/pty_link.h"
-#include "speech/sprachausgabe.h"
 #include "transfer/datei_empfang.h"
 
 namespace {
 
 using namespace kivro;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-class NoBars : public platform::StatusBars {
-public:
-    void set_panel_text(platform::Bar, int, const std::string&) override {}
-};
+using bench::Clock;
+using bench::seconds_since;
 
 // The file list as reception sees it: only its folder and a refresh.
 class FolderOnlyList : public platform::FileList {
@@ -102,43 +90,22 @@ struct LinkRun {
 
 LinkRun run_link(const std::string& device_file, std::int64_t n, const std::string& folder) {
     LinkRun run;
-    std::string error;
-    auto pty = sim::PtyLink::create(&error);
-    if (!pty) {
-        std::fprintf(stderr, "receive_driver: no pseudo-terminal: %s\n", error.c_str());
-        return run;
-    }
-    sim::PollPump pump;
-    platform::posix::SystemClock clock;
-    settings::Options opt;
-    opt.sw_hs = true;  // a pseudo-terminal has no modem lines
-    link::LinkState state;
-    link::Zeitsteuerung zeit(pump, clock);
-    pump.set_tick_handler([&] { zeit.on_tick(); });
-    sim::PollSerialPort port(pump, pty->slave_path());
-    if (port.open() != 0) {
-        std::fprintf(stderr, "receive_driver: %s\n", port.last_error_text().c_str());
-        return run;
-    }
-    link::Serialcomm comm(port, zeit, opt, state);
-    link::MainLoopHost no_host;
-    link::MainLoop loop(comm, no_host);
-    NoBars bars;
-    speech::Sprachausgabe speech(comm, bars);
+    auto pc = bench::PtyCore::create("receive_driver");
+    if (!pc) return run;
+    link::Serialcomm& comm = pc->comm;
     FolderOnlyList files(folder);
-    transfer::DateiEmpfang empfang(comm, speech, files);
+    transfer::DateiEmpfang empfang(comm, pc->speech, files);
 
     sim::DocumentSendResult sent;
     std::thread device([&] {
-        sim::Device d(*pty);
+        sim::Device d(*pc->pty);
         if (!d.accept_connection(10000)) return;
         sim::OutgoingDocument doc;
         doc.text = sim::stream_from_file(device_file);
         sent = sim::send_document(d, doc);
     });
     int result = -1;
-    if (loop.connect_device() == 5) {
-        state.link_active = true;
+    if (pc->connect()) {
         const auto t0 = Clock::now();
         if (comm.block_rcv(comm.rx_block, 2000) == link::kBlockOk) {
             link::set_control(comm.tx_block, link::kAck);
@@ -199,21 +166,11 @@ double run_echo(std::int64_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::int64_t n = 1 << 20;
-    int rounds = 3;
-    std::string mode = "both";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--bytes") == 0)
-            n = std::atoll(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--mode") == 0)
-            mode = argv[i + 1];
-    }
-    if (n <= 0 || rounds <= 0 || (mode != "both" && mode != "link" && mode != "echo")) {
-        std::fprintf(stderr, "usage: receive_driver [--bytes N] [--rounds R] [--mode both|link|echo]\n");
-        return 2;
-    }
+    bench::DriverArgs args;
+    if (!bench::parse_driver_args(argc, argv, "receive_driver", args)) return 2;
+    const std::int64_t n = args.bytes;
+    const int rounds = args.rounds;
+    const std::string& mode = args.mode;
 
     std::string tmpl = (std::filesystem::temp_directory_path() / "kivro-recv-bench-XXXXXX").string();
     const std::string work = ::mkdtemp(tmpl.data());
