@@ -11,17 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/kivro_core.h"
-#include "platform/fs/fs_drive_list.h"
-#include "platform/fs/fs_file_list.h"
-#include "platform/fs/fs_folder_list.h"
-#include "platform/fs/mounts.h"
-#include "platform/posix/system_clock.h"
 #include "platform/x11/x11_key_injector.h"
-#include "recording_platform.h"
-#include "sim/poll_pump.h"
-#include "sim/poll_serial_port.h"
-#include "sim_process.h"
+#include "pty_core_fixture.h"
 #include "x_session.h"
 
 namespace kivro::test {
@@ -52,48 +43,20 @@ quit
 
 // The core in braille keyboard mode against kivro-sim running `script`, with
 // `keys` as the key injection, until the simulator ends.
-struct CoreRun {
-    sim::PollPump pump;
-    platform::posix::SystemClock clock;
-    RecordingStatusBars bars;
-    RecordingMessageBox box;
-    MemorySettingsStore store;
+struct CoreRun : PtyCoreFixture {
     std::vector<std::string> spoken;
     int exit_code = -1;
     std::string sim_errors;
 
     void run(const std::string& script, platform::KeyInjector& keys) {
-        SimProcess sim(pump, script);
-        ASSERT_TRUE(sim.started());
-        const std::string pty = sim.wait_for_pty(10 * 20);
-        ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u) << sim.stderr_text();
-
-        sim::PollSerialPort port(pump, pty);
-        const std::string folder = std::filesystem::temp_directory_path().string();
-        platform::fs::MountTableSource volumes;
-        platform::fs::FsDriveList drives(volumes, folder);
-        platform::fs::FsFolderList folders(drives, folder);
-        platform::fs::FsFileList files(folder);
-        core::KivroCore core(
-            core::PlatformBundle{port, pump, clock, pump, bars, box, store, drives, folders, files, &keys});
-        core.options.sw_hs = true;  // a pseudo-terminal has no modem lines
-        core.startup();
-        core.braille_input_on = true;  // as the menu entry leaves it
-        bool guard_fired = false;
-        const auto t0 = pump.ticks();
-        pump.set_tick_handler([&] {
-            core.zeit.on_tick();
-            if (sim.output_closed()) core.state.quit_flag = true;
-            if (pump.ticks() - t0 > kGuardTicks) {
-                guard_fired = true;
-                core.state.quit_flag = true;
-            }
-        });
-        core.run();
-        EXPECT_FALSE(guard_fired) << "kivro-sim did not end";
-        exit_code = sim.wait();
-        sim_errors = sim.stderr_text();
-        for (const auto& l : sim.lines())
+        ASSERT_NO_FATAL_FAILURE(start_sim(script));
+        ASSERT_NO_FATAL_FAILURE(attach_core(std::filesystem::temp_directory_path().string(), &keys));
+        core().startup();
+        core().braille_input_on = true;  // as the menu entry leaves it
+        EXPECT_TRUE(run_until_sim_ends(kGuardTicks)) << "kivro-sim did not end";
+        exit_code = sim().wait();
+        sim_errors = sim().stderr_text();
+        for (const auto& l : sim().lines())
             if (l.rfind("spricht", 0) == 0) spoken.push_back(l);
     }
 };
