@@ -4,32 +4,22 @@
 
 #include <algorithm>
 
+#include "../link/link_fixture.h"
 #include "link/main_loop.h"
-#include "sim/fake_world.h"
 #include "sim/script.h"
 #include "speaking_host.h"
 
 namespace kivro::test {
 namespace {
 
-struct ScriptRunnerTest : ::testing::Test {
-    sim::FakeWorld world;
-    settings::Options opt;
-    link::LinkState state;
-    link::Zeitsteuerung zeit{world.pump(), world.clock()};
-    link::Serialcomm comm{world.pc_port(), zeit, opt, state};
+struct ScriptRunnerTest : LinkFixture {
     SpeakingHost host{comm};
     link::MainLoop loop{comm, host};
 
     sim::RunResult result;
     std::vector<std::string> spoken;  // as kivro-sim prints them
 
-    ScriptRunnerTest() {
-        opt.sw_hs = true;
-        world.ticks().set_tick_handler([this] { zeit.on_tick(); });
-        EXPECT_EQ(world.pc_port().open(), 0);
-    }
-    ~ScriptRunnerTest() override { world.rethrow_device_error(); }
+    ScriptRunnerTest() { opt.sw_hs = true; }
 
     // Runs `script` as the device; the PC's main loop ends when it has run out.
     void run(const std::string& script) {

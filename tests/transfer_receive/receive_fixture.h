@@ -6,12 +6,9 @@
 
 #include <functional>
 
-#include "link/serialcomm.h"
-#include "link/zeitsteuerung.h"
+#include "../link/link_fixture.h"
 #include "recording_platform.h"
-#include "sim/device.h"
 #include "sim/device_documents_out.h"
-#include "sim/fake_world.h"
 #include "speech/sprachausgabe.h"
 #include "temp_dir.h"
 #include "transfer/datei_empfang.h"
@@ -29,12 +26,7 @@ public:
     std::function<void(const std::string&)> on_text;
 };
 
-struct ReceiveFixture : ::testing::Test {
-    sim::FakeWorld world;
-    settings::Options opt;
-    link::LinkState state;
-    link::Zeitsteuerung zeit{world.pump(), world.clock()};
-    link::Serialcomm comm{world.pc_port(), zeit, opt, state};
+struct ReceiveFixture : LinkFixture {
     HookedStatusBars bars;
     speech::Sprachausgabe speech{comm, bars};
     TempDir dir;
@@ -42,12 +34,7 @@ struct ReceiveFixture : ::testing::Test {
     transfer::DateiEmpfang empfang{comm, speech, files};
     sim::DocumentSendResult sent;
 
-    ReceiveFixture() {
-        opt.sw_hs = true;
-        world.ticks().set_tick_handler([this] { zeit.on_tick(); });
-        EXPECT_EQ(world.pc_port().open(), 0);
-    }
-    ~ReceiveFixture() override { world.rethrow_device_error(); }
+    ReceiveFixture() { opt.sw_hs = true; }
 
     // The device sends `doc` (its body may be replaced by `device_body`); the
     // result is rcv_file's, or -1 when the opening block did not get through.
@@ -58,11 +45,7 @@ struct ReceiveFixture : ::testing::Test {
         // Whatever an earlier exchange left on the wire is gone.
         world.clear_device_input();
         comm.ring_reset();
-        world.run_device([this, body](sim::DeviceLink& l) {
-            sim::Device d(l);
-            d.sw_hs = opt.sw_hs;
-            sent = body(d);
-        });
+        device(opt.sw_hs, [this, body](sim::Device& d) { sent = body(d); });
         // As after the connection handshake: the PC sent last, the device received.
         state.link_active = true;
         comm.last_was_send = opt.sw_hs;
@@ -70,7 +53,7 @@ struct ReceiveFixture : ::testing::Test {
         link::set_control(comm.tx_block, link::kAck);
         if (comm.block_send(comm.tx_block, 500) != link::kBlockOk) return -1;
         const int r = empfang.rcv_file();
-        for (int i = 0; i < 100000 && !world.device_finished(); ++i) world.pump().wait_events();
+        drain();
         return r;
     }
 
