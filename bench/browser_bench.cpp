@@ -7,12 +7,9 @@
 //
 //   browser_bench [--files N] [google-benchmark options]
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "browser/browser.h"
+#include "folder_of_files.h"
 #include "link/serialcomm.h"
 #include "platform/fs/fs_drive_list.h"
 #include "platform/fs/fs_file_list.h"
@@ -139,16 +137,10 @@ struct World {
     bool braille_input_on = false;
 
     World() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kivro-bench-XXXXXX").string();
-        root = ::mkdtemp(pattern.data());
+        root = bench::make_temp_folder("kivro-bench-XXXXXX");
         const std::string big = root + "/viele";
         std::filesystem::create_directories(big + "/unter");
-        char name[64];
-        for (int i = 0; i < g_files; ++i) {
-            std::snprintf(name, sizeof name, "/datei_%06d.%s", i, i % 2 ? "kvr" : "txt");
-            const int fd = ::open((big + name).c_str(), O_CREAT | O_WRONLY, 0644);
-            if (fd >= 0) ::close(fd);
-        }
+        bench::fill_with_empty_files(big, g_files);
         volumes.list = {root};
         options.sw_hs = true;
         state.link_active = true;
@@ -253,13 +245,7 @@ void BM_RefreshAfterReception(benchmark::State& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--files") == 0) {
-            g_files = std::atoi(argv[i + 1]);
-            for (int k = i; k + 2 <= argc; ++k) argv[k] = argv[k + 2];
-            argc -= 2;
-            break;
-        }
+    bench::take_files_option(argc, argv, g_files);
     benchmark::Initialize(&argc, argv);
 
     const auto ms = benchmark::kMillisecond;

@@ -9,20 +9,17 @@
 //
 //   list_view_bench [--files N] [google-benchmark options]
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QListWidget>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "folder_of_files.h"
 #include "platform/fs/fs_file_list.h"
 #include "ui/list_views.h"
 #include "judging_reporter.h"
@@ -40,14 +37,8 @@ struct World {
     std::unique_ptr<ui::FileListView> view;
 
     World() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kivro-view-bench-XXXXXX").string();
-        folder = ::mkdtemp(pattern.data());
-        char name[64];
-        for (int i = 0; i < g_files; ++i) {
-            std::snprintf(name, sizeof name, "/datei_%06d.%s", i, i % 2 ? "kvr" : "txt");
-            const int fd = ::open((folder + name).c_str(), O_CREAT | O_WRONLY, 0644);
-            if (fd >= 0) ::close(fd);
-        }
+        folder = bench::make_temp_folder("kivro-view-bench-XXXXXX");
+        bench::fill_with_empty_files(folder, g_files);
         files = std::make_unique<platform::fs::FsFileList>(folder);
         view = std::make_unique<ui::FileListView>();
         view->resize(400, 600);
@@ -152,13 +143,7 @@ void BM_OldWidgetCaretOneDown(benchmark::State& s) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--files") == 0) {
-            g_files = std::atoi(argv[i + 1]);
-            for (int k = i; k + 2 <= argc; ++k) argv[k] = argv[k + 2];
-            argc -= 2;
-            break;
-        }
+    bench::take_files_option(argc, argv, g_files);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
