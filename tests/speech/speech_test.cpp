@@ -125,9 +125,8 @@ TEST_F(SpeechTest, DeviceThatNeverFinishesSpeakingEndsTheLink) {
     speech.speak_text("hallo", 0);
     end = world.now_ms();
     EXPECT_FALSE(state.link_active);
-    // The end-of-speech wait allows about 36 s per byte.
-    EXPECT_GE(end - start, 36000);
-    EXPECT_LE(end - start, 40000);
+    // The end-of-speech wait allows 2 x 20000 units (728 ticks, 36.4 s) per byte.
+    EXPECT_NEAR(static_cast<double>(end - start), 36400.0, 50.0);
     drain();
 }
 
