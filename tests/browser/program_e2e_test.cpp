@@ -3,11 +3,8 @@
 // marks two files and hears them as marked. Time limits are guards against a
 // hang, never measurements.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,7 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
+
 namespace {
+
+using kivro::test::kill_child;
+using kivro::test::start_child;
+using kivro::test::wait_for_exit;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -27,44 +30,6 @@ std::string read_file(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// Starts a program with extra environment variables, its output into a file.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-    environment.insert(environment.end(), env.begin(), env.end());
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) ::dup2(fd, 1);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// The exit status, or -1 when the process did not end in time.
-int wait_exit(pid_t pid, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-}
-
-void kill_and_reap(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
 }
 
 struct BrowsingSession : ::testing::Test {
@@ -77,8 +42,8 @@ struct BrowsingSession : ::testing::Test {
         dir = tmpl;
     }
     void TearDown() override {
-        kill_and_reap(program);
-        kill_and_reap(sim);
+        kill_child(program);
+        kill_child(sim);
         fs::remove_all(dir);
     }
     // The path of the simulator's pseudo-terminal from its first output line.
@@ -125,7 +90,7 @@ TEST_F(BrowsingSession, IntoAFolderMarkTwoFilesAndHearThemMarked) {
     std::ofstream(dir / "device.kvs") << script;
 
     const fs::path sim_out = dir / "sim.out";
-    sim = spawn({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {}, sim_out);
+    sim = start_child({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {.out_file = sim_out.string()});
     ASSERT_GT(sim, 0);
     const std::string pty = wait_for_pty(sim_out);
     ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << read_file(sim_out);
@@ -134,12 +99,12 @@ TEST_F(BrowsingSession, IntoAFolderMarkTwoFilesAndHearThemMarked) {
     fs::create_directories(config / "kivro_link");
     std::ofstream(config / "kivro_link" / "kivro_link.ini")
         << "[global]\ncom_num=1\nsw_hs=true\nstartpath=" << start.string() << "\n\n[ports]\nCOM1=" << pty << "\n";
-    program = spawn({KIVROLINK_PATH}, {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string()},
-                    dir / "program.out");
+    program = start_child({KIVROLINK_PATH}, {.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string()},
+                                             .out_file = (dir / "program.out").string()});
     ASSERT_GT(program, 0);
 
     // The simulator ends when its script has run through (0) or a step failed (1).
-    const int sim_exit = wait_exit(sim, std::chrono::seconds(90));
+    const int sim_exit = wait_for_exit(sim, std::chrono::seconds(90));
     sim = -1;
     std::vector<std::string> got;
     std::istringstream lines(read_file(sim_out));
@@ -150,7 +115,7 @@ TEST_F(BrowsingSession, IntoAFolderMarkTwoFilesAndHearThemMarked) {
 
     // Ctrl-C is a quit action: the program ends normally.
     ::kill(program, SIGINT);
-    EXPECT_EQ(wait_exit(program, std::chrono::seconds(30)), 0);
+    EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(30)), 0);
     program = -1;
 }
 

@@ -6,12 +6,8 @@
 // what it got. Once for each transfer mode and character table. Time limits
 // are guards against a hang, never measurements.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,8 +22,13 @@
 #include <vector>
 
 #include "charset/ansi_convert.h"
+#include "child_process.h"
 
 namespace {
+
+using kivro::test::kill_child;
+using kivro::test::start_child;
+using kivro::test::wait_for_exit;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -127,52 +128,6 @@ InfoFile parse_info_file(const Bytes& kvi, std::size_t info_size) {
     return f;
 }
 
-// Starts a program with extra environment variables (they replace inherited
-// ones of the same name), its output (stdout and stderr) into a file. It dies
-// with the test, so a test killed on its time limit leaves nothing behind.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out) {
-    std::vector<std::string> environment = env;
-    auto name_of = [](const std::string& e) { return e.substr(0, e.find('=') + 1); };
-    for (char** e = environ; *e; ++e)
-        if (std::none_of(env.begin(), env.end(), [&](const std::string& x) { return name_of(x) == name_of(*e); }))
-            environment.emplace_back(*e);
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-        }
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// The exit status, or -1 when the process did not end in time.
-int wait_exit(pid_t pid, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-}
-
-void kill_and_reap(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
-
 struct Mode {
     bool binary, ansi;
 };
@@ -194,8 +149,8 @@ protected:
         fs::create_directories(start);
     }
     void TearDown() override {
-        kill_and_reap(program);
-        kill_and_reap(sim);
+        kill_child(program);
+        kill_child(sim);
         if (HasFailure()) {
             std::cerr << "--- kivro-sim:\n" << read_text(dir / "sim.out") << "--- kivrolink:\n"
                       << read_text(dir / "program.out") << "--- status lines:\n" << read_text(dir / "status.log");
@@ -234,7 +189,8 @@ TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
               "quit\n";
     std::ofstream(dir / "device.kvs") << script;
 
-    sim = spawn({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {}, dir / "sim.out");
+    const std::string sim_out = (dir / "sim.out").string();
+    sim = start_child({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {.out_file = sim_out, .err_file = sim_out});
     ASSERT_GT(sim, 0);
     const std::string pty = wait_for_pty();
     ASSERT_EQ(pty.rfind("/dev/", 0), 0u);
@@ -245,14 +201,15 @@ TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
         << "[global]\ncom_num=1\nsw_hs=true\nswitch_binary=" << (m.binary ? "true" : "false")
         << "\nswitch_ansi=" << (m.ansi ? "true" : "false") << "\nstartpath=" << start.string()
         << "\n\n[ports]\nCOM1=" << pty << "\n";
-    program = spawn({KIVROLINK_PATH},
-                    {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string(),
-                     "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
-                    dir / "program.out");
+    const std::string program_out = (dir / "program.out").string();
+    program = start_child({KIVROLINK_PATH}, {.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string(),
+                                                     "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
+                                             .out_file = program_out,
+                                             .err_file = program_out});
     ASSERT_GT(program, 0);
 
     // The simulator ends with 0 when every step of its script went through.
-    const int sim_exit = wait_exit(sim, std::chrono::seconds(90));
+    const int sim_exit = wait_for_exit(sim, std::chrono::seconds(90));
     if (sim_exit >= 0) sim = -1;
     ASSERT_EQ(sim_exit, 0);
 
@@ -292,7 +249,7 @@ TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
 
     // Ctrl-C is a quit action: the program ends normally.
     ::kill(program, SIGINT);
-    EXPECT_EQ(wait_exit(program, std::chrono::seconds(30)), 0);
+    EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(30)), 0);
     program = -1;
 }
 
