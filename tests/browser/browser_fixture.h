@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kivro_core.h"
-#include "platform/fs/fs_drive_list.h"
-#include "platform/fs/fs_file_list.h"
-#include "platform/fs/fs_folder_list.h"
+#include "fake_world_core.h"
 #include "platform/fs/mounts.h"
 #include "sim/chords.h"
 #include "sim/device.h"
@@ -45,18 +42,10 @@ struct Key {
     std::function<void()> before = {};
 };
 
-struct BrowserFixture : ::testing::Test {
+struct BrowserFixture : ::testing::Test, FakeWorldCore {
     TempTree tree;
     platform::fs::FixedVolumeSource volumes;
-    sim::FakeWorld world;
-    RecordingStatusBars bars;
-    RecordingMessageBox box;
-    MemorySettingsStore store;
     RecordingView view;
-    std::unique_ptr<platform::fs::FsDriveList> drives;
-    std::unique_ptr<platform::fs::FsFolderList> folders;
-    std::unique_ptr<platform::fs::FsFileList> files;
-    std::unique_ptr<core::KivroCore> core;
 
     BrowserFixture() {
         tree.add({"c/Daten/Anna", "c/Daten/anton", "c/Daten/Berta", "c/Daten/Bruno", "c/Daten/Carl",
@@ -70,15 +59,7 @@ struct BrowserFixture : ::testing::Test {
     // Builds the lists and the core and runs the start-up in `start` (a path
     // below the tree).
     void start(const std::string& start = "c/Daten") {
-        const std::string folder = tree.path(start);
-        drives = std::make_unique<platform::fs::FsDriveList>(volumes, folder);
-        folders = std::make_unique<platform::fs::FsFolderList>(*drives, folder);
-        files = std::make_unique<platform::fs::FsFileList>(folder);
-        core = std::make_unique<core::KivroCore>(core::PlatformBundle{
-            world.pc_port(), world.pump(), world.clock(), world.ticks(), bars, box, store, *drives, *folders,
-            *files, nullptr});
-        core->options.sw_hs = true;
-        core->options.startpath = folder;
+        build_core(volumes, tree.path(start));
         core->browser.set_view(&view);
         core->startup();
     }

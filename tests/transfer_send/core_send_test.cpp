@@ -4,10 +4,7 @@
 
 #include <memory>
 
-#include "core/kivro_core.h"
-#include "platform/fs/fs_drive_list.h"
-#include "platform/fs/fs_file_list.h"
-#include "platform/fs/fs_folder_list.h"
+#include "fake_world_core.h"
 #include "platform/fs/mounts.h"
 #include "send_fixture.h"
 #include "sim/chords.h"
@@ -15,31 +12,15 @@
 namespace kivro::test {
 namespace {
 
-struct CoreSend : ::testing::Test {
+struct CoreSend : ::testing::Test, FakeWorldCore {
     TempFolder folder;
     platform::fs::FixedVolumeSource volumes{{folder.path.string()}};
-    sim::FakeWorld world;
-    RecordingStatusBars bars;
-    RecordingMessageBox box;
-    MemorySettingsStore store;
-    std::unique_ptr<platform::fs::FsDriveList> drives;
-    std::unique_ptr<platform::fs::FsFolderList> folders;
-    std::unique_ptr<platform::fs::FsFileList> files;
-    std::unique_ptr<core::KivroCore> core;
     sim::DocumentsIn kivro;
 
     ~CoreSend() override { world.rethrow_device_error(); }
 
     void start() {
-        const std::string dir = folder.path.string();
-        drives = std::make_unique<platform::fs::FsDriveList>(volumes, dir);
-        folders = std::make_unique<platform::fs::FsFolderList>(*drives, dir);
-        files = std::make_unique<platform::fs::FsFileList>(dir);
-        core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      world.ticks(), bars, box, store, *drives,
-                                                                      *folders, *files, nullptr});
-        core->options.sw_hs = true;
-        core->options.startpath = dir;
+        build_core(volumes, folder.path.string());
         core->startup();
     }
 
