@@ -15,10 +15,16 @@ OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
     return *this;
 }
 
-bool OutputFile::write(const void* data, std::size_t n) {
+namespace {
+// Writes all n bytes with `put(p, n, done)` (one write or pwrite call that
+// returns what it wrote), retrying after signals; a write of 0 bytes means the
+// disk is full.
+template <typename Put>
+bool write_all(const void* data, std::size_t n, Put put) {
     const auto* p = static_cast<const std::uint8_t*>(data);
+    std::uint64_t done = 0;
     while (n > 0) {
-        const ssize_t r = ::write(fd_, p, n);
+        const ssize_t r = put(p, n, done);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) {
             if (r == 0) errno = ENOSPC;
@@ -26,24 +32,22 @@ bool OutputFile::write(const void* data, std::size_t n) {
         }
         p += r;
         n -= static_cast<std::size_t>(r);
+        done += static_cast<std::uint64_t>(r);
     }
     return true;
 }
+}  // namespace
+
+bool OutputFile::write(const void* data, std::size_t n) {
+    return write_all(data, n, [this](const std::uint8_t* p, std::size_t k, std::uint64_t) {
+        return ::write(fd_, p, k);
+    });
+}
 
 bool OutputFile::write_at(std::uint64_t offset, const void* data, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (n > 0) {
-        const ssize_t r = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            if (r == 0) errno = ENOSPC;
-            return false;
-        }
-        p += r;
-        n -= static_cast<std::size_t>(r);
-        offset += static_cast<std::uint64_t>(r);
-    }
-    return true;
+    return write_all(data, n, [this, offset](const std::uint8_t* p, std::size_t k, std::uint64_t done) {
+        return ::pwrite(fd_, p, k, static_cast<off_t>(offset + done));
+    });
 }
 
 bool OutputFile::sync_and_close() {
