@@ -45,13 +45,18 @@ void DeviceToPc::feed(std::uint8_t b, std::vector<std::uint8_t>& text, std::vect
         }
         return;
     }
-    cr_run_ = false;
     ++counter_;
     if (!binary_ && b == kVt) {
+        // Two CR LF in the text file. Going back they pair with their
+        // neighbours like any others: after an unpaired CR the first half
+        // closes that pair and the second half is left open, otherwise the two
+        // halves pair with each other. Either way one device byte, and the run
+        // stays as it was.
         const std::uint8_t two_lines[] = {kCr, kLf, kCr, kLf};
         text.insert(text.end(), two_lines, two_lines + 4);
         return;
     }
+    cr_run_ = false;
     text.push_back(ansi_ ? charset::device_to_ansi(b) : b);
 }
 

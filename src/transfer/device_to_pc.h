@@ -6,13 +6,13 @@
 // literal 0 of the text, 0,c (c from 2) is a marker with code c, which carries no
 // text. In text mode a device CR becomes CR LF and a VT (two lines) CR LF CR LF;
 // in binary mode both pass unchanged. The counter follows the byte positions of
-// the stream as it goes back to the device: there two CR LF in a row become
-// one VT, so the second CR of a run of CRs is not counted (markers between
-// them do not break the run, as they do not separate the CR LF pairs in the
-// text file); and a 0 that opens
-// no complete sequence (one that another 0 follows, or the zeros that fill up
-// the last block of a text shorter than announced) is not sent back, so it is
-// not counted either.
+// the stream as it goes back to the device: there the CR LF pairs of the text
+// file pair up from the first of a run on, each two in a row becoming one VT.
+// So in a run of CR LF pairs (a CR gives one, a VT two) the second of each two
+// is not counted; markers do not break the run, as they leave nothing between
+// the pairs in the text file. And a 0 that opens no complete sequence (one that
+// another 0 follows, or the zeros that fill up the last block of a text shorter
+// than announced) is not sent back, so it is not counted either.
 #include <cstdint>
 #include <vector>
 
@@ -35,7 +35,7 @@ private:
     bool binary_;
     bool ansi_;
     bool escape_ = false;   // the last byte opened an escape sequence
-    bool cr_run_ = false;   // the last byte was a counted CR (text mode)
+    bool cr_run_ = false;   // the run of CR LF pairs so far has one unpaired (text mode)
     std::int64_t counter_ = 0;
 };
 

@@ -20,6 +20,11 @@ bool left_out(std::uint8_t ch) {
     return ch == '\'' || ch == '/' || ch == '\\' || ch == ':' || ch == '|' || ch == 0;
 }
 
+// A name cut short may end in a blank, which nobody sees in a listing.
+void trim_trailing_blanks(std::string& name) {
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+}
+
 }  // namespace
 
 std::string name_from_text(std::span<const std::uint8_t> payload, std::int32_t announced) {
@@ -32,16 +37,23 @@ std::string name_from_text(std::span<const std::uint8_t> payload, std::int32_t a
         if (c == 0x22 || c == 0) continue;
         // The table always applies here, whatever the transfer's table option
         // says: the name is read as Windows-1252.
-        const std::uint8_t ch = charset::device_to_ansi(c);
+        std::uint8_t ch = charset::device_to_ansi(c);
         if (left_out(ch)) continue;
+        // A tab or another control code would stand in the file name as it is
+        // (a line feed splits the name in every listing): it separates words
+        // like a blank.
+        if (ch < 0x20 || ch == 0x7F) ch = ' ';
         if (name.empty() && !is_ascii_alnum(c)) continue;
         name.push_back(static_cast<char>(ch));
     }
+    trim_trailing_blanks(name);
     return name.empty() ? std::string(kDefaultDocumentName) : name;
 }
 
 std::string add_name_suffix(std::string_view base, int i) {
-    return std::string(base.substr(0, kSuffixBase)) + "_" + std::to_string(i);
+    std::string cut(base.substr(0, kSuffixBase));
+    trim_trailing_blanks(cut);
+    return cut + "_" + std::to_string(i);
 }
 
 std::string file_name_utf8(std::string_view name, std::string_view extension) {

@@ -16,12 +16,13 @@ inline constexpr std::string_view kDefaultDocumentName = "kivro";
 // `payload`: bytes 2 to 65 of the first text block; `announced`: the text
 // length the device announced. At most 30 bytes and at most `announced` of
 // them, up to the first line end (VT, FF or CR); quotes, 0 bytes and the signs
-// ' / \ : | are left out, and the name starts with a digit or an ASCII letter.
-// "kivro" when nothing is left.
+// ' / \ : | are left out, other control codes become blanks, the name starts
+// with a digit or an ASCII letter and ends in no blank. "kivro" when nothing
+// is left.
 std::string name_from_text(std::span<const std::uint8_t> payload, std::int32_t announced);
 
-// The candidate with suffix number i: the first 25 characters of `base`, "_"
-// and i in decimal.
+// The candidate with suffix number i: the first 25 characters of `base`
+// (without blanks at their end), "_" and i in decimal.
 std::string add_name_suffix(std::string_view base, int i);
 
 // A Windows-1252 name as it stands in a Linux folder.

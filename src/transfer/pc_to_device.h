@@ -43,13 +43,20 @@ public:
     void feed(const std::uint8_t* data, std::size_t n);
     // The device length of everything fed, the text being at its end.
     std::int64_t finish() const;
-    // A lower bound while feeding goes on (exact after finish).
-    std::int64_t so_far() const { return bytes_ + zeros_ - saved_; }
+    // The least device length any text beginning with what was fed can have:
+    // a line-end group still open counts as if it ended as one VT. Never more
+    // than finish() gives, however the text goes on; so a text is too long
+    // for a limit as soon as this passes it, and not before.
+    std::int64_t so_far() const { return bytes_ + zeros_ - saved_ - open_group_savings(); }
 
 private:
     // After a CR: what of CR LF CR has been seen so far.
     enum class Run : std::uint8_t { None, Cr, CrLf, CrLfCr };
     bool step(std::uint8_t b);
+    // Bytes of an open group that a VT would fold away: CR LF 1, CR LF CR 2.
+    std::int64_t open_group_savings() const {
+        return run_ == Run::CrLf ? 1 : run_ == Run::CrLfCr ? 2 : 0;
+    }
     // The CR at data[at] in the plain state: the index after its group.
     std::size_t judge_cr(const std::uint8_t* data, std::size_t at, std::size_t n);
 

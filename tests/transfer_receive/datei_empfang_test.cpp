@@ -65,7 +65,8 @@ TEST_F(ReceiveFixture, ListedExamples) {
     across_text.insert(across_text.end(), {CR, LF, CR, LF, 'b'});
     const std::vector<Case> cases{
         {"f = 0 still takes one text block and is stored as kivro", {}, "kivro", {}, {}, 0},
-        {"marker after the fifth byte", hallo, "Hallo\t Welt", {'H', 'a', 'l', 'l', 'o', ' ', 'W', 'e', 'l', 't'},
+        // The marker's code 9 stands in the first line like a tab: a blank in the name.
+        {"marker after the fifth byte", hallo, "Hallo  Welt", {'H', 'a', 'l', 'l', 'o', ' ', 'W', 'e', 'l', 't'},
          marker_record(5, 9), 12},
         {"CR CR in text mode", {'A', CR, CR, 'B'}, "A", {'A', CR, LF, CR, LF, 'B'}, {}, 3},
         {"a CR run across two blocks", across, std::string(30, 'a'), across_text, {}, 65},

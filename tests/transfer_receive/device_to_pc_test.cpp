@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "temp_dir.h"
+#include "transfer/device_stream.h"
+
 namespace kivro::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Marker = std::pair<std::int32_t, std::uint8_t>;
 
 struct Translated {
@@ -47,6 +49,8 @@ TEST(DeviceToPc, TranslationMarkersAndCounter) {
         {"every second CR of a run is not counted", false, true, {CR, CR, CR}, {CR, LF, CR, LF, CR, LF}, {}, 2},
         {"another byte ends the run", false, true, {CR, 'x', CR, CR}, {CR, LF, 'x', CR, LF, CR, LF}, {}, 3},
         {"VT is two lines", false, true, {VT, CR}, {CR, LF, CR, LF, CR, LF}, {}, 2},
+        {"a VT after an unpaired CR leaves one open", false, true, {CR, VT, CR}, {CR, LF, CR, LF, CR, LF, CR, LF}, {}, 2},
+        {"a VT after a pair starts anew", false, true, {CR, CR, VT, CR}, {CR, LF, CR, LF, CR, LF, CR, LF, CR, LF}, {}, 3},
         {"binary: CR and VT pass, every CR counts", true, true, {CR, CR, VT}, {CR, CR, VT}, {}, 3},
         {"0,1 is a literal 0 counted twice", false, true, {'a', 0, 1, 'b'}, {'a', 0, 'b'}, {}, 4},
         {"0,0,1: the first 0 is dropped and not counted", false, true, {0, 0, 1}, {0}, {}, 2},
@@ -66,6 +70,50 @@ TEST(DeviceToPc, TranslationMarkersAndCounter) {
         EXPECT_EQ(t.text, c.text);
         EXPECT_EQ(t.markers, c.markers);
         EXPECT_EQ(t.counter, c.counter);
+    }
+}
+
+// What the counter and the marker records say must be what the PC sends back:
+// the stored text through the PC-to-device translation, the markers put back
+// at their recorded positions.
+TEST(DeviceToPc, CounterAndMarkersFollowTheStreamBack) {
+    struct Case {
+        const char* what;
+        Bytes in;
+        Bytes back;  // text mode, no table
+    };
+    const std::vector<Case> cases{
+        {"CR VT CR", {CR, VT, CR}, {VT, VT}},
+        {"letters around CR VT CR", {'A', CR, VT, CR, 'B'}, {'A', VT, VT, 'B'}},
+        {"CR VT: the VT's second half is left alone", {CR, VT}, {VT, CR}},
+        {"VT VT", {VT, VT}, {VT, VT}},
+        {"CR CR VT CR CR", {CR, CR, VT, CR, CR}, {VT, VT, VT}},
+        {"a marker after an unpaired CR follows the VT it joins", {CR, 0, 5, VT, CR}, {VT, 0, 5, VT}},
+        {"a marker between the CRs of a pair", {'a', CR, 0, 9, CR, 'b'}, {'a', VT, 0, 9, 'b'}},
+        {"markers around a VT", {CR, 0, 5, VT, 0, 6, CR, 'x'}, {VT, 0, 5, VT, 0, 6, 'x'}},
+        {"a line feed breaks the run", {CR, LF, VT, CR}, {CR, LF, VT, CR}},
+        {"a literal 0 breaks the run", {CR, 0, 1, VT, CR}, {CR, 0, 1, VT, CR}},
+        {"an unpaired CR at the end", {VT, CR, 0, 7}, {VT, CR, 0, 7}},
+        {"a dropped 0 before a marker", {CR, 0, 0, 4, VT}, {VT, 0, 4, CR}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        transfer::DeviceToPc conv(false, false);
+        Bytes text, records;
+        for (auto b : c.in) conv.feed(b, text, records);
+        dir.write("t.kvr", std::string(text.begin(), text.end()));
+        dir.write("t.kvi", std::string(records.begin(), records.end()));
+        transfer::FileBytes text_file, marker_file;
+        ASSERT_TRUE(text_file.open(dir.file("t.kvr")));
+        ASSERT_TRUE(marker_file.open(dir.file("t.kvi")));
+        transfer::DeviceStream stream(text_file, &marker_file, false, false);
+        Bytes back;
+        for (std::uint8_t b; stream.next(b);) back.push_back(b);
+        EXPECT_EQ(back, c.back);
+        EXPECT_TRUE(stream.markers_ok());
+        EXPECT_EQ(stream.next_marker().position, transfer::Marker::kNone);  // every marker placed
+        EXPECT_EQ(conv.position(), static_cast<std::int32_t>(back.size()));
     }
 }
 

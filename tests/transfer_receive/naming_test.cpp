@@ -43,7 +43,14 @@ TEST(Naming, NameFromFirstBlock) {
         {"device letters become Windows-1252, then UTF-8", block_of("Brief an Müller"), 100, "Brief an Müller"},
         {"a non-ASCII start is skipped", block_of("Äpfel"), 100, "pfel"},
         {"markers' zero bytes are skipped", Bytes{'A', 0, 'B', 'C', 0x0D}, 100, "ABC"},
-        {"control bytes after the start are kept", Bytes{'A', 0x07, 'B'}, 100, "A\aB"},
+        {"a control code between words is a blank", Bytes{'A', 0x07, 'B'}, 100, "A B"},
+        {"a tab is a blank", block_of("Brief\tan Anna"), 100, "Brief an Anna"},
+        {"a line feed is a blank", block_of("Brief\nAnna\r"), 100, "Brief Anna"},
+        {"DEL and escape are blanks", Bytes{'x', 0x7F, 'y', 0x1B, 'z'}, 100, "x y z"},
+        {"leading tabs are skipped like blanks", block_of("\t\tNotiz"), 100, "Notiz"},
+        {"no blank at the end", block_of("Notiz \t \rmehr"), 100, "Notiz"},
+        {"a name cut at 30 ends in no blank", block_of("Wieder 1 hallo welt eins zwei drei"), 100,
+         "Wieder 1 hallo welt eins zwei"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,6 +63,8 @@ TEST(Naming, SuffixKeepsAtMost25Characters) {
     EXPECT_EQ(transfer::add_name_suffix("kivro", 0), "kivro_0");
     EXPECT_EQ(transfer::add_name_suffix(std::string(30, 'x'), 12), std::string(25, 'x') + "_12");
     EXPECT_EQ(transfer::add_name_suffix("a", 32767), "a_32767");
+    // Cut at a blank, the base loses it.
+    EXPECT_EQ(transfer::add_name_suffix("Wieder 1 hallo welt eins zwei", 0), "Wieder 1 hallo welt eins_0");
 }
 
 TEST(Naming, FileExistsCountsEveryKindOfEntry) {

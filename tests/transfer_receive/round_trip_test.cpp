@@ -34,14 +34,23 @@ namespace {
 constexpr std::uint8_t CR = 0x0D, VT = 0x0B;
 
 // What the device gets back for a stream it sent, by the documented changes:
-// in text mode two CRs of the text in a row (markers between them do not
-// count) come back as one VT; with the ANSI table a character comes back as the
-// two tables make it (those Windows-1252 lacks become a blank). Escape pairs
-// come back as they went. (A CR directly before a VT would come back after it;
-// the streams below have none.)
+// in text mode a CR is one line end and a VT two, and two line ends in a row
+// (markers between them do not count) come back as one VT in the place of the
+// first; with the ANSI table a character comes back as the two tables make it
+// (those Windows-1252 lacks become a blank). Escape pairs come back as they
+// went.
 Bytes expected_back(const Bytes& sent, bool binary, bool ansi) {
     Bytes out;
-    std::ptrdiff_t open_cr = -1;  // a CR that a next CR turns into a VT
+    std::ptrdiff_t open_cr = -1;  // a line end that the next one turns into a VT
+    auto line_end = [&] {
+        if (open_cr >= 0) {
+            out[static_cast<std::size_t>(open_cr)] = VT;
+            open_cr = -1;
+        } else {
+            open_cr = static_cast<std::ptrdiff_t>(out.size());
+            out.push_back(CR);
+        }
+    };
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const std::uint8_t b = sent[i];
         if (b == 0 && i + 1 < sent.size()) {
@@ -50,14 +59,9 @@ Bytes expected_back(const Bytes& sent, bool binary, bool ansi) {
             if (sent[i] == 1) open_cr = -1;
             continue;
         }
-        if (!binary && b == CR) {
-            if (open_cr >= 0) {
-                out[static_cast<std::size_t>(open_cr)] = VT;
-                open_cr = -1;
-            } else {
-                open_cr = static_cast<std::ptrdiff_t>(out.size());
-                out.push_back(CR);
-            }
+        if (!binary && (b == CR || b == VT)) {
+            line_end();
+            if (b == VT) line_end();
             continue;
         }
         open_cr = -1;
@@ -90,14 +94,16 @@ bool copy_back(sim::Device& d) {
     return true;
 }
 
-// Every device code but 0, twice a CR pair (once with a marker between), a
-// VT, literal zeros and markers.
+// Every device code but 0, twice a CR pair (once with a marker between), VTs
+// alone and after an unpaired CR (with markers on both sides), literal zeros
+// and markers.
 Bytes document_stream() {
     Bytes all;
     for (int c = 1; c < 256; ++c)
         if (c != CR && c != VT) all.push_back(static_cast<std::uint8_t>(c));
     const Bytes title = sim::device_stream_from_text("Brief an Müller\r").bytes;
-    return cat({title, {'a', 0, 7, 'b', CR, CR, 'c', 0, 1, CR, 0, 200, CR, 'd', VT, 'e', CR, 0, 1}, all, {0, 9, CR}});
+    return cat({title, {'a', 0, 7, 'b', CR, CR, 'c', 0, 1, CR, 0, 200, CR, 'd', VT, 'e', CR, 0, 1, 'f', CR, 0, 5, VT, 0, 6, CR,
+                        'g', CR, VT, 'h'}, all, {0, 9, CR}});
 }
 
 Bytes information_data() {  // b4 = 2: 16 bytes

@@ -145,6 +145,30 @@ TEST_F(CheckFile, TooLargeForTheLengthField) {
     EXPECT_TRUE(r.too_large);
 }
 
+// A text whose device length is exactly the largest the field holds is sent,
+// also when a line-end group that folds two bytes away is cut by the end of a
+// scanned piece: CR LF CR at the end of one piece, LF at the start of the next.
+TEST_F(CheckFile, ExactlyAtTheLimitWhileAGroupIsOpen) {
+    constexpr std::int64_t piece = transfer::DocumentFiles::kScanChunk;
+    // zeros (2 device bytes each), letters, CR LF CR LF (one VT):
+    // 2 * zeros + letters + 1 = limit, and the piece ends after the second CR.
+    const std::int64_t pieces = (transfer::kMaxDeviceLength + 1 + 4) / (2 * piece) + 1;
+    const std::int64_t zeros = transfer::kMaxDeviceLength + 2 - pieces * piece;
+    const std::int64_t letters = pieces * piece - 3 - zeros;
+    ASSERT_GE(letters, 0);
+    const auto path = folder.path / "knapp.txt";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f.seekp(zeros);  // a hole: the zeros take no disk space
+        const std::string tail = std::string(static_cast<std::size_t>(letters), 'x') + "\r\n\r\n";
+        f.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    }
+    const auto r = check("knapp.txt");
+    EXPECT_FALSE(r.too_large);
+    EXPECT_EQ(r.kind, FileKind::Plain);
+    EXPECT_EQ(r.size, transfer::kMaxDeviceLength);
+}
+
 TEST(DeviceLength, CountsPastTwoGigabytesWithoutWrapping) {
     // 1025 MiB of 0 bytes: 2050 MiB of device bytes, beyond the 32-bit field.
     const Bytes zeros(1 << 20, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "send_fixture.h"
@@ -89,6 +90,64 @@ TEST(PcToDevice, CounterAgreesWithTranslationOnRandomTexts) {
             for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{5}, std::size_t{17}, std::size_t{64}, std::size_t{1000}})
                 ASSERT_EQ(counted(text, binary, piece), want) << "round " << round << " piece " << piece;
         }
+    }
+}
+
+// While a text is scanned, the length so far must never pass the length the
+// whole text gets, or a file just under the limit is called too large.
+TEST(PcToDevice, LengthSoFarIsTheLeastTheTextCanStillGive) {
+    struct SoFar {
+        const char* what;
+        Bytes text;
+        std::vector<std::int64_t> after_each;  // text mode, fed one byte at a time
+        std::int64_t finish;
+    };
+    const SoFar cases[] = {
+        {"CR LF", {13, 10}, {1, 1}, 1},
+        {"CR LF CR", {13, 10, 13}, {1, 1, 1}, 2},
+        {"CR LF CR LF", {13, 10, 13, 10}, {1, 1, 1, 1}, 1},
+        {"CR LF CR then a letter", {13, 10, 13, 'x'}, {1, 1, 1, 3}, 3},
+        {"0 CR LF", {0, 13, 10}, {2, 3, 3}, 3},
+        {"CR CR LF LF", {13, 13, 10, 10}, {1, 2, 2, 3}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceLengthCounter counter(false);
+        std::vector<std::int64_t> seen;
+        for (std::uint8_t b : c.text) {
+            counter.feed(&b, 1);
+            seen.push_back(counter.so_far());
+        }
+        EXPECT_EQ(seen, c.after_each);
+        EXPECT_EQ(counter.finish(), c.finish);
+    }
+
+    // Every text of up to seven bytes from the signs that matter: the length
+    // so far after a beginning is the least length of any text with that
+    // beginning (reached within three more bytes).
+    const std::uint8_t signs[] = {13, 10, 0, 'a'};
+    std::map<Bytes, std::int64_t> least;  // beginning -> least final length seen
+    std::vector<Bytes> texts{{}};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (texts[i].size() < 7)
+            for (std::uint8_t b : signs) {
+                texts.push_back(texts[i]);
+                texts.back().push_back(b);
+            }
+    for (const Bytes& t : texts)
+        for (std::size_t k = 0; k <= t.size(); ++k) {
+            const Bytes start(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(k));
+            const std::int64_t length = counted(t, false, 1000);
+            auto [it, fresh] = least.try_emplace(start, length);
+            if (!fresh) it->second = std::min(it->second, length);
+        }
+    for (const auto& [start, want] : least) {
+        DeviceLengthCounter counter(false);
+        counter.feed(start.data(), start.size());
+        if (start.size() <= 4)
+            ASSERT_EQ(counter.so_far(), want) << ::testing::PrintToString(start);
+        else
+            ASSERT_LE(counter.so_far(), want) << ::testing::PrintToString(start);
     }
 }
 
