@@ -3,9 +3,14 @@
 // the main window, then runs the window's start-up and main loop.
 #include <QApplication>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
+#include "app/command_line.h"
+#include "app/open_display.h"
+#include "app/status_echo.h"
 #include "app/stop_signals.h"
 #include "core/kivro_core.h"
 #include "platform/fs/fs_drive_list.h"
@@ -23,12 +28,17 @@
 using namespace kivro;
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    const app::CommandLine command_line = app::read_command_line(argc, argv);
+    if (command_line.exit_code >= 0) return command_line.exit_code;
+    const std::unique_ptr<QApplication> application = app::open_display(argc, argv);
     // The program ends when the main loop ends or the main window is closed,
     // not when the help window is the last one left.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    platform::qt::IniSettingsStore store;
+    auto settings = command_line.settings_file.empty()
+                        ? std::make_unique<platform::qt::IniSettingsStore>()
+                        : std::make_unique<platform::qt::IniSettingsStore>(command_line.settings_file);
+    platform::qt::IniSettingsStore& store = *settings;
     platform::qt::QtSerialPort port(store);
     platform::qt::QtEventPump pump;
     platform::qt::QtTickTimer ticks;
@@ -46,12 +56,15 @@ int main(int argc, char** argv) {
     platform::x11::X11KeyInjector keys;
 
     ui::KvrlnkMain window;
-    core::KivroCore core(core::PlatformBundle{port, pump, clock, ticks, window.status_bars(), window.message_box(),
+    // What the status line says about the port and the link also goes to
+    // standard error, for whoever started the program from a terminal.
+    app::StatusEcho status(window.status_bars(), stderr);
+    core::KivroCore core(core::PlatformBundle{port, pump, clock, ticks, status, window.message_box(),
                                               store, drives, folders, files, &keys});
     window.attach(core, [&store](int n) { return platform::posix::probe_port(store, n); });
     // exit(), not quit(): it also ends a message box's loop that may be open.
     QObject::connect(
-        &window, &ui::KvrlnkMain::finished, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        &window, &ui::KvrlnkMain::finished, application.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     app::StopSignals stop_signals([&core] { core.quit(); }, [&window] { window.close(); });
 
     // A port that does not open is reported by a box that holds nothing up:

@@ -16,6 +16,9 @@ IniSettingsStore::IniSettingsStore()
     : settings_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("kivro_link"),
                 QStringLiteral("kivro_link")) {}
 
+IniSettingsStore::IniSettingsStore(const std::string& file_name)
+    : settings_(QString::fromStdString(file_name), QSettings::IniFormat) {}
+
 std::string IniSettingsStore::get(const std::string& section, const std::string& key,
                                   const std::string& default_value) const {
     const QVariant v = settings_.value(key_of(section, key));

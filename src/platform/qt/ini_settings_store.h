@@ -12,6 +12,8 @@ namespace kivro::platform::qt {
 class IniSettingsStore : public SettingsStore {
 public:
     IniSettingsStore();
+    // The same store in a file of the caller's choice (a second device, a test).
+    explicit IniSettingsStore(const std::string& file_name);
 
     std::string get(const std::string& section, const std::string& key,
                     const std::string& default_value) const override;

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The program's command line: --help and --version (answered without a
+// display), --settings to name the settings file for one run.
+#include <string>
+
+namespace kivro::app {
+
+struct CommandLine {
+    // -1: go on and open the window; else end the program with this code
+    // (0 after --help or --version, 2 after a wrong argument).
+    int exit_code = -1;
+    // The settings file for this run; empty: the per-user file.
+    std::string settings_file;
+};
+
+// Reads the arguments on a QCoreApplication of its own, so that nothing here
+// needs a display. Help and version go to standard output, a wrong argument
+// to standard error.
+CommandLine read_command_line(int argc, char** argv);
+
+// --settings PATH: an existing folder, or a path ending in "/", holds
+// kivro_link.ini; anything else is the file itself.
+std::string settings_file_for(const std::string& path);
+
+}  // namespace kivro::app
