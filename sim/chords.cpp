@@ -108,6 +108,34 @@ Chord parse_chord(std::string_view name) {
     return c;
 }
 
+const std::vector<CommandChord>& command_chords() {
+    static const std::vector<CommandChord> chords{
+        {"none", 0, "greets (\"Bitte P C -Datei auswählen\") and says the current entry"},
+        {"dot6", 7, "next entry of the current list"},
+        {"dot3", 6, "previous entry"},
+        {"thumb+dots56", 25, "page down"},
+        {"thumb+dots23", 26, "page up"},
+        {"thumb+dots45", 27, "next letter group"},
+        {"thumb+dots12", 28, "previous letter group"},
+        {"dots 3 6", 5, "says the current entry; again: spelt, then with capitals"},
+        {"thumb+v", 8, "says the current folder; again: spelt, then with capitals"},
+        {"thumb", 4, "enters the folder or volume (after typing: applies the mask)"},
+        {"k", 2, "any other cell types a character of a mask (e.g. *.kvr)"},
+        {"thumb+dots17", 20, "deletes the last typed character"},
+        {"thumb+dots36", 10, "marks or unmarks the file"},
+        {"thumb+dots123456", 11, "marks every file of the list"},
+        {"thumb+k", 12, "copy: asks whether to copy the marked (or the current) files into the device"},
+        {"thumb+s", 13, "save: the same, as fixed files"},
+        {"thumb+j", 21, "yes: starts the copy or save asked for"},
+        {"thumb+n", 22, "no"},
+        {"thumb+a", 23, "cancel"},
+        {"thumb+d", 15, "file information: size on the device, whether a .kvi belongs to it"},
+        {"thumb+?", 16, "status of the link"},
+        {"thumb+V", 24, "version and settings"},
+    };
+    return chords;
+}
+
 bool press(Device& device, std::string_view chord) {
     const Chord c = parse_chord(chord);
     return device.key(c.code, c.flags, c.extra);

@@ -6,6 +6,7 @@
 //   "none" (the empty key command). Parts are joined by "+".
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kivro::sim {
 
@@ -23,6 +24,15 @@ Chord parse_chord(std::string_view name);
 
 // The braille cell that types a character (UTF-8, one character) on the device.
 std::uint8_t cell_for_character(std::string_view utf8_character);
+
+// A chord of one of the PC's commands and what the PC does on it.
+struct CommandChord {
+    const char* name;        // as parse_chord reads it
+    std::uint8_t command;    // the PC's command code, with nothing typed, in the file list
+    const char* on_the_pc;
+};
+// Every command the PC knows, one chord for each (for kivro-sim -h).
+const std::vector<CommandChord>& command_chords();
 
 // Sends the chord as a key command and serves the PC until the command ends.
 bool press(Device& device, std::string_view chord);

@@ -1,15 +1,20 @@
 // kivro-sim: plays the kivro on a pseudo-terminal, driven by a script.
 //
-//   kivro-sim [--link PATH] [-v] [SCRIPT | -]
+//   kivro-sim [--link PATH] [--speak] [-v] [SCRIPT | -]
 //
 // Prints "pty: /dev/pts/N" (the path the PC opens) on its first line, then
 // every text the device is asked to speak: "spricht: <text>" or
-// "spricht Zahl: <n>". The device takes documents from the PC as its
-// script's memory, accept and refuse commands say, and sends its own with
-// send-document and send-text (the commands: sim/script.cpp, or
-// kivro-sim --help). Exit code 0 when the script ran through, 1 when a step
-// failed, 2 when the script or the command line is wrong or no
+// "spricht Zahl: <n>"; with --speak it also says them aloud. The device takes
+// documents from the PC as its script's memory, accept and refuse commands
+// say, and sends its own with send-document and send-text (the commands:
+// sim/script.cpp, or kivro-sim -h). Exit code 0 when the script ran through,
+// 1 when a step failed, 2 when the script or the command line is wrong or no
 // pseudo-terminal could be had.
+//
+// Without a script file the lines of standard input run as they come. While
+// it waits for the next one the device keeps the link alive as an idle device
+// does, so a person can stop typing for as long as they like; at a terminal a
+// wrong line or a failed step is reported and the device goes on.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +22,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "sim/chords.h"
 #include "sim/device.h"
+#include "sim/input_lines.h"
 #include "sim/pty_link.h"
 #include "sim/script.h"
+#include "sim/speaker.h"
 
 namespace {
 
@@ -40,15 +48,28 @@ extern "C" void on_stop_signal(int sig) {
     ::_exit(128 + sig);
 }
 
-void print_usage(const CommandTable& table) {
+void print_usage(const CommandTable& table, std::FILE* to) {
     std::fputs(
-        "usage: kivro-sim [--link PATH] [-v] [SCRIPT | -]\n"
-        "  Plays the kivro on a pseudo-terminal; without SCRIPT the commands come from stdin.\n"
+        "usage: kivro-sim [--link PATH] [--speak] [-v] [SCRIPT | -]\n"
+        "  Plays the kivro on a pseudo-terminal; without SCRIPT the commands come from standard\n"
+        "  input, one a line, and the device keeps the link alive while it waits for the next.\n"
         "  --link PATH  makes PATH a symlink to the pseudo-terminal (e.g. /tmp/kivro-com1)\n"
-        "  -v           reports every step on stderr\n"
-        "script commands (one a line; \"fails\" before an exchange with the PC: it must fail):\n",
-        stderr);
-    for (const std::string& name : table.names()) std::fprintf(stderr, "  %s\n", table.find(name)->usage.c_str());
+        "  --speak      says every text aloud with espeak-ng's German voice\n"
+        "  -v           reports every step on standard error\n"
+        "  -h, --help   shows this help\n"
+        "\nscript commands (\"fails\" before an exchange with the PC: it must fail):\n",
+        to);
+    for (const std::string& name : table.names())
+        std::fprintf(to, "  %s\n      %s\n", table.find(name)->usage.c_str(), command_help(name).c_str());
+    std::fputs("\nchords (chord <name>; parts joined by \"+\": thumb, blank, dotN, \"dots 3 6\", a character,\n"
+               "char:<any character>, cell:<n>) and what each does on the PC:\n",
+               to);
+    for (const CommandChord& c : command_chords()) {
+        const std::string name = std::string_view(c.name).find(' ') == std::string_view::npos
+                                     ? c.name
+                                     : "\"" + std::string(c.name) + "\"";
+        std::fprintf(to, "  %-18s %s\n", name.c_str(), c.on_the_pc);
+    }
 }
 
 // Points `path` at `target`; replaces an older symlink, never another file.
@@ -83,23 +104,58 @@ int report(const RunResult& r) {
     return 1;
 }
 
+// Runs the lines of standard input as they come.
+int run_input_lines(ScriptContext& ctx, const CommandTable& table, const std::function<RunResult(const Step&)>& step) {
+    // A person at a terminal gets a message for a typing error or a failed
+    // step and goes on; a program feeding the device ends it, as a script does.
+    const bool person = ::isatty(STDIN_FILENO) == 1;
+    InputLines input(STDIN_FILENO);
+    std::string line, error;
+    for (int n = 1; !ctx.quit;) {
+        switch (input.next(line, ctx.linked ? kKeepAliveMs : -1)) {
+            case InputLines::Got::End: return 0;
+            case InputLines::Got::Timeout:
+                if (std::string e = keep_alive(ctx); !e.empty())
+                    std::fprintf(stderr, "kivro-sim: link lost: %s (reconnect waits for the PC)\n", e.c_str());
+                continue;
+            case InputLines::Got::Line: break;
+        }
+        auto s = parse_line(line, n, table, &error);
+        ++n;
+        if (!error.empty()) {
+            std::fprintf(stderr, "kivro-sim: line %d: %s\n", n - 1, error.c_str());
+            if (person) continue;
+            return 2;
+        }
+        if (!s) continue;
+        const RunResult r = step(*s);
+        if (!r.ok) {
+            if (!person) return report(r);
+            std::fprintf(stderr, "kivro-sim: %s\n", r.message.c_str());
+        }
+    }
+    return 0;
+}
+
 int run(int argc, char** argv) {
     const CommandTable table = standard_commands();
     std::string link_path, script_path;
-    bool verbose = false;
+    bool verbose = false, speak = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--link" && i + 1 < argc) {
             link_path = argv[++i];
         } else if (a == "-v") {
             verbose = true;
+        } else if (a == "--speak") {
+            speak = true;
         } else if (a == "-h" || a == "--help") {
-            print_usage(table);
+            print_usage(table, stdout);
             return 0;
         } else if ((a == "-" || a[0] != '-') && script_path.empty()) {
             script_path = a;
         } else {
-            print_usage(table);
+            print_usage(table, stderr);
             return 2;
         }
     }
@@ -134,7 +190,13 @@ int run(int argc, char** argv) {
     std::fflush(stdout);
 
     Device device(*link);
-    device.on_spoken = print_spoken;
+    Speaker speaker;
+    // Called between the device's two acknowledgements of a speech block: the
+    // second one ("finished speaking") waits until the text has been said.
+    device.on_spoken = [&](const Spoken& s) {
+        print_spoken(s);
+        if (speak) speaker.say(s.kind == Spoken::Kind::Number ? std::to_string(s.number) : s.text);
+    };
     ScriptContext ctx(device);
     auto step = [&](const Step& s) {
         if (verbose) std::fprintf(stderr, "kivro-sim: line %d: %s\n", s.line, s.command.c_str());
@@ -148,19 +210,7 @@ int run(int argc, char** argv) {
         }
         return 0;
     }
-    // From stdin each line runs as it comes, so a person can drive the device.
-    std::string line;
-    for (int n = 1; !ctx.quit && std::getline(std::cin, line); ++n) {
-        auto s = parse_line(line, n, table, &error);
-        if (!error.empty()) {
-            std::fprintf(stderr, "kivro-sim: line %d: %s\n", n, error.c_str());
-            return 2;
-        }
-        if (!s) continue;
-        const RunResult r = step(*s);
-        if (!r.ok) return report(r);
-    }
-    return 0;
+    return run_input_lines(ctx, table, step);
 }
 
 }  // namespace

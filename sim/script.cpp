@@ -67,7 +67,6 @@ namespace {
 
 constexpr std::int64_t kMaxMs = 3'600'000;  // one hour: longer waits are typing errors
 constexpr int kDefaultConnectMs = 30000;
-constexpr int kKeepAliveMs = 1000;
 constexpr std::uint8_t kLastByteOfBlock = 67;
 
 using Args = std::vector<std::string>;
@@ -101,7 +100,10 @@ std::string connect(ScriptContext& ctx, int timeout_ms) {
         if (left <= 0) return "no connection from the PC within " + std::to_string(timeout_ms) + " ms";
         // A failed attempt (we came in halfway through one of the PC's) is
         // followed by the PC's next one.
-        if (d.accept_connection(static_cast<int>(left))) return {};
+        if (d.accept_connection(static_cast<int>(left))) {
+            ctx.linked = true;
+            return {};
+        }
     }
 }
 
@@ -351,6 +353,12 @@ std::string run_expect_received(ScriptContext& ctx, const Args& a) {
 
 }  // namespace
 
+std::string keep_alive(ScriptContext& ctx) {
+    if (ctx.device.send_ready()) return {};
+    ctx.linked = false;
+    return "the PC did not acknowledge the ready block";
+}
+
 std::optional<std::int64_t> parse_number(std::string_view w, std::int64_t max) {
     int base = 10;
     if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
@@ -429,7 +437,7 @@ CommandTable standard_commands() {
                // A ready block about every second keeps the PC from giving the link up.
                for (; left >= kKeepAliveMs; left -= kKeepAliveMs) {
                    l.sleep_ms(kKeepAliveMs);
-                   if (!ctx.device.send_ready()) return "the PC did not acknowledge the ready block";
+                   if (std::string e = keep_alive(ctx); !e.empty()) return e;
                }
                if (left > 0) l.sleep_ms(static_cast<int>(left));
                return {};
@@ -529,6 +537,36 @@ CommandTable standard_commands() {
                return {};
            }});
     return t;
+}
+
+std::string command_help(std::string_view name) {
+    static const std::map<std::string, std::string, std::less<>> help{
+        {"accept", "takes documents from the PC, as its memory allows"},
+        {"chord", "presses a chord (below) and serves the PC until the command is done"},
+        {"connect", "waits for the PC's connection handshake (the handshake mode is learned from the PC)"},
+        {"expect", "the next spoken text must be exactly this"},
+        {"expect-number", "the next spoken item must be this number"},
+        {"expect-received", "the device has taken exactly n documents, each one whole"},
+        {"expect-refusals", "the device has refused exactly n documents"},
+        {"fault", "drops or inverts byte i of the next block sent; a wrong handshake answer; no more faults"},
+        {"idle", "waits, keeping the link alive with a ready block every second"},
+        {"key", "presses a key command given by its bytes: cell, flags (16 thumb, 1 blank), extra"},
+        {"longwait", "sends a long-wait block"},
+        {"memory", "the memory report: free normal memory, fixed memory usable now, fixed memory a reorganisation adds"},
+        {"quit", "ends the device"},
+        {"ready", "sends a ready block"},
+        {"reconnect", "clears the faults and waits for the PC's next handshake"},
+        {"refuse", "refuses every document from the PC"},
+        {"reorganise-ms", "how long a reorganisation of the fixed memory takes"},
+        {"repeat-connect", "the same as reconnect"},
+        {"save-received", "writes the documents the device took into a folder"},
+        {"send-document", "sends a document whose device byte stream is the file's content"},
+        {"send-text", "sends a text as a document"},
+        {"silent", "says nothing for that long (the PC gives the link up after about 4 s)"},
+        {"speech-ms", "how long the device takes to speak each text"},
+    };
+    const auto it = help.find(name);
+    return it == help.end() ? std::string() : it->second;
 }
 
 std::vector<std::string> split_line(std::string_view line, std::string* error) {
@@ -639,6 +677,8 @@ RunResult run_step(const Step& step, const CommandTable& table, ScriptContext& c
     RunResult r;
     const Command* c = table.find(step.command);
     std::string what = c ? c->run(ctx, step.args) : "unknown command";
+    // An exchange that failed, on purpose or not, leaves the PC without its device.
+    if (step.must_fail || (!what.empty() && c && c->may_fail)) ctx.linked = false;
     if (step.must_fail) what = what.empty() ? "succeeded, but was to fail" : std::string();
     if (!what.empty()) {
         r.ok = false;

@@ -37,7 +37,15 @@ struct ScriptContext {
     // The first spoken text (index into device.spoken) that no expect has taken yet.
     std::size_t next_spoken = 0;
     bool quit = false;
+    // The connection handshake went through and no exchange has failed since.
+    bool linked = false;
 };
+
+// How often an idle device sends its ready block, so that the PC keeps the link.
+inline constexpr int kKeepAliveMs = 1000;
+// One ready block as an idle device sends it; empty, or what went wrong (the
+// link then counts as lost).
+std::string keep_alive(ScriptContext& ctx);
 
 struct Command {
     // "key <code> [flags] [extra]": shown in error messages.
@@ -67,6 +75,9 @@ private:
 // documents: memory, accept, refuse, reorganise-ms, send-document, send-text,
 // save-received, expect-received, expect-refusals (see script.cpp).
 CommandTable standard_commands();
+// What a command of the standard table does, in one line (for kivro-sim -h);
+// empty for a name it does not know.
+std::string command_help(std::string_view name);
 
 // Splits one line into words; nothing for a blank or comment line. On a
 // malformed line (unterminated text, a quote inside a word) *error says why.

@@ -1,22 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real kivrolink program from a terminal: help and version without a
 // display, one clear line without a display, the settings file of a run, and
-// what reaches standard error of the port and the link. Time limits are
-// guards against a hang, never measurements.
+// what reaches standard error of the port and the link.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "child_process.h"
+#include "program_session.h"
 
 namespace kivro::test {
 namespace {
@@ -24,45 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-}
-
 // No display of any kind: neither X11 nor Wayland nor a platform forced by
 // the caller's environment.
 const std::vector<std::string> kNoDisplay{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
 
-struct ProgramCommandLine : ::testing::Test {
-    fs::path dir;
-    pid_t program = -1, sim = -1;
-
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kivrolink_cli_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        kill_child(program);
-        kill_child(sim);
-        fs::remove_all(dir);
-    }
-
+struct ProgramCommandLine : ProgramSession {
     struct Run {
         int exit_code;
         std::string out, err;
@@ -77,33 +38,6 @@ struct ProgramCommandLine : ::testing::Test {
         const int code = wait_for_exit(program, 30s);
         if (code >= 0) program = -1;
         return {code, read_text(dir / "out"), read_text(dir / "err")};
-    }
-
-    // Starts the program on Qt's offscreen platform with its settings in `settings`.
-    void start_offscreen(const std::string& settings) {
-        program = start_child({KIVROLINK_PATH, "--settings", settings},
-                              {.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                       "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
-                               .out_file = (dir / "out").string(),
-                               .err_file = (dir / "err").string()});
-        ASSERT_GT(program, 0);
-    }
-    // Waits until the status line has shown `text` `times` times.
-    bool wait_for_status(const std::string& text, std::size_t times) {
-        for (auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
-            if (count_of(read_text(dir / "status.log"), "StatusBar1.3\tStatus: " + text) >= times) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        ADD_FAILURE() << "status \"" << text << "\" not shown " << times << " times; status lines:\n"
-                      << read_text(dir / "status.log") << "standard error:\n" << read_text(dir / "err");
-        return false;
-    }
-    // Ctrl-C: the program ends the ordinary way and stores its settings.
-    int interrupt() {
-        ::kill(program, SIGINT);
-        const int code = wait_for_exit(program, 30s);
-        if (code >= 0) program = -1;
-        return code;
     }
 };
 
@@ -163,43 +97,30 @@ TEST_F(ProgramCommandLine, SettingsFileOfARunAndPortFailureOnStandardError) {
         {a, "COM4: " + (dir / "no-tty-a").string()}, {b_folder, "COM5: " + (dir / "no-tty-b").string()}};
     for (const auto& [settings, port] : runs) {
         fs::remove(dir / "status.log");
-        start_offscreen(settings.string());
+        fs::remove(dir / "err");
+        start_program(settings.string());
         ASSERT_TRUE(wait_for_status("kein Zugriff auf " + port, 1));
-        ASSERT_EQ(interrupt(), 0);
-        EXPECT_EQ(read_text(dir / "err").find("kein Zugriff"), read_text(dir / "err").rfind("kein Zugriff"));
-        EXPECT_NE(read_text(dir / "err").find("kivrolink: kein Zugriff auf " + port + ": No such file or directory"),
-                  std::string::npos)
-            << read_text(dir / "err");
+        ASSERT_EQ(interrupt_program(), 0);
+        EXPECT_EQ(program_said(), std::vector<std::string>{"kivrolink: kein Zugriff auf " + port +
+                                                           ": No such file or directory (Gerät nicht vorhanden)"});
         const fs::path file = fs::is_directory(settings) ? settings / "kivro_link.ini" : settings;
         EXPECT_NE(read_text(file).find("[appear]"), std::string::npos) << file;
-        fs::remove(dir / "err");
     }
     EXPECT_FALSE(fs::exists(dir / "config")) << "nothing goes to the per-user file";
 }
 
 TEST_F(ProgramCommandLine, LinkUpAndLinkLostEachSaidOnce) {
     std::ofstream(dir / "device.kvs") << "connect 30000\nidle 2000\nsilent 60000\n";
-    const std::string sim_out = (dir / "sim.out").string();
-    sim = start_child({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {.out_file = sim_out, .err_file = sim_out});
-    std::string pty;
-    for (int i = 0; i < 200 && pty.empty(); ++i) {
-        const auto first = lines_of(read_text(dir / "sim.out"));
-        if (!first.empty()) pty = first[0].substr(first[0].find(' ') + 1);
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << read_text(dir / "sim.out");
-    std::ofstream(dir / "kivro_link.ini") << "[global]\ncom_num=1\nsw_hs=true\n\n[ports]\nCOM1=" << pty << "\n";
-    start_offscreen(dir.string());
+    const std::string pty = start_sim({(dir / "device.kvs").string()});
+    ASSERT_EQ(pty.rfind("/dev/", 0), 0u);
+    write_settings_for(pty);
+    start_program(dir.string());
     ASSERT_TRUE(wait_for_status("Verbindung aktiv", 1));
     // The device fell silent: the handshake is tried again and again.
     ASSERT_TRUE(wait_for_status("PC wartet", 3));
-    ASSERT_EQ(interrupt(), 0);
-    std::vector<std::string> said;
-    for (const std::string& line : lines_of(read_text(dir / "err")))
-        if (line.rfind("kivrolink: ", 0) == 0) said.push_back(line);
-    EXPECT_EQ(said, (std::vector<std::string>{"kivrolink: Verbindung aktiv",
-                                              "kivrolink: Verbindung verloren, PC wartet auf den kivro"}))
-        << read_text(dir / "err");
+    ASSERT_EQ(interrupt_program(), 0);
+    EXPECT_EQ(program_said(), (std::vector<std::string>{"kivrolink: Verbindung aktiv",
+                                                        "kivrolink: Verbindung verloren, PC wartet auf den kivro"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "browser/commands.h"
 #include "charset/ansi_convert.h"
 #include "sim/chords.h"
 
@@ -65,6 +66,15 @@ TEST(Chords, EveryCharacterTypesBackToItself) {
 TEST(Chords, UnknownNamesAreRejected) {
     for (const char* bad : {"dot9", "dots", "thumbs", "thumb+xy", "cell:300", "extra:-1", "char:", "dots 3 x"})
         EXPECT_THROW(parse_chord(bad), std::invalid_argument) << bad;
+}
+
+// kivro-sim -h tells a person which chord does what: each named chord must be
+// the one the PC decodes into that command (nothing typed, in the file list).
+TEST(Chords, TheSimulatorsCommandChordsAreThePCsCommands) {
+    for (const sim::CommandChord& c : sim::command_chords()) {
+        const Chord chord = parse_chord(c.name);
+        EXPECT_EQ(browser::decode_command({chord.code, chord.flags, chord.extra}, 0, 0), c.command) << c.name;
+    }
 }
 
 }  // namespace

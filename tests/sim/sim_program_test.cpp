@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The kivro-sim program as a person uses it: its help, commands typed on
+// standard input with long pauses between them, and its texts said aloud.
+// The real kivrolink program is the PC.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_session.h"
+#include "sim/chords.h"
+#include "sim/script.h"
+
+namespace kivro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kVersionText = "kiwro link . Version null punkt eins.";
+
+using SimulatorProgram = ProgramSession;
+
+TEST_F(SimulatorProgram, HelpExplainsEveryCommandAndChordOnStandardOutput) {
+    const std::string out = (dir / "out").string(), err = (dir / "err").string();
+    sim = start_child({KIVRO_SIM_PATH, "-h"}, {.out_file = out, .err_file = err});
+    ASSERT_EQ(wait_for_sim(20s), 0);
+    const std::string help = read_text(out);
+    EXPECT_EQ(read_text(err), "");
+    const sim::CommandTable table = sim::standard_commands();
+    for (const std::string& name : table.names()) {
+        EXPECT_NE(help.find(table.find(name)->usage), std::string::npos) << name;
+        EXPECT_NE(sim::command_help(name), "") << name << " is not explained";
+        EXPECT_NE(help.find(sim::command_help(name)), std::string::npos) << name;
+    }
+    for (const sim::CommandChord& c : sim::command_chords()) {
+        EXPECT_NE(help.find(c.name), std::string::npos) << c.name;
+        EXPECT_NE(help.find(c.on_the_pc), std::string::npos) << c.name;
+    }
+    EXPECT_NE(help.find("--speak"), std::string::npos);
+
+    // A wrong option: the usage goes to standard error, exit code 2.
+    fs::remove(out);
+    sim = start_child({KIVRO_SIM_PATH, "--no-such-option"}, {.out_file = out, .err_file = err});
+    EXPECT_EQ(wait_for_sim(20s), 2);
+    EXPECT_EQ(read_text(out), "");
+}
+
+// While it waits for the next line the device keeps the link alive, far
+// beyond the PC's receive limit of about 4 s.
+TEST_F(SimulatorProgram, APauseBetweenTypedCommandsKeepsTheLinkUp) {
+    const std::string pty = start_sim({"-"});
+    ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << read_text(dir / "sim.out");
+    write_settings_for(pty);
+    start_program(dir.string());
+    write_to_sim("connect 30000\n");
+    ASSERT_TRUE(wait_for_status("Verbindung aktiv", 1));
+
+    std::this_thread::sleep_for(10s);
+    write_to_sim(std::string("chord thumb+V\nexpect \"") + kVersionText + "\"\nquit\n");
+    EXPECT_EQ(wait_for_sim(60s), 0);
+    EXPECT_EQ(status_count("PC wartet"), 0u) << read_text(dir / "status.log");
+    EXPECT_EQ(status_count("Verbindung aktiv"), 1u);
+    EXPECT_EQ(interrupt_program(), 0);
+    EXPECT_EQ(program_said(), std::vector<std::string>{"kivrolink: Verbindung aktiv"});
+}
+
+// --speak hands each text to espeak-ng with the German voice, in the order the
+// device received them; here a stand-in espeak-ng writes down what it got.
+TEST_F(SimulatorProgram, SpeakSaysEveryTextWithTheGermanVoice) {
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "espeak-ng") << "#!/bin/sh\nprintf '%s|' \"$@\" >> '" << (dir / "spoken").string()
+                                     << "'\necho >> '" << (dir / "spoken").string() << "'\n";
+    fs::permissions(bin / "espeak-ng", fs::perms::owner_all);
+    std::ofstream(dir / "device.kvs") << "connect 30000\nchord thumb+V\nexpect \"" << kVersionText
+                                      << "\"\nexpect \"..Einstellungen. com \"\nexpect-number 1\nquit\n";
+    const std::string path = bin.string() + ":" + std::getenv("PATH");
+    const std::string pty = start_sim({"--speak", (dir / "device.kvs").string()}, {"PATH=" + path});
+    ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << read_text(dir / "sim.out");
+    write_settings_for(pty);
+    start_program(dir.string());
+    EXPECT_EQ(wait_for_sim(60s), 0);
+    const std::vector<std::string> said = lines_of(read_text(dir / "spoken"));
+    ASSERT_GE(said.size(), 5u) << read_text(dir / "spoken");
+    EXPECT_EQ(said[0], std::string("-v|de|--|") + kVersionText + "|");
+    EXPECT_EQ(said[1], "-v|de|--|..Einstellungen. com |");
+    EXPECT_EQ(said[2], "-v|de|--|1|");
+    // The terminal still shows every text.
+    EXPECT_NE(read_text(dir / "sim.out").find(std::string("spricht: ") + kVersionText), std::string::npos);
+    EXPECT_EQ(count_of(read_text(dir / "sim.out"), "spricht"), said.size());
+}
+
+}  // namespace
+}  // namespace kivro::test
