@@ -126,9 +126,10 @@ struct World {
     NullBars bars;
     InstantDevice port;
     settings::Options options;
-    link::LinkState state;
+    link::StopRequest stop;
     link::Zeitsteuerung zeit{pump, clock};
-    link::Serialcomm comm{port, zeit, options, state};
+    link::ByteLine line{port, zeit, stop};
+    link::Serialcomm comm{line, options};
     speech::Sprachausgabe speech{comm, bars};
     std::unique_ptr<platform::fs::FsDriveList> drives;
     std::unique_ptr<platform::fs::FsFolderList> folders;
@@ -143,8 +144,7 @@ struct World {
         bench::fill_with_empty_files(big, g_files);
         volumes.list = {root};
         options.sw_hs = true;
-        state.link_active = true;
-        comm.last_was_send = true;  // as after the connection handshake
+        comm.assume_connected(true);  // as after the connection handshake
         drives = std::make_unique<platform::fs::FsDriveList>(volumes, root);
         folders = std::make_unique<platform::fs::FsFolderList>(*drives, root);
         files = std::make_unique<platform::fs::FsFileList>(root);
@@ -161,7 +161,7 @@ struct World {
     void key(std::string_view chord) {
         const auto c = sim::parse_chord(chord);
         browser->dispatch_command(browser::KeyCommand{c.code, c.flags, c.extra});
-        if (!state.link_active) std::abort();  // the instant device never fails
+        if (!comm.link_active()) std::abort();  // the instant device never fails
     }
     // The device in the file list on entry i, nothing typed, no mask.
     void stand_on_file(int i) {

@@ -14,20 +14,9 @@
 
 #include "platform/posix/system_clock.h"
 #include "sim/poll_pump.h"
-#include "sim/poll_serial_port.h"
-#include "speech/sprachausgabe.h"
 #include "transfer/document_files.h"
 
-namespace {
-
 using namespace kivro;
-
-class NoBars : public platform::StatusBars {
-public:
-    void set_panel_text(platform::Bar, int, const std::string&) override {}
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -45,14 +34,10 @@ int main(int argc, char** argv) {
     // The program's surroundings without a device: nothing is spoken.
     sim::PollPump pump;
     platform::posix::SystemClock clock;
-    link::LinkState state;
+    link::StopRequest stop;
     link::Zeitsteuerung zeit(pump, clock);
     pump.set_tick_handler([&] { zeit.on_tick(); });
-    sim::PollSerialPort port(pump, "/nonexistent");
-    link::Serialcomm comm(port, zeit, opt, state);
-    NoBars bars;
-    speech::Sprachausgabe speech(comm, bars);
-    transfer::DocumentFiles docs(speech);
+    transfer::DocumentFiles docs(transfer::ScanContext{zeit, opt, stop}, {});
 
     double best = 1e9;
     transfer::FileCheck r;

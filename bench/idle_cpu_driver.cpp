@@ -76,16 +76,17 @@ int main(int argc, char** argv) {
     platform::posix::SystemClock clock;
     settings::Options opt;
     opt.sw_hs = !hw;
-    link::LinkState state;
+    link::StopRequest stop;
     link::Zeitsteuerung zeit(pump, clock);
     sim::PollSerialPort port(pump, silent_device->slave_path());
     if (port.open() != 0) {
         std::fprintf(stderr, "idle_cpu_driver: %s\n", port.last_error_text().c_str());
         return 2;
     }
-    link::Serialcomm comm(port, zeit, opt, state);
+    link::ByteLine line(port, zeit, stop);
+    link::Serialcomm comm(line, opt);
     CountingHost host;
-    link::MainLoop loop(comm, host);
+    link::MainLoop loop(comm, stop, pump, host);
 
     const auto t0 = Clock::now();
     const double cpu0 = cpu_seconds();
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
         longest_tick_gap_ms = std::max(longest_tick_gap_ms, ms_between(last_tick, now));
         last_tick = now;
         zeit.on_tick();
-        if (now >= end) state.quit_flag = true;
+        if (now >= end) stop.quit_flag = true;
     });
     loop.run();
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();

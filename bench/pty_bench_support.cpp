@@ -46,9 +46,7 @@ std::unique_ptr<PtyCore> PtyCore::create(const char* program) {
 }
 
 bool PtyCore::connect() {
-    if (loop.connect_device() != 5) return false;
-    state.link_active = true;
-    return true;
+    return comm.connect_device() == link::Connection::Connected;
 }
 
 }  // namespace kivro::bench

@@ -16,6 +16,7 @@
 #include "sim/poll_serial_port.h"
 #include "sim/pty_link.h"
 #include "speech/sprachausgabe.h"
+#include "transfer/transfer_context.h"
 
 namespace kivro::bench {
 
@@ -55,14 +56,14 @@ public:
     sim::PollPump pump;
     platform::posix::SystemClock clock;
     settings::Options opt;
-    link::LinkState state;
+    link::StopRequest stop;
     link::Zeitsteuerung zeit{pump, clock};
     sim::PollSerialPort port;
-    link::Serialcomm comm{port, zeit, opt, state};
-    link::MainLoopHost no_host;
-    link::MainLoop loop{comm, no_host};
+    link::ByteLine line{port, zeit, stop};
+    link::Serialcomm comm{line, opt};
     NoBars bars;
     speech::Sprachausgabe speech{comm, bars};
+    transfer::TransferContext context{comm, speech, zeit, opt, stop};
 
 private:
     explicit PtyCore(std::unique_ptr<sim::PtyLink> link);

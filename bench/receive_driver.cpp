@@ -94,7 +94,7 @@ LinkRun run_link(const std::string& device_file, std::int64_t n, const std::stri
     if (!pc) return run;
     link::Serialcomm& comm = pc->comm;
     FolderOnlyList files(folder);
-    transfer::DateiEmpfang empfang(comm, pc->speech, files);
+    transfer::DateiEmpfang empfang(pc->context, files);
 
     sim::DocumentSendResult sent;
     std::thread device([&] {
@@ -107,10 +107,9 @@ LinkRun run_link(const std::string& device_file, std::int64_t n, const std::stri
     int result = -1;
     if (pc->connect()) {
         const auto t0 = Clock::now();
-        if (comm.block_rcv(comm.rx_block, 2000) == link::kBlockOk) {
-            link::set_control(comm.tx_block, link::kAck);
-            if (comm.block_send(comm.tx_block, 500) == link::kBlockOk) result = empfang.rcv_file();
-        }
+        link::Block opening{};
+        if (comm.receive_acknowledged(opening, link::timeout::kIdle) == link::Outcome::Ok)
+            result = empfang.rcv_file(opening);
         run.seconds = seconds_since(t0);
     }
     device.join();

@@ -27,6 +27,7 @@
 #include "sim/device.h"
 #include "sim/device_documents_in.h"
 #include "transfer/document_files.h"
+#include "transfer/datei_senden.h"
 #include "transfer/stream_file.h"
 
 namespace {
@@ -55,8 +56,8 @@ LinkRun run_link(const std::filesystem::path& folder, const std::string& name, s
     auto pc = bench::PtyCore::create("send_driver");
     if (!pc) return run;
     link::Serialcomm& comm = pc->comm;
-    transfer::DocumentFiles docs(pc->speech);
-    transfer::DocumentStreamer streamer(pc->speech, docs);
+    transfer::DocumentFiles docs(pc->context.scan(), transfer::spoken_wait_note(pc->context));
+    transfer::DocumentStreamer streamer(pc->context, docs);
 
     sim::DocumentsIn kivro;
     kivro.free_normal = 0x7FFFFFFF;
@@ -72,9 +73,7 @@ LinkRun run_link(const std::filesystem::path& folder, const std::string& name, s
         result = streamer.stream_file(folder, name, 0);
         run.seconds = seconds_since(t0);
         // The end of the command, as the main loop sends it.
-        link::set_control(comm.tx_block, link::kReady);
-        comm.block_send(comm.tx_block, 1000);
-        comm.block_rcv(comm.rx_block, 500);
+        comm.send_acknowledged(link::control_block(link::kReady), link::timeout::kCommandDone, link::timeout::kAck);
     }
     device.join();
     run.ok = result == transfer::kStreamDone && kivro.documents.size() == 1 && kivro.documents[0].complete &&

@@ -29,8 +29,8 @@ Browser::Browser(speech::Sprachausgabe& speech, platform::StatusBars& bars, List
       options_(options),
       braille_input_on_(braille_input_on) {}
 
-void Browser::dispatch_command(const link::Block& rx_block) {
-    dispatch_command(KeyCommand{rx_block[2], rx_block[3], rx_block[4]});
+void Browser::dispatch_command(const link::Block& key_block) {
+    dispatch_command(KeyCommand{key_block[2], key_block[3], key_block[4]});
 }
 
 void Browser::dispatch_command(const KeyCommand& key) {

@@ -11,11 +11,12 @@ constexpr const char* kBrailleInputAnnouncement = "kivro wird nun als Braill ein
 KivroCore::KivroCore(PlatformBundle p)
     : platform(p),
       zeit(p.pump, p.clock),
-      comm(p.port, zeit, options, state),
-      loop(comm, *this),
+      line(p.port, zeit, stop),
+      comm(line, options),
+      loop(comm, stop, p.pump, *this),
       speech(comm, p.bars),
-      empfang(comm, speech, p.files),
-      senden(speech, p.files),
+      empfang(transfer_context(), p.files),
+      senden(transfer_context(), p.files),
       browser(speech, p.bars, {p.drives, p.folders, p.files}, options, braille_input_on),
       braille_keyboard(p.keys, [this](const std::string& text) { show_status(text); }) {
     platform.ticks.set_tick_handler([this] { zeit.on_tick(); });
@@ -34,17 +35,17 @@ bool KivroCore::open_port() {
     return false;
 }
 
+transfer::TransferContext KivroCore::transfer_context() { return {comm, speech, zeit, options, stop}; }
+
 void KivroCore::startup() {
-    state.quit_flag = false;
+    stop.quit_flag = false;
     braille_input_on = false;
     zeit.reset_clock();
-    comm.ring_reset();
+    line.ring_reset();
     platform.port.set_port_number(options.com_num);
-    platform.port.set_settings("9600,N,8,1");
+    platform.port.set_settings(link::kHandshakeSettings);
     open_port();
-    state.baud_code = 11;
-    state.link_active = false;
-    state.idle_timeout = 2000;
+    comm.end_conversation();
     browser.startup(options.startpath);
 }
 
@@ -60,22 +61,22 @@ struct CommandScope {
 };
 }  // namespace
 
-void KivroCore::dispatch_command() {
+void KivroCore::dispatch_command(const link::Block& key_block) {
     const CommandScope scope(command_depth_);
     speak_waiting_announcement();
-    browser.dispatch_command(comm.rx_block);
+    browser.dispatch_command(key_block);
     speak_waiting_announcement();  // switched on while the command ran
 }
 
 void KivroCore::speak_waiting_announcement() {
-    if (!announcement_waiting_ || !state.link_active) return;
+    if (!announcement_waiting_ || !comm.link_active()) return;
     announcement_waiting_ = false;
     speech.speak_text(kBrailleInputAnnouncement, 0);
 }
 
-int KivroCore::rcv_file(link::Serialcomm&) {
+int KivroCore::rcv_file(link::Serialcomm&, const link::Block& opening) {
     const CommandScope scope(command_depth_);
-    return empfang.rcv_file();
+    return empfang.rcv_file(opening);
 }
 void KivroCore::focus_current_list() { browser.focus_current_list(); }
 
@@ -84,7 +85,8 @@ void KivroCore::choose_port(int n) {
     options.com_num = n;
     platform.port.set_port_number(n);
     open_port();
-    state.link_active = false;
+    // Whatever stood on the old port is gone.
+    comm.end_conversation();
 }
 
 bool KivroCore::toggle_braille_input() {
@@ -100,7 +102,7 @@ bool KivroCore::toggle_braille_input() {
 }
 
 void KivroCore::abort() {
-    state.abort_flag = true;
+    stop.abort_flag = true;
     platform.port.close();
 }
 

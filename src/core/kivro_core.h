@@ -8,8 +8,10 @@
 #include "browser/browser.h"
 #include "core/platform_bundle.h"
 #include "keyboard/brailleingabe.h"
+#include "link/byte_line.h"
 #include "link/main_loop.h"
 #include "link/serialcomm.h"
+#include "link/stop_request.h"
 #include "link/zeitsteuerung.h"
 #include "settings/options.h"
 #include "speech/sprachausgabe.h"
@@ -47,7 +49,7 @@ public:
     // The folder list's folder becomes the start folder.
     void set_start_folder() { options.startpath = platform.folders.path(); }
     // Quit actions: the main loop ends and stores the settings.
-    void quit() { state.quit_flag = true; }
+    void quit() { stop.quit_flag = true; }
     // The window was closed: end at once without storing, port closed.
     void abort();
     // Set by the window: copies its placement into the options before storing.
@@ -61,16 +63,17 @@ public:
     void show_status(const std::string& text) override { speech.show_status(text); }
     void on_connected() override;
     void on_document_start() override;
-    void dispatch_command() override;
-    int rcv_file(link::Serialcomm& comm) override;
+    void dispatch_command(const link::Block& key_block) override;
+    int rcv_file(link::Serialcomm& comm, const link::Block& opening) override;
     void focus_current_list() override;
     void store_settings() override;
 
     PlatformBundle platform;
     settings::Options options;
-    link::LinkState state;
+    link::StopRequest stop;
     bool braille_input_on = false;
     link::Zeitsteuerung zeit;
+    link::ByteLine line;
     link::Serialcomm comm;
     link::MainLoop loop;
     speech::Sprachausgabe speech;
@@ -80,6 +83,7 @@ public:
     keyboard::Brailleingabe braille_keyboard;
 
 private:
+    transfer::TransferContext transfer_context();
     void speak_waiting_announcement();
 
     int command_depth_ = 0;

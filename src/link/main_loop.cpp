@@ -2,88 +2,39 @@
 
 namespace kivro::link {
 
-int MainLoopHost::rcv_file(Serialcomm& comm) {
-    set_control(comm.tx_block, kRefusalReply);
-    return comm.block_send(comm.tx_block, 500) == kBlockOk ? 1 : 2;
+int MainLoopHost::rcv_file(Serialcomm& comm, const Block&) {
+    return comm.send(control_block(kRefusalReply), timeout::kBlockOut) == Outcome::Ok ? 1 : 2;
 }
 
-const char* MainLoop::settings_for_baud_code(std::uint8_t code) {
-    switch (code) {
-        case 8: return "19200,N,8,1";
-        case 11: return "115200,N,8,1";
-        default: return "9600,N,8,1";
-    }
-}
-
-int MainLoop::connect_device() {
-    LinkState& st = comm_.state();
-    auto& port = comm_.port();
-    port.set_settings("9600,N,8,1");
-    comm_.ring_reset();
-
-    comm_.send_byte(165);
-    if (comm_.get_byte(1000) != 165) return 0;
-
-    const std::uint8_t handshake = comm_.options().sw_hs ? 167 : 166;
-    comm_.send_byte(handshake);
-    if (comm_.get_byte(1000) != handshake) return 1;
-
-    comm_.send_byte(st.baud_code);
-    if (comm_.get_byte(1000) != st.baud_code) return 2;
-
-    port.set_settings(settings_for_baud_code(st.baud_code));
-
-    comm_.zeit().wait_seconds(0.05);
-    comm_.send_byte(kReadyByte);
-    comm_.last_was_send = false;
-    comm_.rx_block[0] = 0;
-    comm_.rx_block[1] = 0;
-
-    if (comm_.block_rcv(comm_.rx_block, 1000) != kBlockOk || !is_control(comm_.rx_block, kReady)) return 3;
-
-    set_control(comm_.tx_block, kReady);
-    if (comm_.block_send(comm_.tx_block, 1500) != kBlockOk) return 4;
-    return 5;
-}
-
-void MainLoop::handle_block() {
-    LinkState& st = comm_.state();
-    const Block& rx = comm_.rx_block;
-    if (is_control(rx, kReady)) return;
-    if (is_control(rx, kLongWait)) {
-        st.idle_timeout = 20000;
+void MainLoop::handle_block(const Block& block) {
+    if (is_control(block, kLongWait)) {
+        idle_timeout_ = timeout::kLongWait;
         return;
     }
-    if (rx[0] != 0) return;
-    if (rx[1] == 1) {
+    if (is_data(block, block_type::kDocumentOpening)) {
         host_.on_document_start();
-        if (host_.rcv_file(comm_) != 0) st.link_active = false;
+        if (host_.rcv_file(comm_, block) != 0) comm_.end_conversation();
         return;
     }
-    if (rx[1] == 11) {
-        host_.dispatch_command();
+    if (is_data(block, block_type::kKeyCommand)) {
+        host_.dispatch_command(block);
         // The command is finished: tell the device, which acknowledges.
-        set_control(comm_.tx_block, kReady);
-        bool ok = comm_.block_send(comm_.tx_block, 1000) == kBlockOk;
-        ok = ok && comm_.block_rcv(comm_.rx_block, 500) == kBlockOk && is_control(comm_.rx_block, kAck);
-        if (!ok) st.link_active = false;
+        comm_.send_acknowledged(control_block(kReady), timeout::kCommandDone, timeout::kAck);
     }
+    // A ready block only keeps the link alive; other blocks are ignored.
 }
 
 void MainLoop::receive_loop() {
-    LinkState& st = comm_.state();
-    while (st.link_active && !st.stopping()) {
-        const int r = comm_.block_rcv(comm_.rx_block, st.idle_timeout);
-        if (st.idle_timeout > 2000) st.idle_timeout = 2000;
-        if (r != kBlockOk) {
-            st.link_active = false;
-            continue;
-        }
-        set_control(comm_.tx_block, kAck);
-        switch (comm_.block_send(comm_.tx_block, 500)) {
-            case kBlockOk: handle_block(); break;
-            case kBlockTimeout: st.link_active = false; break;
-            default: st.quit_flag = true; break;
+    while (comm_.link_active() && !stop_.stopping()) {
+        Block block{};
+        const Outcome received = comm_.receive(block, idle_timeout_);
+        // A long wait extends only the one receive after it.
+        idle_timeout_ = timeout::kIdle;
+        if (received != Outcome::Ok) continue;
+        switch (comm_.send(control_block(kAck), timeout::kBlockOut)) {
+            case Outcome::Ok: handle_block(block); break;
+            case Outcome::Quit: stop_.quit_flag = true; break;
+            default: break;
         }
     }
 }
@@ -91,24 +42,23 @@ void MainLoop::receive_loop() {
 void MainLoop::run() {
     if (running_) return;
     running_ = true;
-    LinkState& st = comm_.state();
+    idle_timeout_ = timeout::kIdle;
     host_.focus_current_list();
-    while (!st.stopping()) {
-        if (!comm_.port().is_open()) {
-            comm_.zeit().pump().wait_events();
+    while (!stop_.stopping()) {
+        if (!comm_.port_open()) {
+            pump_.wait_events();
             continue;
         }
-        if (connect_device() == 5) {
-            st.link_active = true;
+        if (comm_.connect_device() == Connection::Connected) {
             host_.on_connected();
             host_.show_status("Verbindung aktiv");
             receive_loop();
-        } else if (!st.stopping()) {
+        } else if (!stop_.stopping()) {
             host_.show_status("PC wartet");
         }
     }
-    st.link_active = false;
-    if (!st.abort_flag) host_.store_settings();
+    comm_.end_conversation();
+    if (!stop_.abort_flag) host_.store_settings();
     running_ = false;
 }
 

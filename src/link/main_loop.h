@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/serialcomm.h"
+#include "link/stop_request.h"
 
 namespace kivro::link {
 
@@ -17,11 +18,12 @@ public:
     virtual void on_connected() {}
     // A document opening block arrived: the browser sets last_command to 1.
     virtual void on_document_start() {}
-    // A key command is in rx_block.
-    virtual void dispatch_command() {}
-    // A document opening block is in rx_block. 0: stored and the link is in
-    // order; anything else ends the connection. Without reception, refuse it.
-    virtual int rcv_file(Serialcomm& comm);
+    // A key command block arrived and was acknowledged.
+    virtual void dispatch_command(const Block& /*key_block*/) {}
+    // A document opening block arrived and was acknowledged. 0: stored and the
+    // link is in order; anything else ends the connection. Without reception,
+    // refuse it.
+    virtual int rcv_file(Serialcomm& comm, const Block& opening);
     virtual void focus_current_list() {}
     // The main loop ends because the user quit.
     virtual void store_settings() {}
@@ -29,24 +31,25 @@ public:
 
 class MainLoop {
 public:
-    MainLoop(Serialcomm& comm, MainLoopHost& host) : comm_(comm), host_(host) {}
+    MainLoop(Serialcomm& comm, StopRequest& stop, platform::EventPump& pump, MainLoopHost& host)
+        : comm_(comm), stop_(stop), pump_(pump), host_(host) {}
 
-    // The connection handshake: the number of the step that failed (0 to 4),
-    // or 5 when connected.
-    int connect_device();
-    void handle_block();
+    void handle_block(const Block& block);
     // Runs until quit_flag (then stores the settings) or abort_flag (then not).
     // Returns at once when it is already running.
     void run();
     bool running() const { return running_; }
-
-    static const char* settings_for_baud_code(std::uint8_t code);
+    // The limit for the device's next block.
+    Timeout idle_timeout() const { return idle_timeout_; }
 
 private:
     void receive_loop();
 
     Serialcomm& comm_;
+    StopRequest& stop_;
+    platform::EventPump& pump_;
     MainLoopHost& host_;
+    Timeout idle_timeout_ = timeout::kIdle;
     bool running_ = false;
 };
 

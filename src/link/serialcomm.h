@@ -1,84 +1,89 @@
 #pragma once
-// Bytes and blocks over the serial port: the receive ring, stop-and-wait
-// confirmation of every byte (an echo in software handshake, an RTS toggle in
-// hardware handshake) and the CRC of data blocks.
+// The channel to the device: blocks over the byte line, every byte confirmed
+// by the receiver before the next one goes (an echo in software handshake, an
+// RTS/CTS toggle in hardware handshake), data blocks checked by their CRC; the
+// connection handshake; and whether the link stands.
+//
+// Every other part of the program talks to the device through the exchanges
+// below. Each names its time limit and reports a typed outcome; when one
+// fails, the channel marks the link lost (unless the caller asked to keep it),
+// and the session then goes back to the connection handshake. No one else
+// decides that the link is lost.
 #include <cstdint>
 
-#include "link/block.h"
+#include "link/byte_line.h"
 #include "link/crc16.h"
-#include "link/link_state.h"
-#include "link/zeitsteuerung.h"
-#include "platform/serial_port.h"
+#include "link/protocol.h"
 #include "settings/options.h"
 
 namespace kivro::link {
 
 class Serialcomm {
 public:
-    static constexpr int kRingSize = 11;  // holds at most 10 unread bytes
+    // The handshake mode (software or hardware) is read from `opt` afresh for
+    // every block.
+    Serialcomm(ByteLine& line, const settings::Options& opt);
+    Serialcomm(const Serialcomm&) = delete;
+    Serialcomm& operator=(const Serialcomm&) = delete;
 
-    Serialcomm(platform::SerialPort& port, Zeitsteuerung& zeit, const settings::Options& opt,
-               LinkState& state);
+    // --- The connection ------------------------------------------------------
+    // The connection handshake: hello, handshake mode and speed code, each
+    // echoed by the device; then the line at that speed, the ready byte, the
+    // device's ready block and the PC's. Afterwards the link stands, or the
+    // result names the step that failed.
+    Connection connect_device();
+    bool link_active() const { return link_active_; }
+    // No port under the link (it did not open): nothing to connect to.
+    bool port_open() const { return line_.port_open(); }
+    // The conversation is over; the next one starts with the connection
+    // handshake. At start, after a port change, and when the session ends it
+    // (a document that was not stored).
+    void end_conversation() { link_active_ = false; }
 
-    platform::SerialPort& port() { return port_; }
-    Zeitsteuerung& zeit() { return zeit_; }
-    LinkState& state() { return state_; }
-    const settings::Options& options() const { return opt_; }
+    // --- Exchanges ---------------------------------------------------------
+    // One block to the device; the CRC of a data block is added here.
+    Outcome send(const Block& block, Timeout t, OnFailure f = OnFailure::LoseLink);
+    // One block from the device: a control block after 2 bytes, a data block
+    // after 68 with a good CRC. On failure the bytes received so far stay in
+    // `block`.
+    Outcome receive(Block& block, Timeout t, OnFailure f = OnFailure::LoseLink);
+    // The device's ack block; any other block is Lost.
+    Outcome await_ack(Timeout t, OnFailure f = OnFailure::LoseLink);
+    // A block out, then the device's ack block.
+    Outcome send_acknowledged(const Block& block, Timeout out, Timeout ack, OnFailure f = OnFailure::LoseLink);
+    // A block from the device, then the PC's ack block.
+    Outcome receive_acknowledged(Block& block, Timeout t, OnFailure f = OnFailure::LoseLink);
+    // A request acknowledged by the device, then its reply (whatever it is: the
+    // caller looks at it).
+    Outcome request(const Block& out, Block& reply, Timeout reply_within, OnFailure f = OnFailure::LoseLink);
 
-    // Receive ring.
-    static int ring_next(int i) { return i == kRingSize - 1 ? 0 : i + 1; }
-    void ring_put(std::uint8_t b);
-    void ring_reset();
-    bool ring_empty() const { return ring_tail_ == ring_head_; }
-    bool ring_full() const { return ring_next(ring_head_) == ring_tail_; }
-    int ring_head() const { return ring_head_; }
-    int ring_tail() const { return ring_tail_; }
-
-    // The port's receive event: moves received bytes into the ring while it has
-    // room. Bytes that do not fit stay in the port's own buffer until get_byte
-    // makes room, so none is ever lost.
-    void on_receive_event();
-
-    // The next received byte, or 0 when `limit` clock units passed first (then
-    // rx_timed_out() is true) or when the program is quitting.
-    std::uint8_t get_byte(std::int64_t limit);
-    bool rx_timed_out() const { return rx_timed_out_; }
-    void send_byte(std::uint8_t b);
-
-    // The CRC register kept between calls: update=false resets it and returns 0.
-    std::uint16_t block_crc(bool update, std::uint8_t b);
-
-    // 0 sent and confirmed; 1 time-out, wrong echo or wrong ready byte; 2 quit.
-    int block_send(Block& block, std::int32_t t);
-    // 0 complete (data block with good CRC); 1 time-out; 2 checksum error.
-    int block_rcv(Block& block, std::int32_t t);
-    static void block_clear(Block& block) {
-        for (std::size_t i = 0; i < kDataBlockLength; ++i) block[i] = 0;
+    // --- Where a conversation stands ----------------------------------------
+    // True when the last block operation was a send in software handshake: the
+    // ready byte 14 goes only when the direction of the block traffic changes.
+    bool last_was_send() const { return last_was_send_; }
+    // For tests and benchmarks that start in the middle of a conversation,
+    // without the handshake: the link stands, and the last block went the
+    // given way.
+    void assume_connected(bool last_was_send) {
+        link_active_ = true;
+        last_was_send_ = last_was_send;
     }
-
-    bool last_was_send = false;
-    Block rx_block{};
-    Block tx_block{};
+    void assume_last_was_send(bool last_was_send) { last_was_send_ = last_was_send; }
 
 private:
-    enum class Wait { Got, TimedOut, Quit };
-    // Waits for one byte for block_send, against the limit of the whole block.
-    Wait await_byte(std::int64_t start, std::int64_t limit, std::uint8_t& out);
-    Wait await_cts_change(std::int64_t start, std::int64_t limit, bool from);
+    // The block operations themselves; they leave the link state alone.
+    Outcome block_send(const Block& block, Timeout t);
+    Outcome block_rcv(Block& block, Timeout t);
+    Outcome settle(Outcome o, OnFailure f);
+    // Sends byte i of `block` and feeds the CRC; at byte 65 the CRC goes into
+    // bytes 66 and 67, which are sent next.
     void send_and_feed(Block& block, std::size_t i);
-    bool take_from_ring(std::uint8_t& b);
 
-    platform::SerialPort& port_;
-    Zeitsteuerung& zeit_;
+    ByteLine& line_;
     const settings::Options& opt_;
-    LinkState& state_;
-
-    std::uint8_t rx_ring_[kRingSize] = {};
-    int ring_head_ = 0;
-    int ring_tail_ = 0;
-    bool rx_timed_out_ = false;
-    bool rx_cut_short_ = false;  // the last get_byte ended because the program is quitting
     Crc16 crc_;
+    bool link_active_ = false;
+    bool last_was_send_ = false;
 };
 
 }  // namespace kivro::link

@@ -5,34 +5,30 @@
 
 namespace kivro::speech {
 
-Sprachausgabe::Sprachausgabe(link::Serialcomm& comm, platform::StatusBars& bars) : comm_(comm), bars_(bars) {}
+Sprachausgabe::Sprachausgabe(link::Serialcomm& channel, platform::StatusBars& bars)
+    : channel_(channel), bars_(bars) {}
 
 void Sprachausgabe::speak_text(std::string_view text, int level) {
-    link::Block block{};
-    block[1] = static_cast<std::uint8_t>(level < 4 ? 6 + level : 9);
+    link::Block block = link::data_block(
+        static_cast<std::uint8_t>(level < 4 ? link::block_type::kSpeech + level : link::block_type::kSpeechLast));
     const std::string cp = charset::utf8_to_cp1252(text);
-    for (std::size_t i = 0; i < cp.size() && i < 64; ++i)
-        block[2 + i] = charset::ansi_to_device(static_cast<std::uint8_t>(cp[i]));
+    for (std::size_t i = 0; i < cp.size() && i < link::kPayloadSize; ++i)
+        block[link::kPayloadFirst + i] = charset::ansi_to_device(static_cast<std::uint8_t>(cp[i]));
     send_speech_block(block);
 }
 
 void Sprachausgabe::speak_number(std::int32_t value, std::uint8_t b) {
-    link::Block block{};
-    block[1] = 15;
+    link::Block block = link::data_block(link::block_type::kNumber);
     const auto u = static_cast<std::uint32_t>(value);
     for (int k = 0; k < 4; ++k) block[2 + k] = static_cast<std::uint8_t>(u >> (8 * k));
     block[6] = b;
     send_speech_block(block);
 }
 
-void Sprachausgabe::send_speech_block(link::Block& block) {
-    link::Block answer{};
-    bool ok = comm_.block_send(block, 500) == link::kBlockOk;
-    // Taken by the device...
-    ok = ok && comm_.block_rcv(answer, 1000) == link::kBlockOk && link::is_control(answer, link::kAck);
-    // ...and spoken.
-    ok = ok && comm_.block_rcv(answer, 20000) == link::kBlockOk && link::is_control(answer, link::kAck);
-    if (!ok) comm_.state().link_active = false;
+void Sprachausgabe::send_speech_block(const link::Block& block) {
+    // Taken by the device, then spoken.
+    if (channel_.send_acknowledged(block, link::timeout::kBlockOut, link::timeout::kSpeechTaken) == link::Outcome::Ok)
+        channel_.await_ack(link::timeout::kSpeechSpoken);
 }
 
 void Sprachausgabe::speak_file_count(std::int32_t n) {

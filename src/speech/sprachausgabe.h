@@ -13,13 +13,13 @@ namespace kivro::speech {
 
 class Sprachausgabe {
 public:
-    Sprachausgabe(link::Serialcomm& comm, platform::StatusBars& bars);
+    Sprachausgabe(link::Serialcomm& channel, platform::StatusBars& bars);
 
     void speak_text(std::string_view text, int level);
     void speak_number(std::int32_t value, std::uint8_t b);
-    // Clears link_active when the device does not take the block or does not
-    // report the end of speech in time.
-    void send_speech_block(link::Block& block);
+    // The link is lost when the device does not take the block or does not
+    // report the end of speech in time; the caller goes on regardless.
+    void send_speech_block(const link::Block& block);
 
     // Wide enough for any folder: a count past 32767 is spoken as it is.
     void speak_file_count(std::int32_t n);
@@ -28,10 +28,8 @@ public:
     // "Status: " + text in the third panel of the lower status bar.
     void show_status(std::string_view text);
 
-    link::Serialcomm& comm() { return comm_; }
-
 private:
-    link::Serialcomm& comm_;
+    link::Serialcomm& channel_;
     platform::StatusBars& bars_;
 };
 

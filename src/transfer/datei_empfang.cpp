@@ -15,11 +15,9 @@ namespace {
 
 using platform::posix::RenameResult;
 
-constexpr std::uint8_t kInfoBlock = 2;
-constexpr std::uint8_t kMoreText = 3;
 constexpr int kLastSuffix = 32767;
-constexpr std::size_t kPayloadFirst = 2;
-constexpr std::size_t kPayloadEnd = 66;
+using link::kPayloadEnd;
+using link::kPayloadFirst;
 
 std::span<const std::uint8_t> payload(const link::Block& b) {
     // A control block carries no text.
@@ -57,22 +55,14 @@ struct DateiEmpfang::Reception {
     }
 };
 
-DateiEmpfang::DateiEmpfang(link::Serialcomm& comm, speech::Sprachausgabe& speech, platform::FileList& files)
-    : comm_(comm), speech_(speech), files_(files) {
+DateiEmpfang::DateiEmpfang(const TransferContext& ctx, platform::FileList& files) : ctx_(ctx), files_(files) {
     rename_step = [](int dir, const std::string& from, const std::string& to) {
         return platform::posix::rename_noreplace(dir, from, dir, to);
     };
 }
 
-bool DateiEmpfang::receive_and_ack() {
-    if (comm_.block_rcv(comm_.rx_block, 1000) != link::kBlockOk) return false;
-    link::set_control(comm_.tx_block, link::kAck);
-    return comm_.block_send(comm_.tx_block, 500) == link::kBlockOk;
-}
-
 int DateiEmpfang::link_failure(Reception& r) {
     // The temporary files stay as they are; the next reception deletes them.
-    comm_.state().link_active = false;
     r.close_files();
     return kRcvLinkFailed;
 }
@@ -84,20 +74,18 @@ int DateiEmpfang::refuse(Reception& r) {
         r.folder.remove_file(std::string(kTempText));
         r.folder.remove_file(std::string(kTempInfo));
     }
-    link::set_control(comm_.tx_block, link::kRefusalReply);
-    if (comm_.block_send(comm_.tx_block, 500) == link::kBlockOk) return kRcvRefused;
-    comm_.state().link_active = false;
+    if (ctx_.channel.send(link::control_block(link::kRefusalReply), link::timeout::kBlockOut) == link::Outcome::Ok)
+        return kRcvRefused;
     return kRcvLinkFailed;
 }
 
-int DateiEmpfang::rcv_file() {
-    const link::Block& rx = comm_.rx_block;
-    const std::int32_t announced = bytes_to_int32(&rx[kPayloadFirst]);
-    std::int32_t info_left = (rx[7] * 32 + rx[6]) * 8;
+int DateiEmpfang::rcv_file(const link::Block& opening) {
+    const std::int32_t announced = bytes_to_int32(&opening[kPayloadFirst]);
+    std::int32_t info_left = (opening[7] * 32 + opening[6]) * 8;
     std::uint8_t header[kHeaderSize];
-    for (std::size_t k = 0; k < kHeaderSize; ++k) header[k] = rx[kPayloadFirst + k];
+    for (std::size_t k = 0; k < kHeaderSize; ++k) header[k] = opening[kPayloadFirst + k];
 
-    const auto& opt = comm_.options();
+    const auto& opt = ctx_.options;
     Reception r(opt.switch_binary, opt.switch_ansi);
     r.text_out.reserve(4 * (kPayloadEnd - kPayloadFirst));
 
@@ -115,37 +103,41 @@ int DateiEmpfang::rcv_file() {
         return refuse(r);
     }
 
-    link::set_control(comm_.tx_block, link::kReadyReply);
-    if (comm_.block_send(comm_.tx_block, 500) != link::kBlockOk) return link_failure(r);
+    if (ctx_.channel.send(link::control_block(link::kReadyReply), link::timeout::kBlockOut) != link::Outcome::Ok)
+        return link_failure(r);
 
     // Information blocks come first; a surplus beyond the announced size is dropped.
+    link::Block block{};
+    auto receive_next = [&] {
+        return ctx_.channel.receive_acknowledged(block, link::timeout::kDocumentBlock) == link::Outcome::Ok;
+    };
     for (;;) {
-        if (!receive_and_ack()) return link_failure(r);
-        if (link::is_control_block(rx) || rx[1] != kInfoBlock) break;
+        if (!receive_next()) return link_failure(r);
+        if (link::is_control_block(block) || block[1] != link::block_type::kInfo) break;
         const std::int32_t n = std::min<std::int32_t>(info_left, kPayloadEnd - kPayloadFirst);
-        if (n > 0 && !r.write_failed && !r.info.write(&rx[kPayloadFirst], static_cast<std::size_t>(n)))
+        if (n > 0 && !r.write_failed && !r.info.write(&block[kPayloadFirst], static_cast<std::size_t>(n)))
             r.write_failed = true;
         info_left -= n;
     }
 
     // The first text block: it also gives the document its name.
     r.remaining = announced;
-    r.name = name_from_text(payload(rx), announced);
-    speech_.show_status("empfangen: 0%");
+    r.name = name_from_text(payload(block), announced);
+    ctx_.speech.show_status("empfangen: 0%");
     int last = 0;
     while (r.remaining > 0) {
-        store_text_block(r);
-        if (link::is_control_block(rx) || rx[1] != kMoreText || r.remaining <= 0) break;
-        if (!receive_and_ack()) return link_failure(r);
+        store_text_block(r, block);
+        if (link::is_control_block(block) || block[1] != link::block_type::kText || r.remaining <= 0) break;
+        if (!receive_next()) return link_failure(r);
         const int p = percent_of(static_cast<std::int64_t>(announced) - r.remaining, announced);
-        if (p != last) speech_.show_status("empfangen: " + std::to_string(p) + "%");
+        if (p != last) ctx_.speech.show_status("empfangen: " + std::to_string(p) + "%");
         last = p;
     }
     return finish(r);
 }
 
-void DateiEmpfang::store_text_block(Reception& r) {
-    for (const std::uint8_t b : payload(comm_.rx_block)) {
+void DateiEmpfang::store_text_block(Reception& r, const link::Block& block) {
+    for (const std::uint8_t b : payload(block)) {
         if (r.remaining <= 0) break;
         --r.remaining;
         r.conv.feed(b, r.text_out, r.marker_out);
@@ -192,7 +184,7 @@ int DateiEmpfang::finish(Reception& r) {
         return refuse(r);
     }
 
-    speech_.show_status("fertig");
+    ctx_.speech.show_status("fertig");
     files_.refresh();
     return kRcvStored;
 }

@@ -8,24 +8,23 @@
 #include <functional>
 #include <string>
 
-#include "link/serialcomm.h"
 #include "platform/list_controls.h"
 #include "platform/posix/rename_noreplace.h"
-#include "speech/sprachausgabe.h"
+#include "transfer/transfer_context.h"
 
 namespace kivro::transfer {
 
 // Results of rcv_file.
 inline constexpr int kRcvStored = 0;      // stored, the link is in order
 inline constexpr int kRcvRefused = 1;     // the device got the refusal reply
-inline constexpr int kRcvLinkFailed = 2;  // the link failed (link_active is false)
+inline constexpr int kRcvLinkFailed = 2;  // the link failed and is marked lost
 
 class DateiEmpfang {
 public:
-    DateiEmpfang(link::Serialcomm& comm, speech::Sprachausgabe& speech, platform::FileList& files);
+    DateiEmpfang(const TransferContext& ctx, platform::FileList& files);
 
-    // The opening block is in rx_block and has been acknowledged.
-    int rcv_file();
+    // `opening`: the document's opening block, already acknowledged.
+    int rcv_file(const link::Block& opening);
 
     // Gives one temporary file its final name in the reception's folder,
     // never replacing a file. Tests put their own step in between.
@@ -36,16 +35,14 @@ public:
 private:
     struct Reception;
 
-    bool receive_and_ack();
-    // Takes the text of the block in rx_block (while announced bytes remain)
-    // into the two files.
-    void store_text_block(Reception& r);
+    // Takes the text of `block` (while announced bytes remain) into the two
+    // files.
+    void store_text_block(Reception& r, const link::Block& block);
     int finish(Reception& r);
     int refuse(Reception& r);
     int link_failure(Reception& r);
 
-    link::Serialcomm& comm_;
-    speech::Sprachausgabe& speech_;
+    TransferContext ctx_;
     platform::FileList& files_;
 };
 

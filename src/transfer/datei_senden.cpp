@@ -7,12 +7,21 @@
 
 namespace kivro::transfer {
 
-DateiSenden::DateiSenden(speech::Sprachausgabe& speech, platform::FileList& files)
-    : speech_(speech), comm_(speech.comm()), files_(files), docs_(speech), streamer_(speech, docs_) {}
+std::function<void()> spoken_wait_note(const TransferContext& ctx) {
+    return [ctx] {
+        if (ctx.channel.link_active()) ctx.speech.speak_text("bitte warten", 0);
+    };
+}
+
+DateiSenden::DateiSenden(const TransferContext& ctx, platform::FileList& files)
+    : ctx_(ctx),
+      files_(files),
+      docs_(ctx.scan(), spoken_wait_note(ctx)),
+      streamer_(ctx, docs_) {}
 
 void DateiSenden::say_number(std::int64_t n) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    speech_.speak_number(static_cast<std::int32_t>(std::clamp<std::int64_t>(n, -kMax, kMax)), 0);
+    ctx_.speech.speak_number(static_cast<std::int32_t>(std::clamp<std::int64_t>(n, -kMax, kMax)), 0);
 }
 
 int DateiSenden::count_marked() const {
@@ -29,14 +38,13 @@ int DateiSenden::mark_current_file() {
 }
 
 bool DateiSenden::query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& v) {
-    link::Block& tx = comm_.tx_block;
-    link::Block& rx = comm_.rx_block;
-    link::Serialcomm::block_clear(tx);
-    tx[1] = kMemoryQuery;
-    if (comm_.block_send(tx, 500) != link::kBlockOk) return false;
-    if (comm_.block_rcv(rx, 500) != link::kBlockOk || !link::is_control(rx, link::kAck)) return false;
-    // The report itself is not acknowledged.
-    if (comm_.block_rcv(rx, 1000) != link::kBlockOk || rx[0] != 0 || rx[1] != kMemoryReport) return false;
+    // The report itself is not acknowledged. A failure is left to the key
+    // command's closing exchange, which finds a dead device.
+    link::Block rx{};
+    if (ctx_.channel.request(link::data_block(link::block_type::kMemoryQuery), rx, link::timeout::kMemoryReport,
+                             link::OnFailure::KeepLink) != link::Outcome::Ok ||
+        !link::is_data(rx, link::block_type::kMemoryReport))
+        return false;
     g = bytes_to_int32(&rx[2]);
     o = bytes_to_int32(&rx[6]);
     v = bytes_to_int32(&rx[10]);
@@ -54,7 +62,7 @@ int DateiSenden::send_file1(int mode) {
     for (int j = 0; j < count; ++j) {
         if (files_.selected(j)) {
             const std::string name = files_.item(j);
-            speech_.show_status("prüfen: " + name);
+            ctx_.speech.show_status("prüfen: " + name);
             const FileCheck check = docs_.check_file(folder() / name);
             if (check.kind != FileKind::Unusable) {
                 ++found;
@@ -67,8 +75,8 @@ int DateiSenden::send_file1(int mode) {
                 }
             }
         }
-        comm_.zeit().pump().do_events();
-        if (comm_.state().stopping() || !comm_.state().link_active) return 2;
+        ctx_.zeit.pump().do_events();
+        if (ctx_.stop.stopping() || !ctx_.channel.link_active()) return 2;
     }
 
     std::int32_t g = 0, o = 0, v = 0;
@@ -94,8 +102,8 @@ int DateiSenden::send_file1(int mode) {
         return 1;
     }
 
-    speech_.show_status("Verbindung aktiv");
-    speech_.speak_file_count(static_cast<std::int16_t>(std::min(found, 32767)));
+    ctx_.speech.show_status("Verbindung aktiv");
+    ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(found, 32767)));
     if (found == 0) {
         say("gefunden, Menü Dateiverwaltung Empfangen");
         return 1;
@@ -106,23 +114,19 @@ int DateiSenden::send_file1(int mode) {
 }
 
 bool DateiSenden::reorganise_fixed_memory() {
-    link::Block& tx = comm_.tx_block;
-    link::Block& rx = comm_.rx_block;
-    link::set_control(tx, link::kReorganise);
-    if (comm_.block_send(tx, 500) != link::kBlockOk || comm_.block_rcv(rx, 500) != link::kBlockOk ||
-        !link::is_control(rx, link::kAck)) {
-        speech_.show_status("Übertragungsfehler");
+    if (ctx_.channel.send_acknowledged(link::control_block(link::kReorganise), link::timeout::kBlockOut,
+                                       link::timeout::kAck) != link::Outcome::Ok) {
+        ctx_.speech.show_status("Übertragungsfehler");
         say("Übertragungsfehler");
-        comm_.state().link_active = false;
         return false;
     }
-    speech_.show_status("Fixspeicher neu ordnen!");
+    ctx_.speech.show_status("Fixspeicher neu ordnen!");
     // The device reports the end with one block, whatever it holds; up to
     // about 436 s.
-    if (comm_.block_rcv(rx, 240000) != link::kBlockOk) {
-        speech_.show_status("Fixspeicher ordnen: Fehler");
+    link::Block done{};
+    if (ctx_.channel.receive(done, link::timeout::kReorganised) != link::Outcome::Ok) {
+        ctx_.speech.show_status("Fixspeicher ordnen: Fehler");
         say("Ordnen des Fixspeichers: Verbindung abgebrochen");
-        comm_.state().link_active = false;
         return false;
     }
     return true;
@@ -138,10 +142,10 @@ int DateiSenden::send_file2(int mode, bool space_flag) {
         const std::string name = files_.item(j);
         if (space_flag) {
             say("Datei");
-            speech_.parse_text(name, 0);
+            ctx_.speech.parse_text(name, 0);
             say(mode == 1 ? "speichern" : "kopieren");
         }
-        speech_.show_status("Datei " + name);
+        ctx_.speech.show_status("Datei " + name);
         const int r = streamer_.stream_file(folder(), name, mode);
         if (r == kStreamNotTaken) {
             say("zu wenig Speicher, Übertragung abgebrochen");
@@ -157,11 +161,11 @@ int DateiSenden::send_file2(int mode, bool space_flag) {
 
     const int still_marked = count_marked();
     if (sent > 1) {
-        speech_.speak_file_count(static_cast<std::int16_t>(std::min(sent, 32767)));
+        ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(sent, 32767)));
         say(mode == 1 ? "gespeichert" : "kopiert");
     }
     if (still_marked > 0) {
-        speech_.speak_file_count(static_cast<std::int16_t>(std::min(still_marked, 32767)));
+        ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(still_marked, 32767)));
         say(still_marked == 1 ? "bleibt markiert" : "bleiben markiert");
     }
     say("Menü Dateiverwaltung empfangen");
@@ -169,7 +173,7 @@ int DateiSenden::send_file2(int mode, bool space_flag) {
 }
 
 void DateiSenden::announce_file_info(const std::string& name) {
-    speech_.parse_text(name, 0);
+    ctx_.speech.parse_text(name, 0);
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(folder() / name);
     if (check.kind == FileKind::Unusable) {
@@ -177,7 +181,7 @@ void DateiSenden::announce_file_info(const std::string& name) {
         return;
     }
     say("Größe");
-    speech_.speak_number(check.size, 0);
+    ctx_.speech.speak_number(check.size, 0);
     say("bait");
     if (check.kind == FileKind::Partial) say("teilweise gültige Informationsdatei gefunden");
     if (check.kind == FileKind::Document) say("gültige Informationsdatei gefunden");

@@ -6,23 +6,24 @@
 // command.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "browser/command_seams.h"
 #include "platform/list_controls.h"
-#include "speech/sprachausgabe.h"
 #include "transfer/document_files.h"
 #include "transfer/stream_file.h"
+#include "transfer/transfer_context.h"
 
 namespace kivro::transfer {
 
-// Block types of the memory exchange.
-inline constexpr std::uint8_t kMemoryQuery = 12;
-inline constexpr std::uint8_t kMemoryReport = 13;
+// The "bitte warten" of a long analysis, spoken while the link stands (without
+// a link every note would only run into its time-out).
+std::function<void()> spoken_wait_note(const TransferContext& ctx);
 
 class DateiSenden : public browser::SendCommands {
 public:
-    DateiSenden(speech::Sprachausgabe& speech, platform::FileList& files);
+    DateiSenden(const TransferContext& ctx, platform::FileList& files);
 
     // 0 the question was asked; 1 nothing to send or too little memory (the
     // user was told); 2 the link failed or the user quit.
@@ -43,15 +44,14 @@ public:
     DocumentFiles& documents() { return docs_; }
 
 private:
-    void say(std::string_view text) { speech_.speak_text(text, 0); }
+    void say(std::string_view text) { ctx_.speech.speak_text(text, 0); }
     void say_number(std::int64_t n);
     std::filesystem::path folder() const { return files_.path(); }
     // Asks the device for its memory: g, o, v; false when the link failed.
     bool query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& v);
     bool reorganise_fixed_memory();
 
-    speech::Sprachausgabe& speech_;
-    link::Serialcomm& comm_;
+    TransferContext ctx_;
     platform::FileList& files_;
     DocumentFiles docs_;
     DocumentStreamer streamer_;

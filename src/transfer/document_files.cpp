@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "link/zeitsteuerung.h"
 #include "transfer/device_stream.h"
@@ -33,23 +34,21 @@ std::optional<std::string> info_name_for(std::string_view file_name) {
     return std::nullopt;
 }
 
-DocumentFiles::DocumentFiles(speech::Sprachausgabe& speech, std::size_t scan_chunk)
-    : speech_(speech), scan_chunk_(scan_chunk) {}
+DocumentFiles::DocumentFiles(ScanContext ctx, std::function<void()> wait_note, std::size_t scan_chunk)
+    : ctx_(ctx), wait_note_(std::move(wait_note)), scan_chunk_(scan_chunk) {}
 
 void DocumentFiles::restart_wait_note(double seconds_ago) {
-    double t = speech_.comm().zeit().time_of_day() - seconds_ago;
+    double t = ctx_.zeit.time_of_day() - seconds_ago;
     if (t < 0) t += 86400.0;
     last_wait_note = t;
 }
 
 void DocumentFiles::keep_user_informed() {
-    link::Zeitsteuerung& zeit = speech_.comm().zeit();
-    zeit.pump().do_events();
-    const double now = zeit.time_of_day();
+    ctx_.zeit.pump().do_events();
+    const double now = ctx_.zeit.time_of_day();
     if (link::seconds_between(last_wait_note, now) < 5.0) return;
     last_wait_note = now;
-    // Without a link every note would only run into its time-out.
-    if (speech_.comm().state().link_active) speech_.speak_text("bitte warten", 0);
+    if (wait_note_) wait_note_();
 }
 
 std::filesystem::path DocumentFiles::find_info_file(const std::filesystem::path& folder,
@@ -66,8 +65,7 @@ std::filesystem::path DocumentFiles::find_info_file(const std::filesystem::path&
 
 FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
     FileCheck result;
-    const settings::Options& opt = speech_.comm().options();
-    const link::LinkState& state = speech_.comm().state();
+    const settings::Options& opt = ctx_.options;
 
     // The text: its device length, scanned piece by piece.
     FileBytes text(scan_chunk_);
@@ -93,7 +91,7 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
             result.too_large = true;
             return result;
         }
-        if (state.stopping()) return result;
+        if (ctx_.stop.stopping()) return result;
     }
     if (text.failed()) return result;
     text.close();
@@ -141,7 +139,7 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
 
 bool DocumentFiles::markers_fit(const std::filesystem::path& text_path, const std::filesystem::path& info_path,
                                 std::uint16_t u, std::int64_t announced) {
-    const settings::Options& opt = speech_.comm().options();
+    const settings::Options& opt = ctx_.options;
     FileBytes text(scan_chunk_), info(4096);
     if (!text.open(text_path) || !info.open(info_path)) return false;
     if (!info.seek(kKviInfoOffset + 8 * static_cast<std::uint64_t>(u))) return false;

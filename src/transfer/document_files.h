@@ -5,11 +5,12 @@
 // note that keeps the device user informed while a long file is scanned.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "speech/sprachausgabe.h"
+#include "transfer/scan_context.h"
 
 namespace kivro::transfer {
 
@@ -42,8 +43,10 @@ std::optional<std::string> info_name_for(std::string_view file_name);
 
 class DocumentFiles {
 public:
-    // `scan_chunk`: bytes read between two runs of the event processing.
-    explicit DocumentFiles(speech::Sprachausgabe& speech, std::size_t scan_chunk = kScanChunk);
+    // `wait_note` tells the device user to wait ("bitte warten"); a long scan
+    // calls it every 5 s. `scan_chunk`: bytes read between two runs of the
+    // event processing.
+    DocumentFiles(ScanContext ctx, std::function<void()> wait_note, std::size_t scan_chunk = kScanChunk);
 
     // Analyses the file at `path`. Never throws, shows nothing; the caller
     // turns the kind into speech.
@@ -71,7 +74,8 @@ private:
     bool markers_fit(const std::filesystem::path& text, const std::filesystem::path& info, std::uint16_t u,
                      std::int64_t announced);
 
-    speech::Sprachausgabe& speech_;
+    ScanContext ctx_;
+    std::function<void()> wait_note_;
     std::size_t scan_chunk_;
 };
 

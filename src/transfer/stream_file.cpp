@@ -22,31 +22,28 @@ std::int32_t file_date_code(const std::filesystem::path& path) {
     return (local->tm_year + 1900) * 65536 + (local->tm_mon + 1) * 256 + local->tm_mday;
 }
 
-DocumentStreamer::DocumentStreamer(speech::Sprachausgabe& speech, DocumentFiles& docs)
-    : speech_(speech), comm_(speech.comm()), docs_(docs) {}
+DocumentStreamer::DocumentStreamer(const TransferContext& ctx, DocumentFiles& docs) : ctx_(ctx), docs_(docs) {}
 
 int DocumentStreamer::transmission_error() {
-    speech_.show_status("Übertragungsfehler");
-    speech_.speak_text("Übertragungsfehler", 0);
+    ctx_.speech.show_status("Übertragungsfehler");
+    ctx_.speech.speak_text("Übertragungsfehler", 0);
     return kStreamFailed;
 }
 
 int DocumentStreamer::read_error() {
-    speech_.show_status("Datei kann nicht gelesen werden");
-    speech_.speak_text("Datei kann nicht gelesen werden", 0);
+    ctx_.speech.show_status("Datei kann nicht gelesen werden");
+    ctx_.speech.speak_text("Datei kann nicht gelesen werden", 0);
     return kStreamFailed;
 }
 
-bool DocumentStreamer::send_acknowledged() {
-    if (comm_.block_send(comm_.tx_block, 500) != link::kBlockOk) return false;
-    return comm_.block_rcv(comm_.rx_block, 500) == link::kBlockOk && link::is_control(comm_.rx_block, link::kAck);
+bool DocumentStreamer::send_acknowledged(const link::Block& block) {
+    return ctx_.channel.send_acknowledged(block, link::timeout::kBlockOut, link::timeout::kAck,
+                                          link::OnFailure::KeepLink) == link::Outcome::Ok;
 }
 
 bool DocumentStreamer::build_opening(const FileCheck& check, const std::filesystem::path& path,
-                                     const std::string& name, int mode, FileBytes& info) {
-    link::Block& tx = comm_.tx_block;
-    link::Serialcomm::block_clear(tx);
-    tx[1] = kOpeningBlock;
+                                     const std::string& name, int mode, FileBytes& info, link::Block& tx) {
+    tx = link::data_block(link::block_type::kDocumentOpening);
     // A document's own header; a partial document's with the length of its text.
     if (check.kind != FileKind::Plain && info.read(&tx[2], kHeaderSize) != kHeaderSize) return false;
     if (check.kind != FileKind::Document)
@@ -66,38 +63,34 @@ bool DocumentStreamer::build_opening(const FileCheck& check, const std::filesyst
 }
 
 bool DocumentStreamer::send_information(FileBytes& info, std::int64_t bytes, bool& read_failed) {
-    link::Block& tx = comm_.tx_block;
     if (bytes > 0 && !info.seek(kKviInfoOffset)) read_failed = true;
     for (std::int64_t left = bytes; left > 0;) {
-        link::Serialcomm::block_clear(tx);
-        tx[1] = kInfoBlock;
-        for (std::size_t i = 2; i < 66 && left > 0; ++i, --left)
+        link::Block tx = link::data_block(link::block_type::kInfo);
+        for (std::size_t i = link::kPayloadFirst; i < link::kPayloadEnd && left > 0; ++i, --left)
             if (!read_failed && !info.get(tx[i])) read_failed = true;
-        if (!send_acknowledged()) return false;
+        if (!send_acknowledged(tx)) return false;
     }
     return true;
 }
 
 bool DocumentStreamer::send_text(DeviceStream& stream, std::int64_t size, const std::string& name,
                                  bool& read_failed) {
-    link::Block& tx = comm_.tx_block;
     int last = -1;
     for (std::int64_t left = size; left > 0;) {
-        link::Serialcomm::block_clear(tx);
-        tx[1] = kTextBlock;
+        link::Block tx = link::data_block(link::block_type::kText);
         bool ended = false;
-        for (std::size_t i = 2; i < 66 && left > 0; ++i, --left) {
+        for (std::size_t i = link::kPayloadFirst; i < link::kPayloadEnd && left > 0; ++i, --left) {
             if (!stream.next(tx[i])) {
                 ended = true;
                 break;
             }
         }
-        if (left == 0 || ended) tx[1] = kLastTextBlock;
-        if (!send_acknowledged()) return false;
+        if (left == 0 || ended) tx[1] = link::block_type::kLastText;
+        if (!send_acknowledged(tx)) return false;
         const int p = percent_of(size - left, size);
         if (p != last) {
-            speech_.show_status("senden " + std::to_string(p) + "% " + name);
-            comm_.zeit().pump().do_events();
+            ctx_.speech.show_status("senden " + std::to_string(p) + "% " + name);
+            ctx_.zeit.pump().do_events();
         }
         last = p;
         if (ended) {
@@ -114,8 +107,8 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     const FileCheck check = docs_.check_file(path);
     if (check.kind == FileKind::Unusable) {
         if (check.too_large) {
-            speech_.show_status("Datei zu groß");
-            speech_.speak_text("Datei zu groß", 0);
+            ctx_.speech.show_status("Datei zu groß");
+            ctx_.speech.speak_text("Datei zu groß", 0);
         }
         return kStreamNotTaken;
     }
@@ -123,19 +116,23 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     FileBytes text, info(4096);
     bool opened = text.open(path);
     if (opened && check.kind != FileKind::Plain) opened = info.open(check.info_name) && info.seek(kKviHeaderOffset);
-    if (!opened || !build_opening(check, path, name, mode, info)) {
-        speech_.show_status("Datei nicht gefunden");
-        speech_.speak_text("Datei kann nicht geöffnet werden", 0);
+    link::Block opening{};
+    if (!opened || !build_opening(check, path, name, mode, info, opening)) {
+        ctx_.speech.show_status("Datei nicht gefunden");
+        ctx_.speech.speak_text("Datei kann nicht geöffnet werden", 0);
         return kStreamNotTaken;
     }
-    if (!send_acknowledged()) return transmission_error();
-    if (comm_.block_rcv(comm_.rx_block, 5000) != link::kBlockOk) return transmission_error();
-    if (link::is_control(comm_.rx_block, link::kRefusalReply)) {
-        speech_.show_status("Speicher voll");
-        speech_.speak_text("zu wenig Speicher in kivro", 0);
+    // The device decides whether it takes the document.
+    link::Block reply{};
+    if (ctx_.channel.request(opening, reply, link::timeout::kDocumentReply, link::OnFailure::KeepLink) !=
+        link::Outcome::Ok)
+        return transmission_error();
+    if (link::is_control(reply, link::kRefusalReply)) {
+        ctx_.speech.show_status("Speicher voll");
+        ctx_.speech.speak_text("zu wenig Speicher in kivro", 0);
         return kStreamNotTaken;
     }
-    if (!link::is_control(comm_.rx_block, link::kReadyReply)) return transmission_error();
+    if (!link::is_control(reply, link::kReadyReply)) return transmission_error();
 
     // The device now counts on every byte announced: a file that cannot be read
     // to the end still gets the amount of information data announced, and its
@@ -153,11 +150,11 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
         else
             read_failed = true;
     }
-    const settings::Options& opt = comm_.options();
+    const settings::Options& opt = ctx_.options;
     DeviceStream stream(text, markers, opt.switch_binary, opt.switch_ansi);
     if (!send_text(stream, check.size, name, read_failed)) return transmission_error();
     if (read_failed || text.failed() || info.failed()) return read_error();
-    speech_.show_status("Verbindung aktiv");
+    ctx_.speech.show_status("Verbindung aktiv");
     return kStreamDone;
 }
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "speech/sprachausgabe.h"
 #include "transfer/device_stream.h"
 #include "transfer/document_files.h"
+#include "transfer/transfer_context.h"
 
 namespace kivro::transfer {
 
@@ -18,36 +18,32 @@ inline constexpr int kStreamDone = 0;
 inline constexpr int kStreamNotTaken = 1;   // unusable file or refused by the device
 inline constexpr int kStreamFailed = 2;     // transmission or read error; the user was told
 
-// Data block types of a document going to the device.
-inline constexpr std::uint8_t kOpeningBlock = 1;
-inline constexpr std::uint8_t kInfoBlock = 2;
-inline constexpr std::uint8_t kTextBlock = 3;
-inline constexpr std::uint8_t kLastTextBlock = 4;
+// The file name in a plain file's opening block: at most this many bytes.
 inline constexpr std::size_t kNameBytes = 45;
 
 class DocumentStreamer {
 public:
-    DocumentStreamer(speech::Sprachausgabe& speech, DocumentFiles& docs);
+    DocumentStreamer(const TransferContext& ctx, DocumentFiles& docs);
 
     // Sends the file `name` of `folder`; mode 0 copy into normal memory, 1 save
     // as fixed file.
     int stream_file(const std::filesystem::path& folder, const std::string& name, int mode);
 
 private:
-    // The opening block in tx_block; false when the header cannot be read.
+    // The opening block; false when the header cannot be read.
     bool build_opening(const FileCheck& check, const std::filesystem::path& path, const std::string& name, int mode,
-                       FileBytes& info);
+                       FileBytes& info, link::Block& opening);
     // Information blocks and text blocks; false when the link failed. A file
     // that could not be read to the end sets read_failed.
     bool send_information(FileBytes& info, std::int64_t bytes, bool& read_failed);
     bool send_text(DeviceStream& stream, std::int64_t size, const std::string& name, bool& read_failed);
     int transmission_error();
     int read_error();
-    // Sends tx_block and waits for the device's ack block.
-    bool send_acknowledged();
+    // Sends a block and waits for the device's ack block. A failure is left
+    // to the caller: the key command's closing exchange finds a dead device.
+    bool send_acknowledged(const link::Block& block);
 
-    speech::Sprachausgabe& speech_;
-    link::Serialcomm& comm_;
+    TransferContext ctx_;
     DocumentFiles& docs_;
 };
 

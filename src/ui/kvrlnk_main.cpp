@@ -225,7 +225,7 @@ void KvrlnkMain::attach(core::KivroCore& core, PortProbe probe) {
 }
 
 void KvrlnkMain::load() {
-    core_->state.quit_flag = false;
+    core_->stop.quit_flag = false;
     settings::load_settings(core_->platform.store, core_->options);
     core_->braille_input_on = false;
     apply_window_geometry();

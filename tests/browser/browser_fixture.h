@@ -83,8 +83,8 @@ struct BrowserFixture : ::testing::Test, FakeWorldCore {
                 if (!ok[i]) return;
             }
         });
-        core->state.quit_flag = false;
-        world.on_device_finished([this] { core->state.quit_flag = true; });
+        core->stop.quit_flag = false;
+        world.on_device_finished([this] { core->stop.quit_flag = true; });
         core->run();
         world.rethrow_device_error();
         ASSERT_TRUE(connected);

@@ -24,10 +24,11 @@ struct SimE2eTest : ::testing::Test {
     sim::PollPump pump;
     platform::posix::SystemClock clock;
     settings::Options opt;
-    link::LinkState state;
+    link::StopRequest stop;
     link::Zeitsteuerung zeit{pump, clock};
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<sim::PollSerialPort> port;
+    std::unique_ptr<link::ByteLine> line;
     std::unique_ptr<link::Serialcomm> comm;
     std::unique_ptr<SpeakingHost> host;
     bool guard_fired = false;
@@ -46,16 +47,17 @@ struct SimE2eTest : ::testing::Test {
     void run_core(const std::string& path) {
         port = std::make_unique<sim::PollSerialPort>(pump, path);
         ASSERT_EQ(port->open(), 0) << port->last_error_text();
-        comm = std::make_unique<link::Serialcomm>(*port, zeit, opt, state);
+        line = std::make_unique<link::ByteLine>(*port, zeit, stop);
+        comm = std::make_unique<link::Serialcomm>(*line, opt);
         host = std::make_unique<SpeakingHost>(*comm);
-        link::MainLoop loop(*comm, *host);
+        link::MainLoop loop(*comm, stop, pump, *host);
         const auto t0 = pump.ticks();
         pump.set_tick_handler([this, t0] {
             zeit.on_tick();
-            if (sim->output_closed()) state.quit_flag = true;
+            if (sim->output_closed()) stop.quit_flag = true;
             if (pump.ticks() - t0 > kGuardTicks) {
                 guard_fired = true;
-                state.quit_flag = true;
+                stop.quit_flag = true;
             }
         });
         loop.run();

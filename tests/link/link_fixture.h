@@ -2,8 +2,10 @@
 // The link layer on the fake serial pair, with the device played in-process.
 #include <gtest/gtest.h>
 
+#include "link/byte_line.h"
 #include "link/main_loop.h"
 #include "link/serialcomm.h"
+#include "link/stop_request.h"
 #include "link/zeitsteuerung.h"
 #include "sim/device.h"
 #include "sim/fake_world.h"
@@ -13,9 +15,10 @@ namespace kivro::test {
 struct LinkFixture : ::testing::Test {
     sim::FakeWorld world;
     settings::Options opt;
-    link::LinkState state;
+    link::StopRequest stop;
     link::Zeitsteuerung zeit{world.pump(), world.clock()};
-    link::Serialcomm comm{world.pc_port(), zeit, opt, state};
+    link::ByteLine line{world.pc_port(), zeit, stop};
+    link::Serialcomm comm{line, opt};
 
     LinkFixture() {
         world.ticks().set_tick_handler([this] { zeit.on_tick(); });

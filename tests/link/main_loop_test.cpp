@@ -12,16 +12,16 @@ struct RecordingHost : link::MainLoopHost {
     int stored = 0;
     void show_status(const std::string& t) override { statuses.push_back(t); }
     void on_connected() override { ++connected; }
-    void dispatch_command() override { ++dispatched; }
+    void dispatch_command(const link::Block&) override { ++dispatched; }
     void store_settings() override { ++stored; }
 };
 
 struct MainLoopTest : LinkFixture {
     RecordingHost host;
-    link::MainLoop loop{comm, host};
+    link::MainLoop loop{comm, stop, world.pump(), host};
     // The main loop ends when the device script has run to its end.
     void quit_when_device_done() {
-        world.on_device_finished([this] { state.quit_flag = true; });
+        world.on_device_finished([this] { stop.quit_flag = true; });
     }
 };
 
@@ -29,7 +29,7 @@ TEST_F(MainLoopTest, SoftwareHandshakeOnTheWire) {
     opt.sw_hs = true;
     bool ok = false;
     device(true, [&](sim::Device& d) { ok = d.accept_connection(5000); });
-    EXPECT_EQ(loop.connect_device(), 5);
+    EXPECT_EQ(comm.connect_device(), link::Connection::Connected);
     drain();
     EXPECT_TRUE(ok);
     const Bytes pc = world.bytes_from_pc();
@@ -44,26 +44,27 @@ TEST_F(MainLoopTest, HardwareHandshakeConnects) {
     opt.sw_hs = false;
     bool ok = false;
     device(false, [&](sim::Device& d) { ok = d.accept_connection(5000); });
-    EXPECT_EQ(loop.connect_device(), 5);
+    EXPECT_EQ(comm.connect_device(), link::Connection::Connected);
     drain();
     EXPECT_TRUE(ok);
     EXPECT_EQ(world.bytes_from_pc(), (Bytes{165, 166, 11, 14, 250, 5}));
 }
 
 TEST_F(MainLoopTest, BaudCodeChoosesLineSpeed) {
-    EXPECT_STREQ(link::MainLoop::settings_for_baud_code(7), "9600,N,8,1");
-    EXPECT_STREQ(link::MainLoop::settings_for_baud_code(8), "19200,N,8,1");
-    EXPECT_STREQ(link::MainLoop::settings_for_baud_code(11), "115200,N,8,1");
-    EXPECT_STREQ(link::MainLoop::settings_for_baud_code(3), "9600,N,8,1");
+    EXPECT_STREQ(link::settings_for_baud_code(7), "9600,N,8,1");
+    EXPECT_STREQ(link::settings_for_baud_code(8), "19200,N,8,1");
+    EXPECT_STREQ(link::settings_for_baud_code(11), "115200,N,8,1");
+    EXPECT_STREQ(link::settings_for_baud_code(3), "9600,N,8,1");
 }
 
-// Each step of the handshake fails with its own number.
+// Each step of the handshake fails with its own result.
 TEST_F(MainLoopTest, HandshakeFailuresReturnTheFailingStep) {
     opt.sw_hs = true;
+    using link::Connection;
     struct Case {
         const char* what;
         std::function<void(sim::DeviceLink&)> dev;
-        int want;
+        Connection want;
     };
     auto echo_n = [](int n, std::function<void(sim::DeviceLink&)> then = {}) {
         return [n, then](sim::DeviceLink& l) {
@@ -76,16 +77,16 @@ TEST_F(MainLoopTest, HandshakeFailuresReturnTheFailingStep) {
         };
     };
     std::vector<Case> cases{
-        {"silent", [](sim::DeviceLink&) {}, 0},
+        {"silent", [](sim::DeviceLink&) {}, Connection::NoHello},
         {"answers 166 to 167",
          [](sim::DeviceLink& l) {
              sim::Device d(l);
              d.faults.handshake_answer = 166;
              d.accept_connection(3000);
          },
-         1},
-        {"no baud echo", echo_n(2), 2},
-        {"no ready block", echo_n(3), 3},
+         Connection::HandshakeRefused},
+        {"no baud echo", echo_n(2), Connection::SpeedRefused},
+        {"no ready block", echo_n(3), Connection::NoDeviceReady},
         {"does not take the PC's ready block",
          echo_n(3,
                 [](sim::DeviceLink& l) {
@@ -98,12 +99,12 @@ TEST_F(MainLoopTest, HandshakeFailuresReturnTheFailingStep) {
                         l.read_byte(b, 1000);
                     }
                 }),
-         4},
+         Connection::PcReadyNotTaken},
     };
     for (auto& c : cases) {
         world.clear_device_input();
         world.run_device(c.dev);
-        EXPECT_EQ(loop.connect_device(), c.want) << c.what;
+        EXPECT_EQ(comm.connect_device(), c.want) << c.what;
         drain();
     }
 }
@@ -113,7 +114,7 @@ TEST_F(MainLoopTest, QuitWhileNoDeviceAnswersEndsWithinOneStep) {
     // No device; the user quits 2.5 s in.
     world.ticks().set_tick_handler([this] {
         zeit.on_tick();
-        if (world.now_ms() >= 2500) state.quit_flag = true;
+        if (world.now_ms() >= 2500) stop.quit_flag = true;
     });
     loop.run();
     EXPECT_LE(world.now_ms(), 2500 + 1000);
@@ -125,7 +126,7 @@ TEST_F(MainLoopTest, QuitWhileNoDeviceAnswersEndsWithinOneStep) {
 TEST_F(MainLoopTest, ClosingTheWindowEndsWithoutStoring) {
     world.ticks().set_tick_handler([this] {
         zeit.on_tick();
-        if (world.now_ms() >= 500) state.abort_flag = true;
+        if (world.now_ms() >= 500) stop.abort_flag = true;
     });
     loop.run();
     EXPECT_EQ(host.stored, 0);
@@ -178,7 +179,7 @@ TEST_F(MainLoopTest, LongWaitExtendsOnlyTheNextReceive) {
     EXPECT_FALSE(second);
     EXPECT_EQ(host.dispatched, 1);
     EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), "PC wartet"), host.statuses.end());
-    EXPECT_EQ(state.idle_timeout, 2000);
+    EXPECT_EQ(loop.idle_timeout(), link::Timeout{2000});
 }
 
 TEST_F(MainLoopTest, LostLinkGoesBackToTheHandshake) {
@@ -218,7 +219,7 @@ TEST_F(MainLoopTest, PortClosedIdlesUntilQuit) {
     world.pc_port().close();
     world.ticks().set_tick_handler([this] {
         zeit.on_tick();
-        if (world.now_ms() >= 1000) state.quit_flag = true;
+        if (world.now_ms() >= 1000) stop.quit_flag = true;
     });
     loop.run();
     EXPECT_TRUE(world.bytes_from_pc().empty());

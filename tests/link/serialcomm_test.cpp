@@ -8,21 +8,24 @@ namespace {
 using link::Block;
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint16_t crc_of(link::Serialcomm& comm, std::string_view msg) {
-    comm.block_crc(false, 0);
-    for (char c : msg) comm.block_crc(true, static_cast<std::uint8_t>(c));
-    comm.block_crc(true, 0);
-    return comm.block_crc(true, 0);
+using link::Outcome;
+using link::Timeout;
+
+std::uint16_t crc_of(std::string_view msg) {
+    link::Crc16 crc;
+    for (char c : msg) crc.update(static_cast<std::uint8_t>(c));
+    crc.update(0);
+    return crc.update(0);
 }
 
-TEST_F(LinkFixture, CrcCheckValuesAndBlockExample) {
-    EXPECT_EQ(crc_of(comm, "123456789"), 0x31C3);
-    EXPECT_EQ(crc_of(comm, "abc"), 0x9DD6);
+TEST(Crc16, CheckValuesAndBlockExample) {
+    EXPECT_EQ(crc_of("123456789"), 0x31C3);
+    EXPECT_EQ(crc_of("abc"), 0x9DD6);
     // A message followed by its CRC leaves the register at 0.
-    comm.block_crc(false, 0);
-    for (char c : std::string_view("123456789")) comm.block_crc(true, static_cast<std::uint8_t>(c));
-    comm.block_crc(true, 0x31);
-    EXPECT_EQ(comm.block_crc(true, 0xC3), 0);
+    link::Crc16 crc;
+    for (char c : std::string_view("123456789")) crc.update(static_cast<std::uint8_t>(c));
+    crc.update(0x31);
+    EXPECT_EQ(crc.update(0xC3), 0);
 }
 
 TEST_F(LinkFixture, SoftwareHandshakeAckBlockOnTheWire) {
@@ -32,9 +35,9 @@ TEST_F(LinkFixture, SoftwareHandshakeAckBlockOnTheWire) {
         d.last_was_send = true;  // the device has just sent a block
         d.recv_block(got, 1000);
     });
-    comm.last_was_send = false;  // the PC has just received it
+    comm.assume_last_was_send(false);  // the PC has just received it
     Block ack = make_block({241, 14});
-    ASSERT_EQ(comm.block_send(ack, 500), 0);
+    ASSERT_EQ(comm.send(ack, Timeout{500}), Outcome::Ok);
     drain();
     // device 14, PC 241, device 241, PC 14, device 14
     std::vector<std::pair<bool, int>> seq;
@@ -53,32 +56,32 @@ TEST_F(LinkFixture, ReadyByteOnlyOnAChangeOfDirection) {
         d.recv_block(in, 1000);
         d.send_block(sim::Device::control(250));
     });
-    comm.last_was_send = false;
+    comm.assume_last_was_send(false);
     Block a = make_block({241, 14});
     Block b = make_block({250, 5});
-    ASSERT_EQ(comm.block_send(a, 500), 0);
+    ASSERT_EQ(comm.send(a, Timeout{500}), Outcome::Ok);
     world.clear_wire();
-    ASSERT_EQ(comm.block_send(b, 500), 0);  // second send in a row: no ready byte
+    ASSERT_EQ(comm.send(b, Timeout{500}), Outcome::Ok);  // second send in a row: no ready byte
     EXPECT_EQ(world.bytes_from_pc(), (Bytes{250, 5}));
     EXPECT_EQ(world.bytes_from_device(), (Bytes{250, 5}));
     world.clear_wire();
     Block in{};
-    ASSERT_EQ(comm.block_rcv(in, 500), 0);  // receiving after a send: the PC sends 14 first
+    ASSERT_EQ(comm.receive(in, Timeout{500}), Outcome::Ok);  // receiving after a send: the PC sends 14 first
     EXPECT_EQ(world.bytes_from_pc(), (Bytes{14, 250, 5}));
-    EXPECT_FALSE(comm.last_was_send);
+    EXPECT_FALSE(comm.last_was_send());
 }
 
 TEST_F(LinkFixture, DataBlockCarriesItsCrcHighByteFirst) {
     opt.sw_hs = true;
     Bytes got;
     device(true, [&](sim::Device& d) { d.recv_block(got, 1000); });
-    comm.last_was_send = true;
+    comm.assume_last_was_send(true);
     Block blk{};
     blk[1] = 6;
     blk[2] = 'a';
     blk[3] = 'b';
     blk[4] = 'c';
-    ASSERT_EQ(comm.block_send(blk, 500), 0);
+    ASSERT_EQ(comm.send(blk, Timeout{500}), Outcome::Ok);
     drain();
     ASSERT_EQ(got.size(), 68u);
     EXPECT_EQ(got[66], 0xA3);
@@ -88,9 +91,9 @@ TEST_F(LinkFixture, DataBlockCarriesItsCrcHighByteFirst) {
 TEST_F(LinkFixture, AllZeroDataBlockHasAValidChecksum) {
     opt.sw_hs = true;
     device(true, [&](sim::Device& d) { d.send_block(Bytes(66, 0)); });
-    comm.last_was_send = true;
+    comm.assume_last_was_send(true);
     Block in{};
-    EXPECT_EQ(comm.block_rcv(in, 500), 0);
+    EXPECT_EQ(comm.receive(in, Timeout{500}), Outcome::Ok);
 }
 
 TEST_F(LinkFixture, HardwareHandshakeFirstByteGoesOutWithoutCts) {
@@ -100,7 +103,7 @@ TEST_F(LinkFixture, HardwareHandshakeFirstByteGoesOutWithoutCts) {
     const bool cts_before = world.pc_port().cts();
     Block ack = make_block({241, 14});
     // Byte 0 is written before the PC ever waits: nothing ran on the device yet.
-    ASSERT_EQ(comm.block_send(ack, 500), 0);
+    ASSERT_EQ(comm.send(ack, Timeout{500}), Outcome::Ok);
     ASSERT_GE(world.wire().size(), 1u);
     EXPECT_EQ(world.wire()[0].from_pc, true);
     EXPECT_EQ(world.wire()[0].b, 241);
@@ -118,7 +121,7 @@ TEST_F(LinkFixture, HardwareHandshakeReceiveTogglesRtsPerByte) {
     device(false, [&](sim::Device& d) { d.send_block(sim::Device::control(250)); });
     Block in{};
     const bool rts = world.pc_port().rts();
-    ASSERT_EQ(comm.block_rcv(in, 500), 0);
+    ASSERT_EQ(comm.receive(in, Timeout{500}), Outcome::Ok);
     EXPECT_EQ(in[0], 250);
     EXPECT_EQ(in[1], 5);
     EXPECT_EQ(world.pc_port().rts(), rts);  // toggled twice
@@ -130,10 +133,10 @@ TEST_F(LinkFixture, ControlBlockCompletesAfterTwoBytes) {
         d.send_block(sim::Device::control(246));
         d.link().sleep_ms(60000);  // then silence
     });
-    comm.last_was_send = true;
+    comm.assume_last_was_send(true);
     Block in{};
     const auto t0 = world.now_ms();
-    EXPECT_EQ(comm.block_rcv(in, 500), 0);
+    EXPECT_EQ(comm.receive(in, Timeout{500}), Outcome::Ok);
     EXPECT_LT(world.now_ms() - t0, 100);
 }
 
@@ -145,11 +148,11 @@ TEST_F(LinkFixture, ReceiveTimeoutAndChecksumError) {
         d.faults.drop_byte = 67;
         d.send_block(Bytes{0, 11, 16});
     });
-    comm.last_was_send = true;
+    comm.assume_last_was_send(true);
     Block in{};
-    EXPECT_EQ(comm.block_rcv(in, 500), 2);
-    EXPECT_EQ(comm.block_rcv(in, 500), 1);
-    EXPECT_TRUE(comm.rx_timed_out());
+    EXPECT_EQ(comm.receive(in, Timeout{500}), Outcome::BadCrc);
+    EXPECT_EQ(comm.receive(in, Timeout{500}), Outcome::TimedOut);
+    EXPECT_TRUE(line.rx_timed_out());
 }
 
 TEST_F(LinkFixture, WrongEchoFailsAtOnce) {
@@ -159,9 +162,9 @@ TEST_F(LinkFixture, WrongEchoFailsAtOnce) {
         d.link().read_byte(b, 1000);
         d.link().write_byte(static_cast<std::uint8_t>(b ^ 1));
     });
-    comm.last_was_send = true;
+    comm.assume_last_was_send(true);
     Block blk = make_block({250, 5});
-    EXPECT_EQ(comm.block_send(blk, 500), 1);
+    EXPECT_EQ(comm.send(blk, Timeout{500}), Outcome::Lost);
     EXPECT_LT(world.now_ms(), 100);
 }
 
@@ -174,37 +177,37 @@ TEST_F(LinkFixture, TimeLimitsHoldOnTheTickClock) {
     };
     for (Case c : {Case{500, 950}, Case{1000, 1850}, Case{2000, 3650}, Case{20000, 36400}}) {
         opt.sw_hs = true;
-        comm.last_was_send = true;
+        comm.assume_last_was_send(true);
         Block blk = make_block({250, 5});
         const auto t0 = world.now_ms();
-        EXPECT_EQ(comm.block_send(blk, c.t), 1) << c.t;
+        EXPECT_EQ(comm.send(blk, Timeout{c.t}), Outcome::TimedOut) << c.t;
         EXPECT_NEAR(static_cast<double>(world.now_ms() - t0), static_cast<double>(c.block_ms), 50.0) << c.t;
     }
     const auto t0 = world.now_ms();
-    comm.get_byte(1000);
-    EXPECT_TRUE(comm.rx_timed_out());
+    line.get_byte(1000);
+    EXPECT_TRUE(line.rx_timed_out());
     EXPECT_NEAR(static_cast<double>(world.now_ms() - t0), 950.0, 50.0);
 }
 
 TEST_F(LinkFixture, QuitEndsWaitsAtOnce) {
     opt.sw_hs = true;
-    state.quit_flag = true;
-    EXPECT_EQ(comm.get_byte(1000), 0);
-    EXPECT_FALSE(comm.rx_timed_out());
-    comm.last_was_send = true;
+    stop.quit_flag = true;
+    EXPECT_EQ(line.get_byte(1000), 0);
+    EXPECT_FALSE(line.rx_timed_out());
+    comm.assume_last_was_send(true);
     Block blk = make_block({250, 5});
-    EXPECT_EQ(comm.block_send(blk, 20000), 2);
+    EXPECT_EQ(comm.send(blk, Timeout{20000}), Outcome::Quit);
     Block in{};
     // A receive cut short by quitting is not a complete block.
-    EXPECT_NE(comm.block_rcv(in, 20000), 0);
+    EXPECT_NE(comm.receive(in, Timeout{20000}), Outcome::Ok);
     EXPECT_LE(world.now_ms(), 50);
 }
 
 TEST_F(LinkFixture, RingWrapsAndNeverLosesBytes) {
-    EXPECT_EQ(link::Serialcomm::ring_next(10), 0);
-    for (int i = 0; i < 11; ++i) comm.ring_put(static_cast<std::uint8_t>(i));
-    EXPECT_EQ(comm.ring_head(), comm.ring_tail());
-    comm.ring_reset();
+    EXPECT_EQ(link::ByteLine::ring_next(10), 0);
+    for (int i = 0; i < 11; ++i) line.ring_put(static_cast<std::uint8_t>(i));
+    EXPECT_EQ(line.ring_head(), line.ring_tail());
+    line.ring_reset();
     // A burst longer than the ring waits in the port until the ring has room.
     opt.sw_hs = false;
     device(false, [&](sim::Device& d) {
@@ -212,8 +215,8 @@ TEST_F(LinkFixture, RingWrapsAndNeverLosesBytes) {
     });
     drain();
     for (int i = 0; i < 30; ++i) {
-        EXPECT_EQ(comm.get_byte(100), i);
-        EXPECT_FALSE(comm.rx_timed_out());
+        EXPECT_EQ(line.get_byte(100), i);
+        EXPECT_FALSE(line.rx_timed_out());
     }
 }
 

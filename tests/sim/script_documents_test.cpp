@@ -80,7 +80,7 @@ struct DocumentScript {
             result = sim::run_script(parsed.steps, table, ctx);
             spoken = d.spoken_texts();
         });
-        world.on_device_finished([this] { core.state.quit_flag = true; });
+        world.on_device_finished([this] { core.stop.quit_flag = true; });
         core.run();
         world.rethrow_device_error();
     }

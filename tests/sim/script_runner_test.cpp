@@ -14,7 +14,7 @@ namespace {
 
 struct ScriptRunnerTest : LinkFixture {
     SpeakingHost host{comm};
-    link::MainLoop loop{comm, host};
+    link::MainLoop loop{comm, stop, world.pump(), host};
 
     sim::RunResult result;
     std::vector<std::string> spoken;  // as kivro-sim prints them
@@ -35,7 +35,7 @@ struct ScriptRunnerTest : LinkFixture {
             sim::ScriptContext ctx(d);
             result = sim::run_script(steps, table, ctx);
         });
-        world.on_device_finished([this] { state.quit_flag = true; });
+        world.on_device_finished([this] { stop.quit_flag = true; });
         loop.run();
     }
 };
@@ -100,7 +100,7 @@ TEST_F(ScriptRunnerTest, CorruptOrMissingBytesBreakTheLinkUntilTheNextHandshake)
         SCOPED_TRACE(fault);
         host.keys.clear();
         host.connected = 0;
-        state.quit_flag = false;
+        stop.quit_flag = false;
         run(std::string("connect\n") + fault + "\nfails key 16\nreconnect 20000\nkey 32\n");
         EXPECT_TRUE(result.ok) << result.message;
         EXPECT_EQ(host.keys, (std::vector<int>{32}));
@@ -118,7 +118,7 @@ TEST_F(ScriptRunnerTest, WrongHandshakeAnswerFailsStepOne) {
         result = sim::run_script(parsed.steps, table, ctx);
     });
     world.pump().do_events();  // the device listens before the PC opens
-    EXPECT_EQ(loop.connect_device(), 1);
+    EXPECT_EQ(comm.connect_device(), link::Connection::HandshakeRefused);
     while (!world.device_finished()) world.pump().wait_events();
     EXPECT_TRUE(result.ok) << result.message;
 }
@@ -139,7 +139,7 @@ TEST_F(ScriptRunnerTest, FailedStepsNameTheirLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        state.quit_flag = false;
+        stop.quit_flag = false;
         run(c.script);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.line, c.line);
@@ -147,7 +147,7 @@ TEST_F(ScriptRunnerTest, FailedStepsNameTheirLine) {
     }
     // Without a PC, connect gives up after its time.
     world.pc_port().close();
-    state.quit_flag = false;
+    stop.quit_flag = false;
     run("connect 3000\n");
     EXPECT_EQ(result.message, "line 1: connect: no connection from the PC within 3000 ms");
 }
@@ -175,7 +175,7 @@ TEST_F(ScriptRunnerTest, MainLoopTimeLimitsHoldToOneTick) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         world.clear_wire();
-        state.quit_flag = false;
+        stop.quit_flag = false;
         run(c.script);
         EXPECT_TRUE(result.ok) << result.message;
         EXPECT_NEAR(static_cast<double>(silence_until_handshake()), static_cast<double>(c.ms), 50.0);
@@ -183,11 +183,11 @@ TEST_F(ScriptRunnerTest, MainLoopTimeLimitsHoldToOneTick) {
 
     // With no device at all each handshake attempt lasts t = 1000 units.
     world.clear_wire();
-    state.quit_flag = false;
+    stop.quit_flag = false;
     const std::int64_t t0 = world.now_ms();
     world.ticks().set_tick_handler([this, t0] {
         zeit.on_tick();
-        if (world.now_ms() - t0 >= 6000) state.quit_flag = true;
+        if (world.now_ms() - t0 >= 6000) stop.quit_flag = true;
     });
     loop.run();
     std::vector<std::int64_t> starts;

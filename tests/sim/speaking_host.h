@@ -18,8 +18,7 @@ struct SpeakingHost : link::MainLoopHost {
 
     void show_status(const std::string& t) override { statuses.push_back(t); }
     void on_connected() override { ++connected; }
-    void dispatch_command() override {
-        const link::Block& rx = speech.comm().rx_block;
+    void dispatch_command(const link::Block& rx) override {
         keys.push_back(rx[2]);
         speech.speak_text(answer(rx[2]), 0);
         if (rx[3] != 0) speech.speak_number(rx[3], 0);

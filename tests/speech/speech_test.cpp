@@ -34,16 +34,14 @@ struct SpeechTest : LinkFixture {
     // block, as after a key command.
     void run(std::function<void()> pc, std::function<void(sim::Device&)> setup = {}) {
         spoken.clear();
-        state.link_active = true;
+        comm.assume_connected(false);
         device(false, [&, setup](sim::Device& d) {
             if (setup) setup(d);
             d.serve_until_ready(60000);
             spoken = d.spoken;
         });
         pc();
-        link::set_control(comm.tx_block, link::kReady);
-        comm.block_send(comm.tx_block, 1000);
-        comm.block_rcv(comm.rx_block, 500);
+        comm.send_acknowledged(link::control_block(link::kReady), link::timeout::kCommandDone, link::timeout::kAck);
         drain();
     }
     std::vector<Heard> heard() const {
@@ -120,11 +118,11 @@ TEST_F(SpeechTest, DeviceThatNeverFinishesSpeakingEndsTheLink) {
         d.faults.speech_never_ends = true;
         d.serve_until_ready(100000);  // the PC never sends its ready block
     });
-    state.link_active = true;
+    comm.assume_connected(false);
     start = world.now_ms();
     speech.speak_text("hallo", 0);
     end = world.now_ms();
-    EXPECT_FALSE(state.link_active);
+    EXPECT_FALSE(comm.link_active());
     // The end-of-speech wait allows 2 x 20000 units (728 ticks, 36.4 s) per byte.
     EXPECT_NEAR(static_cast<double>(end - start), 36400.0, 50.0);
     drain();
@@ -132,10 +130,10 @@ TEST_F(SpeechTest, DeviceThatNeverFinishesSpeakingEndsTheLink) {
 
 TEST_F(SpeechTest, SilentDeviceEndsTheLinkWithinTheFirstLimit) {
     device(false, [](sim::Device& d) { d.faults.silent = true; });
-    state.link_active = true;
+    comm.assume_connected(false);
     const auto start = world.now_ms();
     speech.speak_text("hallo", 0);
-    EXPECT_FALSE(state.link_active);
+    EXPECT_FALSE(comm.link_active());
     EXPECT_LE(world.now_ms() - start, 2000);
     drain();
 }

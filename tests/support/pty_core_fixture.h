@@ -61,10 +61,10 @@ public:
         const auto t0 = pump.ticks();
         pump.set_tick_handler([&] {
             core_->zeit.on_tick();
-            if (sim_->output_closed()) core_->state.quit_flag = true;
+            if (sim_->output_closed()) core_->stop.quit_flag = true;
             if (pump.ticks() - t0 > guard_ticks) {
                 guard_fired = true;
-                core_->state.quit_flag = true;
+                core_->stop.quit_flag = true;
             }
         });
         core_->run();

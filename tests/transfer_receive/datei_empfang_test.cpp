@@ -24,7 +24,7 @@ TEST_F(ReceiveFixture, StoresTextHeaderInformationAndMarkers) {
     ASSERT_EQ(receive(doc), transfer::kRcvStored);
     EXPECT_TRUE(sent.complete);
     EXPECT_FALSE(sent.refused);
-    EXPECT_TRUE(state.link_active);
+    EXPECT_TRUE(comm.link_active());
 
     const std::string name = "Brief an Müller";  // UTF-8 on the disk
     EXPECT_EQ(dir.names(), (std::vector<std::string>{name + ".kvi", name + ".kvr"}));

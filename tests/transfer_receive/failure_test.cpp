@@ -109,7 +109,7 @@ TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
         EXPECT_TRUE(sent.opened);
         EXPECT_EQ(sent.ready, c.ready);
         EXPECT_EQ(sent.refused, c.refused);
-        EXPECT_EQ(state.link_active, c.link_active);
+        EXPECT_EQ(comm.link_active(), c.link_active);
         EXPECT_EQ(here.text("Brief.kvr"), "the user's own");
         std::vector<std::string> want = c.left;
         want.push_back("Brief.kvr");
@@ -123,7 +123,7 @@ TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
 TEST_F(ReceiveFixture, ReadyReplyThatIsNotTakenIsALinkFailure) {
     EXPECT_EQ(receive_with(opening_only), transfer::kRcvLinkFailed);
     EXPECT_TRUE(sent.opened);
-    EXPECT_FALSE(state.link_active);
+    EXPECT_FALSE(comm.link_active());
 }
 
 TEST_F(ReceiveFixture, RefusalInPlaceOfTheReadyReplyInHardwareHandshake) {

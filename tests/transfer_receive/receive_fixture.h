@@ -31,7 +31,7 @@ struct ReceiveFixture : LinkFixture {
     speech::Sprachausgabe speech{comm, bars};
     TempDir dir;
     StubFileList files{{}, dir.path};
-    transfer::DateiEmpfang empfang{comm, speech, files};
+    transfer::DateiEmpfang empfang{{comm, speech, zeit, opt, stop}, files};
     sim::DocumentSendResult sent;
 
     ReceiveFixture() { opt.sw_hs = true; }
@@ -44,15 +44,14 @@ struct ReceiveFixture : LinkFixture {
     int receive_with(std::function<sim::DocumentSendResult(sim::Device&)> body) {
         // Whatever an earlier exchange left on the wire is gone.
         world.clear_device_input();
-        comm.ring_reset();
+        line.ring_reset();
         device(opt.sw_hs, [this, body](sim::Device& d) { sent = body(d); });
         // As after the connection handshake: the PC sent last, the device received.
-        state.link_active = true;
-        comm.last_was_send = opt.sw_hs;
-        if (comm.block_rcv(comm.rx_block, 2000) != link::kBlockOk) return -1;
-        link::set_control(comm.tx_block, link::kAck);
-        if (comm.block_send(comm.tx_block, 500) != link::kBlockOk) return -1;
-        const int r = empfang.rcv_file();
+        comm.assume_connected(opt.sw_hs);
+        link::Block opening{};
+        if (comm.receive(opening, link::timeout::kIdle) != link::Outcome::Ok) return -1;
+        if (comm.send(link::control_block(link::kAck), link::timeout::kBlockOut) != link::Outcome::Ok) return -1;
+        const int r = empfang.rcv_file(opening);
         drain();
         return r;
     }

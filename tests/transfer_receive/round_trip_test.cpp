@@ -156,7 +156,7 @@ struct PcSide {
         core.options.startpath = dir.path;
         core.options.switch_binary = m.binary;
         core.options.switch_ansi = m.ansi;
-        core.state.quit_flag = false;
+        core.stop.quit_flag = false;
     }
 
     void check(const Mode& m, const DeviceRun& run) {
@@ -192,7 +192,7 @@ TEST(RoundTrip, InProcess) {
             d.sw_hs = true;
             run(d);
         });
-        world.on_device_finished([&] { core.state.quit_flag = true; });
+        world.on_device_finished([&] { core.stop.quit_flag = true; });
         core.run();
         world.rethrow_device_error();
         pc.check(m, run);
@@ -226,7 +226,7 @@ TEST(RoundTrip, OverAPseudoTerminal) {
         const auto t0 = pump.ticks();
         pump.set_tick_handler([&] {
             core.zeit.on_tick();
-            if (done || pump.ticks() - t0 > 60 * 20) core.state.quit_flag = true;
+            if (done || pump.ticks() - t0 > 60 * 20) core.stop.quit_flag = true;
         });
         core.run();
         device.join();

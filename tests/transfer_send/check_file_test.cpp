@@ -192,17 +192,18 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     sim::FakeWorld world;
     SteppingClock clock;
     settings::Options opt;
-    link::LinkState state;
+    link::StopRequest stop;
     link::Zeitsteuerung zeit{world.pump(), clock};
-    link::Serialcomm comm{world.pc_port(), zeit, opt, state};
+    link::ByteLine line{world.pc_port(), zeit, stop};
+    link::Serialcomm comm{line, opt};
     world.ticks().set_tick_handler([&] { zeit.on_tick(); });
     ASSERT_EQ(world.pc_port().open(), 0);
     RecordingStatusBars bars;
     speech::Sprachausgabe speech{comm, bars};
-    transfer::DocumentFiles docs{speech, 4096};
+    const transfer::TransferContext context{comm, speech, zeit, opt, stop};
+    transfer::DocumentFiles docs{context.scan(), transfer::spoken_wait_note(context), 4096};
     opt.sw_hs = true;
-    state.link_active = true;
-    comm.last_was_send = true;
+    comm.assume_connected(true);
     std::vector<std::string> heard;
     world.run_device([&](sim::DeviceLink& l) {
         sim::Device d(l);
@@ -215,9 +216,7 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     const int reads_before = clock.reads;
     EXPECT_EQ(docs.check_file(path).size, 40 * 4096);
     const int seconds = clock.reads - reads_before;
-    link::set_control(comm.tx_block, link::kReady);
-    comm.block_send(comm.tx_block, 500);
-    comm.block_rcv(comm.rx_block, 500);
+    comm.send_acknowledged(link::control_block(link::kReady), link::timeout::kBlockOut, link::timeout::kAck);
     for (int i = 0; i < 1000 && !world.device_finished(); ++i) world.pump().wait_events();
     world.rethrow_device_error();
     const auto notes = std::count(heard.begin(), heard.end(), "bitte warten");

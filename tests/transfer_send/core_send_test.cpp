@@ -41,8 +41,8 @@ struct CoreSend : ::testing::Test, FakeWorldCore {
                                         : d.spoken[k].text);
             }
         });
-        core->state.quit_flag = false;
-        world.on_device_finished([this] { core->state.quit_flag = true; });
+        core->stop.quit_flag = false;
+        world.on_device_finished([this] { core->stop.quit_flag = true; });
         core->run();
         return heard;
     }

@@ -240,7 +240,7 @@ TEST_F(Senden, ReorganisationThatNeverEnds) {
     const std::int64_t waited = world.now_ms() - t0;
     EXPECT_GT(waited, 430000);
     EXPECT_LT(waited, 445000);
-    EXPECT_FALSE(state.link_active);
+    EXPECT_FALSE(comm.link_active());
     EXPECT_EQ(bars.status(), "Status: Fixspeicher ordnen: Fehler");
     EXPECT_TRUE(kivro.documents.empty());
     EXPECT_EQ(marks(), (std::vector<bool>{true}));
@@ -251,9 +251,9 @@ TEST_F(Senden, QuitDuringTheAnalysisAsksNothing) {
     folder.write("a.txt", "a");
     set_names({"a.txt"});
     start_device();
-    state.quit_flag = true;
+    stop.quit_flag = true;
     EXPECT_EQ(senden.send_file1(0), 2);
-    state.quit_flag = false;
+    stop.quit_flag = false;
     end_and_drain();
     EXPECT_EQ(kivro.memory_queries, 0);
     EXPECT_TRUE(heard.empty());

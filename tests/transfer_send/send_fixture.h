@@ -78,21 +78,22 @@ struct SendFixture : LinkFixture {
     RecordingStatusBars bars;
     StubFileList files{{}, folder.path.string()};
     speech::Sprachausgabe speech{comm, bars};
-    transfer::DateiSenden senden{speech, files};
+    transfer::TransferContext context{comm, speech, zeit, opt, stop};
+    transfer::DateiSenden senden{context, files};
     sim::DocumentsIn kivro;  // the device's side; read it after drain()
 
     SendFixture() {
         opt.sw_hs = true;
-        state.link_active = true;
         // The PC has just acknowledged the device's key command.
-        comm.last_was_send = true;
+        comm.assume_connected(true);
     }
 
     // The device serves `commands` key commands: speech, memory queries and
     // documents, each ended by the PC's ready block. Call before the PC acts.
     // `setup` runs first: handlers it adds see each block before the kivro's.
     void start_device(int commands = 1, std::function<void(sim::Device&)> setup = {}) {
-        comm.last_was_send = true;  // a fresh device: the PC has just acknowledged its key command
+        // A fresh device: the PC has just acknowledged its key command.
+        comm.assume_last_was_send(true);
         device(opt.sw_hs, [this, commands, setup](sim::Device& d) {
             if (setup) setup(d);
             kivro.install(d);
@@ -103,10 +104,8 @@ struct SendFixture : LinkFixture {
     }
     // What the dispatcher does after a command: the ready block, acknowledged.
     void end_command() {
-        link::set_control(comm.tx_block, link::kReady);
-        ASSERT_EQ(comm.block_send(comm.tx_block, 500), 0);
-        ASSERT_EQ(comm.block_rcv(comm.rx_block, 500), 0);
-        ASSERT_TRUE(link::is_control(comm.rx_block, link::kAck));
+        ASSERT_EQ(comm.send_acknowledged(link::control_block(link::kReady), link::timeout::kBlockOut, link::timeout::kAck),
+                  link::Outcome::Ok);
     }
     void end_and_drain() {
         end_command();

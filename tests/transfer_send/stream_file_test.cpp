@@ -16,7 +16,7 @@ using transfer::kStreamFailed;
 using transfer::kStreamNotTaken;
 
 struct StreamFile : SendFixture {
-    transfer::DocumentStreamer streamer{speech, senden.documents()};
+    transfer::DocumentStreamer streamer{context, senden.documents()};
 
     // Streams one file as one command of the device.
     int stream(const std::string& name, int mode = 0) {

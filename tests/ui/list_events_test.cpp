@@ -74,10 +74,9 @@ struct ListEventsTest : ::testing::Test {
         keyboard.what = std::move(what);
         core->browser.set_braille_keyboard(&keyboard);
         core->braille_input_on = true;
-        core->comm.rx_block = link::Block{};
-        core->comm.rx_block[1] = 11;
-        core->comm.rx_block[2] = 16;  // dot 1
-        core->dispatch_command();
+        link::Block key = link::data_block(link::block_type::kKeyCommand);
+        key[2] = 16;  // dot 1
+        core->dispatch_command(key);
         core->browser.set_braille_keyboard(nullptr);
         core->braille_input_on = false;
     }

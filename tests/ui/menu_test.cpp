@@ -119,13 +119,13 @@ TEST_F(MenuTest, ChoosingAPortReopensTheLinkThere) {
     core->options.com_num = 1;
     world.pc_port().set_port_number(1);
     ASSERT_EQ(world.pc_port().open(), 0);
-    core->state.link_active = true;
+    core->comm.assume_connected(false);
 
     window.port_entry(3)->trigger();
     EXPECT_EQ(core->options.com_num, 4);
     EXPECT_EQ(world.pc_port().port_number(), 4);
     EXPECT_TRUE(world.pc_port().is_open());
-    EXPECT_FALSE(core->state.link_active);
+    EXPECT_FALSE(core->comm.link_active());
     EXPECT_TRUE(box.shown.empty());
     // The caption follows at the next opening only.
     EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle");
@@ -214,7 +214,7 @@ struct BrailleAnnouncementTest : MenuTest {
             device(d);
             heard = d.spoken_texts();
         });
-        world.on_device_finished([this] { core->state.quit_flag = true; });
+        world.on_device_finished([this] { core->stop.quit_flag = true; });
         core->run();
         return heard;
     }

@@ -137,18 +137,18 @@ TEST_F(MainWindowTest, QuitActionsSetOnlyTheQuitFlag) {
     };
     for (const Action& a : actions) {
         SCOPED_TRACE(a.name);
-        core->state.quit_flag = false;
+        core->stop.quit_flag = false;
         a.run();
-        EXPECT_TRUE(core->state.quit_flag);
-        EXPECT_FALSE(core->state.abort_flag);
+        EXPECT_TRUE(core->stop.quit_flag);
+        EXPECT_FALSE(core->stop.abort_flag);
     }
     EXPECT_TRUE(store.values.empty());
 
     // A key that a list had the focus for is not the window's own.
-    core->state.quit_flag = false;
+    core->stop.quit_flag = false;
     ctl("AuswahlDatei")->setFocus();
     QTest::keyClick(ctl("AuswahlDatei"), Qt::Key_F5);
-    EXPECT_FALSE(core->state.quit_flag);
+    EXPECT_FALSE(core->stop.quit_flag);
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsAtOnceWithoutStoring) {
@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, ClosingTheWindowEndsAtOnceWithoutStoring) {
     QSignalSpy finished(&window, &ui::KvrlnkMain::finished);
     window.show();
     window.close();
-    EXPECT_TRUE(core->state.abort_flag);
+    EXPECT_TRUE(core->stop.abort_flag);
     EXPECT_FALSE(world.pc_port().is_open());
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(store.values.empty());
@@ -280,7 +280,7 @@ TEST_F(MainWindowTest, HelpWindowIsReusedHiddenByEscAndFollowsItsSize) {
 
     QTest::keyClick(help->text_box(), Qt::Key_Escape);
     EXPECT_FALSE(help->isVisible());
-    EXPECT_FALSE(core->state.quit_flag);  // Esc there is the help window's, not the main window's
+    EXPECT_FALSE(core->stop.quit_flag);  // Esc there is the help window's, not the main window's
     entry("MenHelp")->trigger();
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(window.help_window(), help);

@@ -1,0 +1,87 @@
+#include "link/byte_line.h"
+
+namespace kivro::link {
+
+ByteLine::ByteLine(platform::SerialPort& port, Zeitsteuerung& zeit, const StopRequest& stop)
+    : port_(port), zeit_(zeit), stop_(stop) {
+    port_.set_event_handler([this] { on_receive_event(); });
+}
+
+void ByteLine::ring_put(std::uint8_t b) {
+    rx_ring_[ring_head_] = b;
+    ring_head_ = ring_next(ring_head_);
+}
+
+void ByteLine::ring_reset() {
+    // Whatever the port still holds belongs to an earlier exchange.
+    if (port_.is_open()) port_.discard_input();
+    ring_head_ = 0;
+    ring_tail_ = 0;
+}
+
+void ByteLine::on_receive_event() {
+    std::uint8_t b;
+    while (!ring_full() && port_.read_byte(b)) ring_put(b);
+}
+
+bool ByteLine::take_from_ring(std::uint8_t& b) {
+    if (ring_empty()) {
+        on_receive_event();
+        if (ring_empty()) return false;
+    }
+    b = rx_ring_[ring_tail_];
+    ring_tail_ = ring_next(ring_tail_);
+    return true;
+}
+
+std::uint8_t ByteLine::get_byte(std::int64_t limit) {
+    rx_timed_out_ = false;
+    rx_cut_short_ = false;
+    const std::int64_t start = zeit_.tick_clock();
+    for (;;) {
+        std::uint8_t b;
+        if (take_from_ring(b)) return b;
+        if (stop_.stopping()) break;
+        zeit_.pump().wait_events();
+        if (take_from_ring(b)) return b;
+        if (zeit_.tick_clock() > start + limit) {
+            rx_timed_out_ = true;
+            return 0;
+        }
+        if (stop_.stopping()) break;
+    }
+    rx_cut_short_ = true;
+    return 0;
+}
+
+void ByteLine::send_byte(std::uint8_t b) {
+    if (port_.is_open()) port_.write_byte(b);
+}
+
+ByteLine::Wait ByteLine::await_byte(std::int64_t start, std::int64_t limit, std::uint8_t& out) {
+    for (;;) {
+        if (take_from_ring(out)) return Wait::Got;
+        zeit_.pump().wait_events();
+        if (take_from_ring(out)) return Wait::Got;
+        if (zeit_.tick_clock() > start + limit) return Wait::TimedOut;
+        if (stop_.stopping()) return Wait::Quit;
+    }
+}
+
+ByteLine::Wait ByteLine::await_cts_change(std::int64_t start, std::int64_t limit, bool from) {
+    if (port_.cts() != from) return Wait::Got;
+    struct Watch {
+        platform::SerialPort& p;
+        explicit Watch(platform::SerialPort& port) : p(port) { p.set_cts_watch(true); }
+        ~Watch() { p.set_cts_watch(false); }
+    } watch(port_);
+    for (;;) {
+        if (port_.cts() != from) return Wait::Got;
+        zeit_.pump().wait_events();
+        if (port_.cts() != from) return Wait::Got;
+        if (zeit_.tick_clock() > start + limit) return Wait::TimedOut;
+        if (stop_.stopping()) return Wait::Quit;
+    }
+}
+
+}  // namespace kivro::link

@@ -1,0 +1,39 @@
+// The connection handshake. The PC opens it at 9600 baud; the device echoes
+// each byte. Silence fails a step as a wrong byte does.
+#include "link/serialcomm.h"
+
+namespace kivro::link {
+
+const char* settings_for_baud_code(std::uint8_t code) {
+    switch (code) {
+        case 8: return "19200,N,8,1";
+        case 11: return "115200,N,8,1";
+        default: return kHandshakeSettings;
+    }
+}
+
+Connection Serialcomm::connect_device() {
+    line_.set_line_settings(kHandshakeSettings);
+    line_.ring_reset();
+    auto echoed = [this](std::uint8_t b) {
+        line_.send_byte(b);
+        return line_.get_byte(timeout::kHandshakeEchoUnits) == b;
+    };
+    if (!echoed(kHello)) return Connection::NoHello;
+    if (!echoed(opt_.sw_hs ? kSoftwareHandshake : kHardwareHandshake)) return Connection::HandshakeRefused;
+    if (!echoed(kBaudCode)) return Connection::SpeedRefused;
+    line_.set_line_settings(settings_for_baud_code(kBaudCode));
+
+    line_.pause_seconds(0.05);
+    line_.send_byte(kReadyByte);
+    last_was_send_ = false;
+    Block ready{};
+    if (block_rcv(ready, timeout::kHandshakeReady) != Outcome::Ok || !is_control(ready, kReady))
+        return Connection::NoDeviceReady;
+    if (block_send(control_block(kReady), timeout::kHandshakeReadyOut) != Outcome::Ok)
+        return Connection::PcReadyNotTaken;
+    link_active_ = true;
+    return Connection::Connected;
+}
+
+}  // namespace kivro::link

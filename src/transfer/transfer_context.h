@@ -1,0 +1,21 @@
+#pragma once
+// What the transfers work with, handed in by the core: the channel to the
+// device, the device's voice and the status line, the event processing and the
+// time of day, the transfer options, and the user's request to quit.
+#include "link/serialcomm.h"
+#include "speech/sprachausgabe.h"
+#include "transfer/scan_context.h"
+
+namespace kivro::transfer {
+
+struct TransferContext {
+    link::Serialcomm& channel;
+    speech::Sprachausgabe& speech;
+    link::Zeitsteuerung& zeit;
+    const settings::Options& options;
+    const link::StopRequest& stop;
+
+    ScanContext scan() const { return {zeit, options, stop}; }
+};
+
+}  // namespace kivro::transfer
