@@ -9,6 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev
   xvfb xauth xterm x11-utils hyperfine
+  # installation and Debian package: validators, man pages, dpkg-shlibdeps
+  desktop-file-utils appstream man-db groff-base dpkg-dev
+  # kivro-sim --speak (the demo) says the device's texts with it
+  espeak-ng
 )
 
 missing=()
