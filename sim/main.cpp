@@ -198,6 +198,10 @@ int run(int argc, char** argv) {
         if (speak) speaker.say(s.kind == Spoken::Kind::Number ? std::to_string(s.number) : s.text);
     };
     ScriptContext ctx(device);
+    ctx.on_note = [](const std::string& text) {
+        std::printf("notiz: %s\n", text.c_str());
+        std::fflush(stdout);
+    };
     auto step = [&](const Step& s) {
         if (verbose) std::fprintf(stderr, "kivro-sim: line %d: %s\n", s.line, s.command.c_str());
         return run_step(s, table, ctx);

@@ -532,6 +532,13 @@ CommandTable standard_commands() {
                       std::to_string(want);
            }});
 
+    t.add({"note \"<text>\"",
+           [](const Args& a) -> std::string { return a.size() == 1 ? "" : "give one text in double quotes"; },
+           [](ScriptContext& ctx, const Args& a) -> std::string {
+               if (ctx.on_note) ctx.on_note(a[0]);
+               return {};
+           }});
+
     t.add({"quit", none, [](ScriptContext& ctx, const Args&) -> std::string {
                ctx.quit = true;
                return {};
@@ -552,6 +559,7 @@ std::string command_help(std::string_view name) {
         {"idle", "waits, keeping the link alive with a ready block every second"},
         {"key", "presses a key command given by its bytes: cell, flags (16 thumb, 1 blank), extra"},
         {"longwait", "sends a long-wait block"},
+        {"note", "prints the text as \"notiz: <text>\" (a demo's narration)"},
         {"memory", "the memory report: free normal memory, fixed memory usable now, fixed memory a reorganisation adds"},
         {"quit", "ends the device"},
         {"ready", "sends a ready block"},

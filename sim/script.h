@@ -39,6 +39,8 @@ struct ScriptContext {
     bool quit = false;
     // The connection handshake went through and no exchange has failed since.
     bool linked = false;
+    // Where the note command's texts go (a demo's narration); nowhere if unset.
+    std::function<void(const std::string&)> on_note;
 };
 
 // How often an idle device sends its ready block, so that the PC keeps the link.
@@ -71,7 +73,7 @@ private:
 };
 
 // connect, reconnect (also repeat-connect), key, chord, idle, ready,
-// longwait, silent, expect, expect-number, fault, speech-ms, quit; and for
+// longwait, silent, expect, expect-number, fault, speech-ms, note, quit; and for
 // documents: memory, accept, refuse, reorganise-ms, send-document, send-text,
 // save-received, expect-received, expect-refusals (see script.cpp).
 CommandTable standard_commands();
