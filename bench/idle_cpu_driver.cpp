@@ -1,5 +1,5 @@
 // The core with its port open on a pseudo-terminal whose other end never
-// answers: the main loop retries the connection handshake for the whole run.
+// answers: the device session retries the connection handshake for the whole run.
 // Reports the CPU time it used per wall second and how long each handshake
 // attempt took (its limit is t = 1000 units: 19 ticks of 50 ms, so between 900
 // and 950 ms, and never more than one tick beyond).
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "link/main_loop.h"
+#include "core/device_session.h"
 #include "platform/posix/system_clock.h"
 #include "sim/poll_pump.h"
 #include "sim/poll_serial_port.h"
@@ -38,7 +38,7 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-struct CountingHost : kivro::link::MainLoopHost {
+struct CountingHost : kivro::core::SessionHost {
     std::vector<Clock::time_point> failed_attempts;
     int connected = 0;
     void show_status(const std::string& t) override {
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     link::ByteLine line(port, zeit, stop);
     link::Serialcomm comm(line, opt);
     CountingHost host;
-    link::MainLoop loop(comm, stop, pump, host);
+    core::DeviceSession session(comm, stop, pump, host);
 
     const auto t0 = Clock::now();
     const double cpu0 = cpu_seconds();
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
         zeit.on_tick();
         if (now >= end) stop.quit_flag = true;
     });
-    loop.run();
+    session.run();
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = cpu_seconds() - cpu0;
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "link/main_loop.h"
 #include "link/serialcomm.h"
 #include "link/zeitsteuerung.h"
 #include "platform/posix/system_clock.h"
@@ -48,7 +47,7 @@ public:
     // pseudo-terminal or its PC end does not open.
     static std::unique_ptr<PtyCore> create(const char* program);
 
-    // The connection handshake as the main loop does it; true when the device
+    // The connection handshake as the session does it; true when the device
     // answered, the link then being active.
     bool connect();
 

@@ -15,7 +15,6 @@
 
 #include "browser/command_seams.h"
 #include "browser/commands.h"
-#include "link/protocol.h"
 #include "platform/list_controls.h"
 #include "platform/status_bars.h"
 #include "settings/options.h"
@@ -59,8 +58,6 @@ public:
         detail_level = 0;
     }
     void on_document_start() { last_command = cmd::kDocumentReceived; }
-    // The key command in bytes 2 to 4 of a key-command block.
-    void dispatch_command(const link::Block& key_block);
     void dispatch_command(const KeyCommand& key);
 
     // --- Navigation and announcement ----------------------------------------

@@ -20,7 +20,7 @@ inline constexpr std::uint8_t kDot4 = 0x01, kDot5 = 0x02, kDot6 = 0x04, kDot8 = 
 
 namespace cmd {
 inline constexpr std::uint8_t kGreeting = 0;
-inline constexpr std::uint8_t kDocumentReceived = 1;  // set by the main loop only
+inline constexpr std::uint8_t kDocumentReceived = 1;  // set by the session only
 inline constexpr std::uint8_t kTypeCharacter = 2;
 inline constexpr std::uint8_t kApplySelection = 3;
 inline constexpr std::uint8_t kEnter = 4;

@@ -29,10 +29,6 @@ Browser::Browser(speech::Sprachausgabe& speech, platform::StatusBars& bars, List
       options_(options),
       braille_input_on_(braille_input_on) {}
 
-void Browser::dispatch_command(const link::Block& key_block) {
-    dispatch_command(KeyCommand{key_block[2], key_block[3], key_block[4]});
-}
-
 void Browser::dispatch_command(const KeyCommand& key) {
     space_flag = (key.flags & kBlank) != 0;
     if (braille_input_on_ && (key.code != 0 || key.flags != 0)) {

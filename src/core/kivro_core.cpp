@@ -13,7 +13,7 @@ KivroCore::KivroCore(PlatformBundle p)
       zeit(p.pump, p.clock),
       line(p.port, zeit, stop),
       comm(line, options),
-      loop(comm, stop, p.pump, *this),
+      session(comm, stop, p.pump, *this),
       speech(comm, p.bars),
       empfang(transfer_context(), p.files),
       senden(transfer_context(), p.files),
@@ -61,10 +61,16 @@ struct CommandScope {
 };
 }  // namespace
 
-void KivroCore::dispatch_command(const link::Block& key_block) {
+void KivroCore::run() {
+    if (session.running()) return;
+    browser.focus_current_list();
+    if (session.run() == SessionEnd::Quit) store_settings();
+}
+
+void KivroCore::dispatch_command(const browser::KeyCommand& key) {
     const CommandScope scope(command_depth_);
     speak_waiting_announcement();
-    browser.dispatch_command(key_block);
+    browser.dispatch_command(key);
     speak_waiting_announcement();  // switched on while the command ran
 }
 
@@ -74,11 +80,10 @@ void KivroCore::speak_waiting_announcement() {
     speech.speak_text(kBrailleInputAnnouncement, 0);
 }
 
-int KivroCore::rcv_file(link::Serialcomm&, const link::Block& opening) {
+bool KivroCore::rcv_file(link::Serialcomm&, const link::Block& opening) {
     const CommandScope scope(command_depth_);
-    return empfang.rcv_file(opening);
+    return empfang.rcv_file(opening) == transfer::kRcvStored;
 }
-void KivroCore::focus_current_list() { browser.focus_current_list(); }
 
 void KivroCore::choose_port(int n) {
     if (platform.port.is_open()) platform.port.close();
@@ -93,8 +98,8 @@ bool KivroCore::toggle_braille_input() {
     braille_input_on = !braille_input_on;
     announcement_waiting_ = false;
     if (!braille_input_on) return false;
-    // Without the main loop nothing else talks to the device: at once.
-    if (loop.running())
+    // Without the session nothing else talks to the device: at once.
+    if (session.running())
         announcement_waiting_ = true;
     else
         speech.speak_text(kBrailleInputAnnouncement, 0);

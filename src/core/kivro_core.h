@@ -1,15 +1,15 @@
 #pragma once
 // The composition root of the core: one instance for the program, holding the
-// options, the link state and every module, and routing the main loop's blocks
-// to them.
+// options, the channel to the device and every module, and routing what the
+// device session receives to them.
 #include <functional>
 #include <string>
 
 #include "browser/browser.h"
+#include "core/device_session.h"
 #include "core/platform_bundle.h"
 #include "keyboard/brailleingabe.h"
 #include "link/byte_line.h"
-#include "link/main_loop.h"
 #include "link/serialcomm.h"
 #include "link/stop_request.h"
 #include "link/zeitsteuerung.h"
@@ -20,7 +20,7 @@
 
 namespace kivro::core {
 
-class KivroCore : public link::MainLoopHost {
+class KivroCore : public SessionHost {
 public:
     explicit KivroCore(PlatformBundle p);
     KivroCore(const KivroCore&) = delete;
@@ -32,15 +32,17 @@ public:
 
     // Start-up after the options were loaded: link state, port, start folder.
     void startup();
-    // The main loop; returns when the program is to end.
-    void run() { loop.run(); }
+    // The device session; returns when the program is to end, after storing
+    // the settings when the user quit. Not entered twice.
+    void run();
+    bool session_running() const { return session.running(); }
 
     // The main window's menu and window actions.
-    // Closes the link port, reopens it as port n and makes the main loop
+    // Closes the link port, reopens it as port n and makes the session
     // connect anew.
     void choose_port(int n);
     // Switches the braille keyboard mode; the device announces it when it goes
-    // on. Returns the new state. While the main loop runs, the device takes a
+    // on. Returns the new state. While the session runs, the device takes a
     // speech block only inside one of its commands (it leads; a block sent
     // while it idles would cross its keep-alive and break the link), so the
     // announcement then waits for the device's next key command, or for the
@@ -48,7 +50,7 @@ public:
     bool toggle_braille_input();
     // The folder list's folder becomes the start folder.
     void set_start_folder() { options.startpath = platform.folders.path(); }
-    // Quit actions: the main loop ends and stores the settings.
+    // Quit actions: the session ends and stores the settings.
     void quit() { stop.quit_flag = true; }
     // The window was closed: end at once without storing, port closed.
     void abort();
@@ -59,14 +61,15 @@ public:
     // lists waits until it is finished.
     bool in_device_command() const { return command_depth_ > 0; }
 
-    // MainLoopHost
+    // SessionHost
     void show_status(const std::string& text) override { speech.show_status(text); }
     void on_connected() override;
     void on_document_start() override;
-    void dispatch_command(const link::Block& key_block) override;
-    int rcv_file(link::Serialcomm& comm, const link::Block& opening) override;
-    void focus_current_list() override;
-    void store_settings() override;
+    void dispatch_command(const browser::KeyCommand& key) override;
+    bool rcv_file(link::Serialcomm& channel, const link::Block& opening) override;
+
+    // The options and the window's placement into the settings store.
+    void store_settings();
 
     PlatformBundle platform;
     settings::Options options;
@@ -75,7 +78,7 @@ public:
     link::Zeitsteuerung zeit;
     link::ByteLine line;
     link::Serialcomm comm;
-    link::MainLoop loop;
+    DeviceSession session;
     speech::Sprachausgabe speech;
     transfer::DateiEmpfang empfang;
     transfer::DateiSenden senden;

@@ -259,7 +259,7 @@ void KvrlnkMain::closeEvent(QCloseEvent* event) {
     if (core_ && !finished_) core_->abort();
     event->accept();
     // A running main loop sees the abort at its next wait and finishes then.
-    if (!core_ || !core_->loop.running()) finish();
+    if (!core_ || !core_->session_running()) finish();
 }
 
 void KvrlnkMain::keyPressEvent(QKeyEvent* event) {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "link/main_loop.h"
 #include "platform/posix/system_clock.h"
 #include "sim/poll_pump.h"
 #include "sim/poll_serial_port.h"
@@ -43,14 +42,14 @@ struct SimE2eTest : ::testing::Test {
                                                 << "\n" << sim->stderr_text();
         pty_path = pty;
     }
-    // Runs the core's main loop on `path` until kivro-sim has ended.
+    // Runs the core's device session on `path` until kivro-sim has ended.
     void run_core(const std::string& path) {
         port = std::make_unique<sim::PollSerialPort>(pump, path);
         ASSERT_EQ(port->open(), 0) << port->last_error_text();
         line = std::make_unique<link::ByteLine>(*port, zeit, stop);
         comm = std::make_unique<link::Serialcomm>(*line, opt);
         host = std::make_unique<SpeakingHost>(*comm);
-        link::MainLoop loop(*comm, stop, pump, *host);
+        core::DeviceSession session(*comm, stop, pump, *host);
         const auto t0 = pump.ticks();
         pump.set_tick_handler([this, t0] {
             zeit.on_tick();
@@ -60,7 +59,7 @@ struct SimE2eTest : ::testing::Test {
                 stop.quit_flag = true;
             }
         });
-        loop.run();
+        session.run();
         exit_code = sim->wait();
         EXPECT_FALSE(guard_fired) << "kivro-sim did not end; it printed:\n" << printed() << sim->stderr_text();
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "link/byte_line.h"
-#include "link/main_loop.h"
 #include "link/serialcomm.h"
 #include "link/stop_request.h"
 #include "link/zeitsteuerung.h"

@@ -1,11 +1,10 @@
-// The script runner as the device, against the core's main loop on the fake
+// The script runner as the device, against the core's device session on the fake
 // serial pair and the virtual clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "../link/link_fixture.h"
-#include "link/main_loop.h"
 #include "sim/script.h"
 #include "speaking_host.h"
 
@@ -14,14 +13,14 @@ namespace {
 
 struct ScriptRunnerTest : LinkFixture {
     SpeakingHost host{comm};
-    link::MainLoop loop{comm, stop, world.pump(), host};
+    core::DeviceSession session{comm, stop, world.pump(), host};
 
     sim::RunResult result;
     std::vector<std::string> spoken;  // as kivro-sim prints them
 
     ScriptRunnerTest() { opt.sw_hs = true; }
 
-    // Runs `script` as the device; the PC's main loop ends when it has run out.
+    // Runs `script` as the device; the PC's session ends when it has run out.
     void run(const std::string& script) {
         const auto table = sim::standard_commands();
         const auto parsed = sim::parse_script(script, table);
@@ -36,7 +35,7 @@ struct ScriptRunnerTest : LinkFixture {
             result = sim::run_script(steps, table, ctx);
         });
         world.on_device_finished([this] { stop.quit_flag = true; });
-        loop.run();
+        session.run();
     }
 };
 
@@ -152,7 +151,7 @@ TEST_F(ScriptRunnerTest, FailedStepsNameTheirLine) {
     EXPECT_EQ(result.message, "line 1: connect: no connection from the PC within 3000 ms");
 }
 
-// The main loop's own time limits, measured on the wire: a limit of t units
+// The session's own time limits, measured on the wire: a limit of t units
 // ends after 2 t units of 55 per 50 ms tick, to within one tick.
 TEST_F(ScriptRunnerTest, MainLoopTimeLimitsHoldToOneTick) {
     // The longest silence on the wire that the PC ended by opening the handshake.
@@ -189,7 +188,7 @@ TEST_F(ScriptRunnerTest, MainLoopTimeLimitsHoldToOneTick) {
         zeit.on_tick();
         if (world.now_ms() - t0 >= 6000) stop.quit_flag = true;
     });
-    loop.run();
+    session.run();
     std::vector<std::int64_t> starts;
     for (const auto& w : world.wire())
         if (w.from_pc && w.b == 165) starts.push_back(w.t_ms);

@@ -5,23 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "link/main_loop.h"
+#include "core/device_session.h"
 #include "speech/sprachausgabe.h"
 #include "recording_platform.h"
 
 namespace kivro::test {
 
-struct SpeakingHost : link::MainLoopHost {
+struct SpeakingHost : core::SessionHost {
     explicit SpeakingHost(link::Serialcomm& comm) : speech(comm, bars) {}
 
     static std::string answer(int code) { return "Taste " + std::to_string(code) + " gedrückt"; }
 
     void show_status(const std::string& t) override { statuses.push_back(t); }
     void on_connected() override { ++connected; }
-    void dispatch_command(const link::Block& rx) override {
-        keys.push_back(rx[2]);
-        speech.speak_text(answer(rx[2]), 0);
-        if (rx[3] != 0) speech.speak_number(rx[3], 0);
+    void dispatch_command(const browser::KeyCommand& key) override {
+        keys.push_back(key.code);
+        speech.speak_text(answer(key.code), 0);
+        if (key.flags != 0) speech.speak_number(key.flags, 0);
     }
     bool saw_status(const std::string& s) const {
         for (const auto& t : statuses)

@@ -74,9 +74,7 @@ struct ListEventsTest : ::testing::Test {
         keyboard.what = std::move(what);
         core->browser.set_braille_keyboard(&keyboard);
         core->braille_input_on = true;
-        link::Block key = link::data_block(link::block_type::kKeyCommand);
-        key[2] = 16;  // dot 1
-        core->dispatch_command(key);
+        core->dispatch_command(browser::KeyCommand{16, 0, 0});  // dot 1
         core->browser.set_braille_keyboard(nullptr);
         core->braille_input_on = false;
     }

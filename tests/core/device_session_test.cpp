@@ -1,31 +1,32 @@
-#include "link_fixture.h"
+#include "core/device_session.h"
+#include "link/link_fixture.h"
 
 namespace kivro::test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct RecordingHost : link::MainLoopHost {
+using core::SessionEnd;
+
+struct RecordingHost : core::SessionHost {
     std::vector<std::string> statuses;
     int dispatched = 0;
     int connected = 0;
-    int stored = 0;
     void show_status(const std::string& t) override { statuses.push_back(t); }
     void on_connected() override { ++connected; }
-    void dispatch_command(const link::Block&) override { ++dispatched; }
-    void store_settings() override { ++stored; }
+    void dispatch_command(const browser::KeyCommand&) override { ++dispatched; }
 };
 
-struct MainLoopTest : LinkFixture {
+struct DeviceSessionTest : LinkFixture {
     RecordingHost host;
-    link::MainLoop loop{comm, stop, world.pump(), host};
-    // The main loop ends when the device script has run to its end.
+    core::DeviceSession session{comm, stop, world.pump(), host};
+    // The session ends when the device script has run to its end.
     void quit_when_device_done() {
         world.on_device_finished([this] { stop.quit_flag = true; });
     }
 };
 
-TEST_F(MainLoopTest, SoftwareHandshakeOnTheWire) {
+TEST_F(DeviceSessionTest, SoftwareHandshakeOnTheWire) {
     opt.sw_hs = true;
     bool ok = false;
     device(true, [&](sim::Device& d) { ok = d.accept_connection(5000); });
@@ -40,7 +41,7 @@ TEST_F(MainLoopTest, SoftwareHandshakeOnTheWire) {
     EXPECT_EQ(world.last_settings(), "115200,N,8,1");
 }
 
-TEST_F(MainLoopTest, HardwareHandshakeConnects) {
+TEST_F(DeviceSessionTest, HardwareHandshakeConnects) {
     opt.sw_hs = false;
     bool ok = false;
     device(false, [&](sim::Device& d) { ok = d.accept_connection(5000); });
@@ -50,7 +51,7 @@ TEST_F(MainLoopTest, HardwareHandshakeConnects) {
     EXPECT_EQ(world.bytes_from_pc(), (Bytes{165, 166, 11, 14, 250, 5}));
 }
 
-TEST_F(MainLoopTest, BaudCodeChoosesLineSpeed) {
+TEST_F(DeviceSessionTest, BaudCodeChoosesLineSpeed) {
     EXPECT_STREQ(link::settings_for_baud_code(7), "9600,N,8,1");
     EXPECT_STREQ(link::settings_for_baud_code(8), "19200,N,8,1");
     EXPECT_STREQ(link::settings_for_baud_code(11), "115200,N,8,1");
@@ -58,7 +59,7 @@ TEST_F(MainLoopTest, BaudCodeChoosesLineSpeed) {
 }
 
 // Each step of the handshake fails with its own result.
-TEST_F(MainLoopTest, HandshakeFailuresReturnTheFailingStep) {
+TEST_F(DeviceSessionTest, HandshakeFailuresReturnTheFailingStep) {
     opt.sw_hs = true;
     using link::Connection;
     struct Case {
@@ -109,30 +110,28 @@ TEST_F(MainLoopTest, HandshakeFailuresReturnTheFailingStep) {
     }
 }
 
-TEST_F(MainLoopTest, QuitWhileNoDeviceAnswersEndsWithinOneStep) {
+TEST_F(DeviceSessionTest, QuitWhileNoDeviceAnswersEndsWithinOneStep) {
     opt.sw_hs = true;
     // No device; the user quits 2.5 s in.
     world.ticks().set_tick_handler([this] {
         zeit.on_tick();
         if (world.now_ms() >= 2500) stop.quit_flag = true;
     });
-    loop.run();
+    EXPECT_EQ(session.run(), SessionEnd::Quit);  // the settings are stored
     EXPECT_LE(world.now_ms(), 2500 + 1000);
-    EXPECT_EQ(host.stored, 1);
     ASSERT_FALSE(host.statuses.empty());
     EXPECT_EQ(host.statuses.front(), "PC wartet");
 }
 
-TEST_F(MainLoopTest, ClosingTheWindowEndsWithoutStoring) {
+TEST_F(DeviceSessionTest, ClosingTheWindowEndsWithoutStoring) {
     world.ticks().set_tick_handler([this] {
         zeit.on_tick();
         if (world.now_ms() >= 500) stop.abort_flag = true;
     });
-    loop.run();
-    EXPECT_EQ(host.stored, 0);
+    EXPECT_EQ(session.run(), SessionEnd::Closed);  // nothing is stored
 }
 
-TEST_F(MainLoopTest, KeyCommandIsAcknowledgedAndFinishedWithTheReadyBlock) {
+TEST_F(DeviceSessionTest, KeyCommandIsAcknowledgedAndFinishedWithTheReadyBlock) {
     opt.sw_hs = true;
     std::vector<bool> results;
     device(true, [&](sim::Device& d) {
@@ -143,24 +142,24 @@ TEST_F(MainLoopTest, KeyCommandIsAcknowledgedAndFinishedWithTheReadyBlock) {
         results.push_back(d.key(48, 16));
     });
     quit_when_device_done();
-    loop.run();
+    session.run();
     EXPECT_EQ(results, (std::vector<bool>{true, true, true, true, true}));
     EXPECT_EQ(host.dispatched, 2);
     EXPECT_EQ(host.connected, 1);
     EXPECT_EQ(host.statuses.front(), "Verbindung aktiv");
 }
 
-TEST_F(MainLoopTest, KeyCommandInHardwareHandshake) {
+TEST_F(DeviceSessionTest, KeyCommandInHardwareHandshake) {
     opt.sw_hs = false;
     bool ok = false;
     device(false, [&](sim::Device& d) { ok = d.accept_connection(5000) && d.key(16) && d.key(32); });
     quit_when_device_done();
-    loop.run();
+    session.run();
     EXPECT_TRUE(ok);
     EXPECT_EQ(host.dispatched, 2);
 }
 
-TEST_F(MainLoopTest, LongWaitExtendsOnlyTheNextReceive) {
+TEST_F(DeviceSessionTest, LongWaitExtendsOnlyTheNextReceive) {
     opt.sw_hs = true;
     bool first = false, second = false;
     std::int64_t lost_at = 0;
@@ -174,15 +173,15 @@ TEST_F(MainLoopTest, LongWaitExtendsOnlyTheNextReceive) {
         lost_at = d.link().now_ms();
     });
     quit_when_device_done();
-    loop.run();
+    session.run();
     EXPECT_TRUE(first);
     EXPECT_FALSE(second);
     EXPECT_EQ(host.dispatched, 1);
     EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), "PC wartet"), host.statuses.end());
-    EXPECT_EQ(loop.idle_timeout(), link::Timeout{2000});
+    EXPECT_EQ(session.idle_timeout(), link::Timeout{2000});
 }
 
-TEST_F(MainLoopTest, LostLinkGoesBackToTheHandshake) {
+TEST_F(DeviceSessionTest, LostLinkGoesBackToTheHandshake) {
     opt.sw_hs = true;
     int connects = 0;
     device(true, [&](sim::Device& d) {
@@ -193,13 +192,13 @@ TEST_F(MainLoopTest, LostLinkGoesBackToTheHandshake) {
         d.key(16);
     });
     quit_when_device_done();
-    loop.run();
+    session.run();
     EXPECT_EQ(connects, 2);
     EXPECT_EQ(host.connected, 2);
     EXPECT_EQ(host.dispatched, 1);
 }
 
-TEST_F(MainLoopTest, DocumentIsRefusedWhileNoReceptionIsWiredIn) {
+TEST_F(DeviceSessionTest, DocumentIsRefusedWhileNoReceptionIsWiredIn) {
     opt.sw_hs = true;
     Bytes reply;
     device(true, [&](sim::Device& d) {
@@ -211,19 +210,18 @@ TEST_F(MainLoopTest, DocumentIsRefusedWhileNoReceptionIsWiredIn) {
         d.recv_block(reply, 2000);
     });
     quit_when_device_done();
-    loop.run();
+    session.run();
     EXPECT_EQ(reply, (Bytes{243, 12}));
 }
 
-TEST_F(MainLoopTest, PortClosedIdlesUntilQuit) {
+TEST_F(DeviceSessionTest, PortClosedIdlesUntilQuit) {
     world.pc_port().close();
     world.ticks().set_tick_handler([this] {
         zeit.on_tick();
         if (world.now_ms() >= 1000) stop.quit_flag = true;
     });
-    loop.run();
+    EXPECT_EQ(session.run(), SessionEnd::Quit);
     EXPECT_TRUE(world.bytes_from_pc().empty());
-    EXPECT_EQ(host.stored, 1);
 }
 
 }  // namespace

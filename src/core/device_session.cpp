@@ -1,0 +1,71 @@
+#include "core/device_session.h"
+
+namespace kivro::core {
+
+bool SessionHost::rcv_file(link::Serialcomm& channel, const link::Block&) {
+    channel.send(link::control_block(link::kRefusalReply), link::timeout::kBlockOut);
+    return false;
+}
+
+browser::KeyCommand key_command_of(const link::Block& block) {
+    return {block[link::kPayloadFirst], block[link::kPayloadFirst + 1], block[link::kPayloadFirst + 2]};
+}
+
+void DeviceSession::handle_block(const link::Block& block) {
+    if (link::is_control(block, link::kLongWait)) {
+        idle_timeout_ = link::timeout::kLongWait;
+        return;
+    }
+    if (link::is_data(block, link::block_type::kDocumentOpening)) {
+        host_.on_document_start();
+        if (!host_.rcv_file(channel_, block)) channel_.end_conversation();
+        return;
+    }
+    if (link::is_data(block, link::block_type::kKeyCommand)) {
+        host_.dispatch_command(key_command_of(block));
+        // The command is finished: tell the device, which acknowledges.
+        channel_.send_acknowledged(link::control_block(link::kReady), link::timeout::kCommandDone,
+                                   link::timeout::kAck);
+    }
+    // A ready block only keeps the link alive; other blocks are ignored.
+}
+
+void DeviceSession::receive_loop() {
+    while (channel_.link_active() && !stop_.stopping()) {
+        link::Block block{};
+        const link::Outcome received = channel_.receive(block, idle_timeout_);
+        // A long wait extends only the one receive after it.
+        idle_timeout_ = link::timeout::kIdle;
+        if (received != link::Outcome::Ok) continue;
+        // Every block is acknowledged before it is handled.
+        switch (channel_.send(link::control_block(link::kAck), link::timeout::kBlockOut)) {
+            case link::Outcome::Ok: handle_block(block); break;
+            case link::Outcome::Quit: stop_.quit_flag = true; break;
+            default: break;
+        }
+    }
+}
+
+SessionEnd DeviceSession::run() {
+    running_ = true;
+    idle_timeout_ = link::timeout::kIdle;
+    while (!stop_.stopping()) {
+        if (!channel_.port_open()) {
+            // The user may choose another port from the menu meanwhile.
+            pump_.wait_events();
+            continue;
+        }
+        if (channel_.connect_device() == link::Connection::Connected) {
+            host_.on_connected();
+            host_.show_status("Verbindung aktiv");
+            receive_loop();
+        } else if (!stop_.stopping()) {
+            host_.show_status("PC wartet");
+        }
+    }
+    channel_.end_conversation();
+    running_ = false;
+    return stop_.abort_flag ? SessionEnd::Closed : SessionEnd::Quit;
+}
+
+}  // namespace kivro::core

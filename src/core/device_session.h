@@ -1,0 +1,66 @@
+#pragma once
+// The device session, the program's spine: the connection handshake until the
+// device answers, then one block after the other from the device, each
+// acknowledged, parsed once and handed on by value: a key command to the
+// dispatcher, a document's opening block to the reception. The session ends
+// only when the program does.
+#include <string>
+
+#include "browser/commands.h"
+#include "link/serialcomm.h"
+#include "link/stop_request.h"
+#include "platform/event_pump.h"
+
+namespace kivro::core {
+
+// What the session hands on. Every hook has a safe default, so the session
+// can run on its own.
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+    // The link's state for the status line: "Verbindung aktiv", "PC wartet".
+    virtual void show_status(const std::string& /*text*/) {}
+    // A connection was made.
+    virtual void on_connected() {}
+    // A document's opening block arrived and was acknowledged; the reception
+    // follows at once.
+    virtual void on_document_start() {}
+    // A key command arrived and was acknowledged. When it returns, the session
+    // tells the device that the command is finished.
+    virtual void dispatch_command(const browser::KeyCommand& /*key*/) {}
+    // Receives the document that `opening` announces. True: stored, the link
+    // in order; false ends the conversation. Without a reception it is refused.
+    virtual bool rcv_file(link::Serialcomm& channel, const link::Block& opening);
+};
+
+// Why the session ended: a quit action (the settings are stored), or the
+// window was closed (nothing is stored).
+enum class SessionEnd { Quit, Closed };
+
+class DeviceSession {
+public:
+    DeviceSession(link::Serialcomm& channel, link::StopRequest& stop, platform::EventPump& pump, SessionHost& host)
+        : channel_(channel), stop_(stop), pump_(pump), host_(host) {}
+
+    // Runs until the program is to end; not entered twice.
+    SessionEnd run();
+    bool running() const { return running_; }
+    // The limit for the device's next block.
+    link::Timeout idle_timeout() const { return idle_timeout_; }
+
+private:
+    void receive_loop();
+    void handle_block(const link::Block& block);
+
+    link::Serialcomm& channel_;
+    link::StopRequest& stop_;
+    platform::EventPump& pump_;
+    SessionHost& host_;
+    link::Timeout idle_timeout_ = link::timeout::kIdle;
+    bool running_ = false;
+};
+
+// The key command of a key-command block: bytes 2 to 4.
+browser::KeyCommand key_command_of(const link::Block& block);
+
+}  // namespace kivro::core
