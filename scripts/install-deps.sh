@@ -13,6 +13,8 @@ packages=(
   desktop-file-utils appstream man-db groff-base dpkg-dev
   # kivro-sim --speak (the demo) says the device's texts with it
   espeak-ng
+  # accessibility events in the window tests: a private D-Bus session with the accessibility bus
+  dbus-daemon at-spi2-core
 )
 
 missing=()

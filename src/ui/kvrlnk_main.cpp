@@ -14,6 +14,7 @@
 #include "core/kivro_core.h"
 #include "ui/layout_math.h"
 #include "ui/menu_captions.h"
+#include "ui/spoken_menu_names.h"
 
 namespace kivro::ui {
 
@@ -112,6 +113,14 @@ void KvrlnkMain::build_controls() {
     bezeich_ordner_->setBuddy(auswahl_ordner_);
     bezeich_datei_->setBuddy(auswahl_datei_);
 
+    // What a screen reader calls them; the captions on screen stay as they are.
+    auswahl_laufwerk_->setAccessibleName(QStringLiteral("Laufwerk"));
+    auswahl_ordner_->setAccessibleName(QStringLiteral("Ordner"));
+    auswahl_datei_->setAccessibleName(QStringLiteral("Dateien"));
+    file_filter_box_->setAccessibleName(QStringLiteral("Dateiauswahl"));
+    status_bar2_->setAccessibleName(QStringLiteral("Pfadleiste"));
+    status_bar1_->setAccessibleName(QStringLiteral("Statusleiste"));
+
     connect(beenden_, &QPushButton::clicked, this, [this] {
         if (core_) core_->quit();
     });
@@ -208,6 +217,26 @@ void KvrlnkMain::build_menus() {
 
     connect(named_action(menuBar()->addAction(QStringLiteral("&Hilfe")), "MenHelp"), &QAction::triggered, this,
             &KvrlnkMain::show_help);
+    // F1 too, from any of the program's windows; the menu entry keeps no
+    // shortcut of its own.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, this, &KvrlnkMain::show_help);
+
+    // A screen reader reads the option submenus' captions, padding and
+    // abbreviations included; it hears their spoken names instead.
+    set_spoken_name(action(QStringLiteral("MenEinstZtabAscii")), QString::fromLatin1(kAsciiEntrySpoken));
+    set_spoken_name(action(QStringLiteral("MenEinstZtabAnsi")), QString::fromLatin1(kAnsiEntrySpoken));
+    show_option_menu(men_einst_sci_, "&Schnittstelle", "Schnittstelle");
+    show_option_menu(men_einst_hs_, "&Handshake", "Handshake");
+    show_option_menu(men_einst_ztab_, "&Zeichentabelle", "Zeichentabelle");
+    show_option_menu(men_einst_mod_, "&Modus", "Modus");
+}
+
+void KvrlnkMain::show_option_menu(QMenu* menu, const std::string& caption, const std::string& spoken) {
+    menu->setTitle(q(caption));
+    set_spoken_name(menu->menuAction(), q(spoken));
+    menu->setAccessibleName(q(spoken));
 }
 
 void KvrlnkMain::attach(core::KivroCore& core, PortProbe probe) {
@@ -318,7 +347,9 @@ QMenu* KvrlnkMain::menu(const QString& name) const { return findChild<QMenu*>(na
 QAction* KvrlnkMain::action(const QString& name) const { return findChild<QAction*>(name); }
 
 void KvrlnkMain::set_menu_com_nr() {
-    men_einst_sci_->setTitle(q(port_menu_caption(core_->platform.port.is_open(), core_->options.com_num)));
+    const bool open = core_->platform.port.is_open();
+    show_option_menu(men_einst_sci_, port_menu_caption(open, core_->options.com_num),
+                     port_menu_spoken(open, core_->options.com_num));
 }
 
 void KvrlnkMain::set_menu_comx() {
@@ -340,21 +371,21 @@ void KvrlnkMain::set_menu_hs() {
     const bool sw = core_->options.sw_hs;
     action(QStringLiteral("MenEinstHsHW"))->setEnabled(sw);
     action(QStringLiteral("MenEinstHsSW"))->setEnabled(!sw);
-    men_einst_hs_->setTitle(q(handshake_menu_caption(sw)));
+    show_option_menu(men_einst_hs_, handshake_menu_caption(sw), handshake_menu_spoken(sw));
 }
 
 void KvrlnkMain::set_menu_ansasc() {
     const bool ansi = core_->options.switch_ansi;
     action(QStringLiteral("MenEinstZtabAscii"))->setEnabled(ansi);
     action(QStringLiteral("MenEinstZtabAnsi"))->setEnabled(!ansi);
-    men_einst_ztab_->setTitle(q(table_menu_caption(ansi)));
+    show_option_menu(men_einst_ztab_, table_menu_caption(ansi), table_menu_spoken(ansi));
 }
 
 void KvrlnkMain::set_menu_bin() {
     const bool binary = core_->options.switch_binary;
     action(QStringLiteral("MenEinstModTxt"))->setEnabled(binary);
     action(QStringLiteral("MenEinstModBin"))->setEnabled(!binary);
-    men_einst_mod_->setTitle(q(mode_menu_caption(binary)));
+    show_option_menu(men_einst_mod_, mode_menu_caption(binary), mode_menu_spoken(binary));
 }
 
 void KvrlnkMain::on_port_entry(int index) {
@@ -377,6 +408,9 @@ void KvrlnkMain::show_help() {
 }
 
 void KvrlnkMain::Set_Focus(int which) {
+    // A menu or drop-down the PC user has open keeps the keyboard; the lists
+    // follow the device all the same.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
     switch (which) {
         case 0: auswahl_datei_->setFocus(); break;
         case 1: auswahl_ordner_->setFocus(); break;

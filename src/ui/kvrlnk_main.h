@@ -66,7 +66,8 @@ public:
     void set_menu_ansasc();
     void set_menu_bin();
     // Gives the input focus to the file list (0), folder list (1) or drive
-    // list (2); another value does nothing.
+    // list (2); another value does nothing. While a menu, a drop-down or a
+    // modal dialog is open the focus stays there.
     void Set_Focus(int which);
 
     // BrowserView: the typed selection box and the focus among the lists.
@@ -109,6 +110,8 @@ protected:
 private:
     void build_controls();
     void build_menus();
+    // An option submenu's caption and the name a screen reader hears for it.
+    void show_option_menu(QMenu* menu, const std::string& caption, const std::string& spoken);
     void resize_controls();
     void run_main_loop();
     void finish();

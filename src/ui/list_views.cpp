@@ -65,6 +65,7 @@ void DriveListView::showPopup() {
 
 FolderListView::FolderListView(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        on_open_folder_ = false;
         if (row >= 0 && on_user_select) on_user_select(index_of_row(row));
     });
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -89,11 +90,29 @@ void FolderListView::redraw() {
         QListWidget::count() != depth + list_->count()) {
         clear();
         depth_ = depth;
-        for (int k = depth; k >= 1; --k) addItem(QString((depth - k) * 2, ' ') + last_part(list_->item(-k)));
-        for (int i = 0; i < list_->count(); ++i) addItem(QString(depth * 2, ' ') + last_part(list_->item(i)));
+        for (int k = depth; k >= 1; --k) add_row(last_part(list_->item(-k)), depth - k + 1, k == 1);
+        for (int i = 0; i < list_->count(); ++i) add_row(last_part(list_->item(i)), depth + 1, false);
     }
-    const int row = row_of_index(list_->index());
+    const int row = current_row_for(list_->index());
     if (row >= 0 && row < QListWidget::count()) setCurrentRow(row);
+}
+
+void FolderListView::add_row(const QString& name, int level, bool open) {
+    auto* row = new QListWidgetItem(QString((level - 1) * 2, ' ') + name, this);
+    row->setData(Qt::AccessibleTextRole, name);
+    const QString where = QStringLiteral("Ebene ") + QString::number(level);
+    row->setData(Qt::AccessibleDescriptionRole, open ? where + QStringLiteral(", geöffnet") : where);
+}
+
+int FolderListView::current_row_for(int index) {
+    const std::string open = list_->item(-1);
+    if (open != open_folder_) {
+        open_folder_ = open;
+        on_open_folder_ = true;
+    } else if (index >= 0 || index < -2) {
+        on_open_folder_ = false;
+    }
+    return row_of_index(on_open_folder_ && index < 0 ? -1 : index);
 }
 
 void FolderListView::keyPressEvent(QKeyEvent* event) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/list_controls.h"
 #include "ui/file_list_model.h"
@@ -39,7 +40,13 @@ private:
 
 // AuswahlOrdner: the open folder's ancestors from the root down, indented
 // like a tree, then its subfolders. Rows map to the list's indices: the open
-// folder is -1, its parent -2, ..., the first subfolder 0.
+// folder is -1, its parent -2, ..., the first subfolder 0. A screen reader
+// hears each row's name without the indent and its level ("Ebene 2", the
+// root being level 1) as the row's description.
+//
+// Once a folder is opened the device stands on its parent entry; the view
+// shows the folder that is open as the current row until the entry moves to a
+// subfolder or further up, or the PC user picks a row.
 class FolderListView : public QListWidget {
 public:
     explicit FolderListView(QWidget* parent = nullptr);
@@ -60,8 +67,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void add_row(const QString& name, int level, bool open);
+    int current_row_for(int index);
+
     platform::FolderList* list_ = nullptr;
     int depth_ = 0;  // rows above the subfolders: the open folder and its ancestors
+    std::string open_folder_;      // the folder open at the last redraw
+    bool on_open_folder_ = false;  // the open folder's row stands for the parent entry
     std::uint64_t shown_generation_ = 0;
     bool filled_ = false;
 };

@@ -24,4 +24,16 @@ std::string port_entry_caption(int index) {
     return n < 10 ? "COM&" + std::to_string(n) : "COM" + std::to_string(n);
 }
 
+std::string port_menu_spoken(bool port_open, int com_num) {
+    return port_open ? "Schnittstelle: COM " + std::to_string(com_num) : "Schnittstelle: nicht geöffnet";
+}
+
+std::string handshake_menu_spoken(bool sw_hs) { return sw_hs ? "Handshake: Software" : "Handshake: Hardware"; }
+
+std::string table_menu_spoken(bool switch_ansi) {
+    return switch_ansi ? "Zeichentabelle: ANSI (Windows)" : "Zeichentabelle: ASCII (DOS)";
+}
+
+std::string mode_menu_spoken(bool switch_binary) { return switch_binary ? "Modus: Binär" : "Modus: Text"; }
+
 }  // namespace kivro::ui

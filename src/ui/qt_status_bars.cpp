@@ -1,7 +1,5 @@
 #include "ui/qt_status_bars.h"
 
-#include <QFrame>
-
 #include <cstdlib>
 #include <fstream>
 
@@ -9,39 +7,37 @@ namespace kivro::ui {
 
 namespace {
 
-QLabel* add_panel(QStatusBar* bar, const QString& name, int stretch) {
-    auto* label = new QLabel(bar);
-    label->setObjectName(name);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    // Long paths must not widen the window.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumWidth(1);
-    bar->addWidget(label, stretch);
-    return label;
+StatusPanel* add_panel(QStatusBar* bar, const QString& name, int stretch) {
+    auto* panel = new StatusPanel(bar);
+    panel->setObjectName(name);
+    bar->addWidget(panel, stretch);
+    return panel;
 }
 
 }  // namespace
 
-QtStatusBars::QtStatusBars(QStatusBar* upper, QStatusBar* lower) {
+QtStatusBars::QtStatusBars(QStatusBar* upper, QStatusBar* lower) : announcer_(new StatusAnnouncer(lower)) {
     upper_.push_back(add_panel(upper, "StatusBar2_Panel1", 1));
     lower_.push_back(add_panel(lower, "StatusBar1_Panel1", 5));
     lower_.push_back(add_panel(lower, "StatusBar1_Panel2", 2));
     lower_.push_back(add_panel(lower, "StatusBar1_Panel3", 4));
-    lower_[1]->setText(kDesignText);
+    lower_[1]->set_full_text(QString::fromLatin1(kDesignText));
     if (const char* log = std::getenv("KIVRO_STATUS_LOG")) log_path_ = log;
 }
 
-QLabel* QtStatusBars::panel(platform::Bar bar, int n) const {
+StatusPanel* QtStatusBars::panel(platform::Bar bar, int n) const {
     const auto& panels = bar == platform::Bar::Upper ? upper_ : lower_;
     if (n < 1 || n > static_cast<int>(panels.size())) return nullptr;
     return panels[n - 1];
 }
 
 void QtStatusBars::set_panel_text(platform::Bar bar, int n, const std::string& text) {
-    QLabel* label = panel(bar, n);
+    StatusPanel* label = panel(bar, n);
     if (!label) return;
-    label->setText(QString::fromStdString(text));
+    const QString shown = QString::fromStdString(text);
+    const bool news = bar == platform::Bar::Lower && n == 3 && shown != label->text();
+    label->set_full_text(shown);
+    if (news) announcer_->announce(shown);
     if (!log_path_.empty()) {
         std::ofstream log(log_path_, std::ios::app);
         log << (bar == platform::Bar::Upper ? "StatusBar2." : "StatusBar1.") << n << '\t' << text << '\n';
@@ -49,7 +45,7 @@ void QtStatusBars::set_panel_text(platform::Bar bar, int n, const std::string& t
 }
 
 QString QtStatusBars::panel_text(platform::Bar bar, int n) const {
-    const QLabel* label = panel(bar, n);
+    const StatusPanel* label = panel(bar, n);
     return label ? label->text() : QString();
 }
 

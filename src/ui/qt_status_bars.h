@@ -1,12 +1,13 @@
 #pragma once
 // The two status bars of the main window: StatusBar2 (one panel) above
 // StatusBar1 (three panels: the current entry, the program's name, the status).
+// A new status text is also announced to a screen reader (see StatusAnnouncer);
+// the same text written again is not.
 //
 // Debugging aid: when the environment variable KIVRO_STATUS_LOG names a file,
 // every panel text written is also appended to it as one line
 // "StatusBar<n>.<panel>\t<text>", so that a test or a person can follow the
 // link state from outside the program.
-#include <QLabel>
 #include <QStatusBar>
 #include <QString>
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "platform/status_bars.h"
+#include "ui/status_announcer.h"
+#include "ui/status_panel.h"
 
 namespace kivro::ui {
 
@@ -28,10 +31,11 @@ public:
     static constexpr const char* kDesignText = "KivroLink 0.1";
 
 private:
-    QLabel* panel(platform::Bar bar, int panel) const;
+    StatusPanel* panel(platform::Bar bar, int panel) const;
 
-    std::vector<QLabel*> upper_;
-    std::vector<QLabel*> lower_;
+    std::vector<StatusPanel*> upper_;
+    std::vector<StatusPanel*> lower_;
+    StatusAnnouncer* announcer_;
     std::string log_path_;
 };
 

@@ -164,11 +164,13 @@ TEST_F(ListEventsTest, FolderListClickSelectsDoubleClickOpensEnterOpensLikeTheDe
     EXPECT_EQ(folders->path(), t.path("c/Texte"));
     EXPECT_EQ(files->path(), t.path("c/Texte"));
     EXPECT_EQ(folders->index(), -2);
-    EXPECT_EQ(v.currentRow(), v.row_of_index(-2));
+    EXPECT_EQ(v.currentRow(), v.row_of_index(-1)) << "the view shows the folder now open";
 
     // Other keys move the current entry; Enter on the open folder's own entry
     // takes the device to the drive list.
     QTest::keyClick(&v, Qt::Key_Down);
+    EXPECT_EQ(folders->index(), 0);
+    QTest::keyClick(&v, Qt::Key_Up);
     EXPECT_EQ(folders->index(), -1);
     QTest::keyClick(&v, Qt::Key_Return);
     EXPECT_EQ(core->browser.list_focus, browser::kDriveList);

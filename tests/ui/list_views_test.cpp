@@ -1,4 +1,6 @@
-// The Qt views follow their lists: rows, the current entry, marks.
+// The Qt views follow their lists: rows, the current entry, marks, and what a
+// screen reader hears of the folder rows.
+#include <QAccessible>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -41,6 +43,99 @@ TEST(ListViews, FolderViewShowsTheChainAndTheSubfolders) {
     folders.idx = 1;
     view.redraw();
     EXPECT_EQ(view.currentRow(), 4);
+}
+
+// A folder list in memory whose open folder changes, telling its observer.
+class MemoryFolderList : public platform::FolderList {
+public:
+    void set_observer(std::function<void()> f) override { observer_ = std::move(f); }
+    std::string path() const override { return chain_.back(); }
+    bool set_path(const std::string&) override { return false; }
+    std::string item(int i) const override {
+        const auto n = static_cast<int>(chain_.size());
+        if (i < 0) return -i <= n ? chain_[static_cast<std::size_t>(n + i)] : std::string();
+        return i < count() ? subfolders_[static_cast<std::size_t>(i)] : std::string();
+    }
+    int count() const override { return static_cast<int>(subfolders_.size()); }
+    int index() const override { return index_; }
+    void set_index(int i) override {
+        index_ = i;
+        if (observer_) observer_();
+    }
+    void refresh() override {
+        if (observer_) observer_();
+    }
+    // Opens the last folder of `chain` (root first), as the device's enter
+    // does: the open folder current first, then its parent entry.
+    void open(std::vector<std::string> chain, std::vector<std::string> subfolders) {
+        chain_ = std::move(chain);
+        subfolders_ = std::move(subfolders);
+        set_index(-1);
+        set_index(chain_.size() > 1 ? -2 : -1);
+    }
+
+private:
+    std::vector<std::string> chain_{"/"};
+    std::vector<std::string> subfolders_;
+    int index_ = -1;
+    std::function<void()> observer_;
+};
+
+TEST(ListViews, FolderRowsAreHeardWithoutIndentAndWithTheirLevel) {
+    MemoryFolderList folders;
+    ui::FolderListView view;
+    view.attach(folders);
+    folders.open({"/", "/home", "/home/anna", "/home/anna/Texte"}, {"/home/anna/Texte/Briefe", "/home/anna/Texte/Rezepte"});
+    EXPECT_EQ(widget_rows(view), (QStringList{"/", "  home", "    anna", "      Texte", "        Briefe", "        Rezepte"}))
+        << "the indent stays on screen";
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const std::pair<const char*, const char*> heard[] = {
+        {"/", "Ebene 1"},       {"home", "Ebene 2"},   {"anna", "Ebene 3"},
+        {"Texte", "Ebene 4, geöffnet"}, {"Briefe", "Ebene 5"}, {"Rezepte", "Ebene 5"},
+    };
+    ASSERT_EQ(list->childCount(), 6);
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        QAccessibleInterface* item = list->child(row);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->text(QAccessible::Name).toStdString(), heard[row].first);
+        EXPECT_EQ(item->text(QAccessible::Description).toStdString(), heard[row].second);
+    }
+}
+
+// Once a folder is opened the device stands on its parent entry; the view
+// shows the open folder as current until the entry moves or the PC user picks
+// a row.
+TEST(ListViews, AfterAFolderIsOpenedItsRowIsCurrentUntilTheEntryMoves) {
+    MemoryFolderList folders;
+    ui::FolderListView view;
+    view.on_user_select = [&folders](int index) { folders.set_index(index); };
+    view.attach(folders);
+    const std::vector<std::string> texte{"/", "/home", "/home/anna", "/home/anna/Texte"};
+    const std::vector<std::string> subs{"/home/anna/Texte/Briefe", "/home/anna/Texte/Rezepte"};
+    auto current = [&view] { return view.currentItem() ? view.currentItem()->data(Qt::AccessibleTextRole).toString() : QString(); };
+
+    folders.open(texte, subs);
+    EXPECT_EQ(folders.index(), -2);
+    EXPECT_EQ(current(), "Texte");
+    folders.set_index(-2);  // moving up from the parent entry stays there
+    EXPECT_EQ(current(), "Texte");
+    folders.set_index(1);
+    EXPECT_EQ(current(), "Rezepte");
+    folders.set_index(-2);  // back up to the parent entry: its own row now
+    EXPECT_EQ(current(), "anna");
+
+    std::vector<std::string> rezepte = texte;
+    rezepte.push_back("/home/anna/Texte/Rezepte");
+    folders.open(rezepte, {});
+    EXPECT_EQ(current(), "Rezepte");
+    view.setCurrentRow(view.row_of_index(-2));  // the PC user picks the parent
+    EXPECT_EQ(folders.index(), -2);
+    folders.refresh();
+    EXPECT_EQ(current(), "Texte") << "the user's row stays";
 }
 
 QStringList rows(const QAbstractItemView& v) {
