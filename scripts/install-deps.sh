@@ -15,6 +15,8 @@ packages=(
   espeak-ng
   # accessibility events in the window tests: a private D-Bus session with the accessibility bus
   dbus-daemon at-spi2-core
+  # the sanitizer build and the fuzz targets (scripts/sanitize.sh, fuzz/run.sh)
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "sim/stream_back.h"
 
 namespace kivro::sim {
 
@@ -47,15 +48,7 @@ Bytes ReceivedDocument::text() const {
     return out;
 }
 
-std::vector<std::pair<std::int32_t, std::uint8_t>> ReceivedDocument::markers() const {
-    std::vector<std::pair<std::int32_t, std::uint8_t>> out;
-    for (std::size_t i = 0; i + 1 < stream.size(); ++i) {
-        if (stream[i] != 0) continue;
-        if (stream[i + 1] >= 2) out.emplace_back(static_cast<std::int32_t>(i), stream[i + 1]);
-        ++i;
-    }
-    return out;
-}
+std::vector<std::pair<std::int32_t, std::uint8_t>> ReceivedDocument::markers() const { return markers_in(stream); }
 
 void DocumentsIn::install(Device& d) {
     d.add_handler([this](Device& dev, const Bytes& block) { return handle(dev, block); });
@@ -84,8 +77,23 @@ bool DocumentsIn::handle(Device& d, const Bytes& block) {
     return false;
 }
 
+bool DocumentsIn::acknowledge(Device& d, int k) {
+    if (copy_fault != CopyFault::None && k == copy_fault_block) {
+        const CopyFault fault = copy_fault;
+        copy_fault = CopyFault::None;
+        ++copy_faults_struck;
+        if (fault == CopyFault::Silent) {
+            d.faults.silent = true;
+            return false;
+        }
+        // The ack's second byte: the PC then reads something else in its place.
+        (fault == CopyFault::CorruptAck ? d.faults.corrupt_byte : d.faults.drop_byte) = 1;
+    }
+    return d.send_block(Device::control(kAck));
+}
+
 bool DocumentsIn::take_document(Device& d, const Bytes& block) {
-    if (!d.send_block(Device::control(kAck))) return false;
+    if (!acknowledge(d, 0)) return false;
     if (in_document_) ++unexpected;  // the earlier document never ended
     in_document_ = false;
     ReceivedDocument doc;
@@ -105,8 +113,9 @@ bool DocumentsIn::take_document(Device& d, const Bytes& block) {
 }
 
 bool DocumentsIn::take_block(Device& d, const Bytes& block) {
-    if (!d.send_block(Device::control(kAck))) return false;
-    if (!in_document_ || documents.empty()) {
+    const bool expected = in_document_ && !documents.empty();
+    if (!acknowledge(d, expected ? static_cast<int>(documents.back().blocks.size()) + 1 : -1)) return false;
+    if (!expected) {
         ++unexpected;
         return true;
     }

@@ -45,6 +45,16 @@ public:
     // free_normal, mode 1: free_fixed); a taken document uses it up.
     bool refuse_all = false;
 
+    // A fault in the middle of the next document the PC sends, at its block
+    // number `copy_fault_block` (0 the opening block, then the information and
+    // text blocks in order): the device's ack for it goes out with a byte
+    // inverted or a byte left out, or the device falls silent instead of
+    // acknowledging (until the faults are cleared). Struck once, then gone.
+    enum class CopyFault { None, CorruptAck, DropAck, Silent };
+    CopyFault copy_fault = CopyFault::None;
+    int copy_fault_block = 0;
+    int copy_faults_struck = 0;
+
     // Installs the handlers on the device.
     void install(Device& d);
 
@@ -59,6 +69,9 @@ private:
     bool handle(Device& d, const Bytes& block);
     bool take_document(Device& d, const Bytes& block);
     bool take_block(Device& d, const Bytes& block);
+    // The ack for block number k of the document being taken, with the
+    // planned fault if it is due; false when the link failed or fell silent.
+    bool acknowledge(Device& d, int k);
 
     bool in_document_ = false;
     std::int64_t info_left_ = 0;

@@ -176,6 +176,7 @@ DocumentSendResult send_document(Device& d, const OutgoingDocument& doc) {
         sent += static_cast<std::int64_t>(n);
         const bool last = sent >= size;
         if (static_cast<int>(k) == doc.corrupt_text_block) d.faults.corrupt_byte = 40;
+        if (static_cast<int>(k) == doc.drop_text_block) d.faults.drop_byte = 40;
         if (!d.send_block(data_block(last ? doc.last_type : kMoreText, payload, n)) ||
             !d.expect_ack(d.byte_timeout_ms))
             return res;

@@ -63,6 +63,7 @@ struct OutgoingDocument {
 
     // Faults.
     int corrupt_text_block = -1;        // this text block (from 0) arrives with a bad checksum
+    int drop_text_block = -1;           // this text block loses one of its bytes on the way
     int silent_after_text_blocks = -1;  // the device falls silent after this many text blocks
     int silent_after_info_blocks = -1;  // ... or after this many information blocks
 

@@ -29,6 +29,8 @@
 //                                      checksum: the command succeeds when the
 //                                      PC took the k blocks before it and
 //                                      refused that one
+//                        drop=<k>      text block k loses a byte on the way: the
+//                                      same as corrupt for the command
 //                        silent-after=<k>, silent-after-info=<k>: the device
 //                                      falls silent after k text (information)
 //                                      blocks; succeeds when the PC took them
@@ -47,6 +49,12 @@
 //   expect-received <n>  the device has taken exactly n documents, each one
 //                        complete, and no block came out of place.
 //   expect-refusals <n>  the device has refused exactly n documents.
+//   copy-fault corrupt|drop|silent <k>
+//                        in the next document the PC sends, the device's ack
+//                        for its block k (0 the opening block, then the
+//                        information and text blocks) goes out with a byte
+//                        inverted or left out, or the device falls silent in
+//                        its place (until reconnect or fault clear).
 #include "sim/script.h"
 
 #include <algorithm>
@@ -170,7 +178,7 @@ struct DocOptions {
 const std::map<std::string, std::int64_t, std::less<>>& numeric_options() {
     static const std::map<std::string, std::int64_t, std::less<>> m{
         {"b4", 255},       {"b5", 255},           {"length", kMaxInt32},
-        {"last-type", 255}, {"corrupt", kMaxInt32}, {"silent-after", kMaxInt32},
+        {"last-type", 255}, {"corrupt", kMaxInt32}, {"drop", kMaxInt32}, {"silent-after", kMaxInt32},
         {"silent-after-info", kMaxInt32}, {"refusal-ms", kMaxMs}};
     return m;
 }
@@ -214,8 +222,8 @@ std::string read_doc_options(const Args& a, std::size_t from, std::optional<std:
         }
         out.values.emplace(key, value);
     }
-    const int faults = out.has("corrupt") + out.has("silent-after") + out.has("silent-after-info");
-    if (faults > 1) return "give at most one of corrupt, silent-after, silent-after-info";
+    const int faults = out.has("corrupt") + out.has("drop") + out.has("silent-after") + out.has("silent-after-info");
+    if (faults > 1) return "give at most one of corrupt, drop, silent-after, silent-after-info";
     return {};
 }
 
@@ -267,6 +275,7 @@ std::string apply_doc_options(const DocOptions& o, OutgoingDocument& doc) {
     if (o.has("length")) doc.announced = static_cast<std::int32_t>(o.number("length"));
     if (o.has("last-type")) doc.last_type = static_cast<std::uint8_t>(o.number("last-type"));
     if (o.has("corrupt")) doc.corrupt_text_block = static_cast<int>(o.number("corrupt"));
+    if (o.has("drop")) doc.drop_text_block = static_cast<int>(o.number("drop"));
     if (o.has("silent-after")) doc.silent_after_text_blocks = static_cast<int>(o.number("silent-after"));
     if (o.has("silent-after-info")) doc.silent_after_info_blocks = static_cast<int>(o.number("silent-after-info"));
     if (o.has("refusal-ms")) doc.final_reply_ms = static_cast<int>(o.number("refusal-ms"));
@@ -288,6 +297,7 @@ std::string judge_sending(const DocumentSendResult& r, const DocOptions& o) {
         return {};
     };
     if (o.has("corrupt")) return planned_stop("corrupt", r.text_blocks, "text");
+    if (o.has("drop")) return planned_stop("drop", r.text_blocks, "text");
     if (o.has("silent-after")) return planned_stop("silent-after", r.text_blocks, "text");
     if (o.has("silent-after-info")) return planned_stop("silent-after-info", r.info_blocks, "information");
     if (!r.complete) return taken + ", then stopped acknowledging";
@@ -513,7 +523,7 @@ CommandTable standard_commands() {
                return {};
            }});
     t.add({"send-document <file> [info=<file>] [length=<n>] [b4=<n>] [b5=<n>] [last-type=<t>] [corrupt=<k>] "
-           "[silent-after=<k>] [silent-after-info=<k>] [refusal-ms=<ms>]",
+           "[drop=<k>] [silent-after=<k>] [silent-after-info=<k>] [refusal-ms=<ms>]",
            check_send_document, run_send_document, true});
     t.add({"send-text \"<text>\" [eol=<c>] [marker=<before>:<code>]... [the options of send-document]",
            check_send_text, run_send_text, true});
@@ -539,6 +549,20 @@ CommandTable standard_commands() {
                return {};
            }});
 
+    t.add({"copy-fault corrupt|drop|silent <block>",
+           [](const Args& a) -> std::string {
+               if (a.size() != 2) return "give the fault and the block number";
+               if (a[0] != "corrupt" && a[0] != "drop" && a[0] != "silent") return "unknown fault \"" + a[0] + "\"";
+               return parse_number(a[1], kMaxInt32) ? "" : "block " + a[1] + ": not a number";
+           },
+           [](ScriptContext& ctx, const Args& a) -> std::string {
+               using F = DocumentsIn::CopyFault;
+               DocumentsIn& in = ctx.documents_in;
+               in.copy_fault = a[0] == "corrupt" ? F::CorruptAck : a[0] == "drop" ? F::DropAck : F::Silent;
+               in.copy_fault_block = static_cast<int>(*parse_number(a[1], kMaxInt32));
+               return {};
+           }});
+
     t.add({"quit", none, [](ScriptContext& ctx, const Args&) -> std::string {
                ctx.quit = true;
                return {};
@@ -551,6 +575,8 @@ std::string command_help(std::string_view name) {
         {"accept", "takes documents from the PC, as its memory allows"},
         {"chord", "presses a chord (below) and serves the PC until the command is done"},
         {"connect", "waits for the PC's connection handshake (the handshake mode is learned from the PC)"},
+        {"copy-fault", "in the next document from the PC, the ack for block k (0 the opening block) goes out with a "
+                       "byte inverted or left out, or the device falls silent in its place"},
         {"expect", "the next spoken text must be exactly this"},
         {"expect-number", "the next spoken item must be this number"},
         {"expect-received", "the device has taken exactly n documents, each one whole"},

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "charset/ansi_convert.h"
 #include "child_process.h"
+#include "sim/stream_back.h"
 
 namespace {
 
@@ -69,47 +69,6 @@ Bytes information_data() {  // b4 = 3
     Bytes info(24);
     for (std::size_t k = 0; k < info.size(); ++k) info[k] = static_cast<std::uint8_t>(255 - 7 * k);
     return info;
-}
-
-// What comes back for a stream the device sent, by the documented changes. In
-// text mode the PC stores a device CR as CR LF, and sends CR LF CR LF as one
-// VT: two CRs in a row (markers between them do not part them, a literal 0
-// does) come back as one VT. With the ANSI table every text byte goes through
-// both tables (a device character without a Windows-1252 form comes back as
-// the tables make it). Escape pairs come back as they went.
-Bytes expected_back(const Bytes& sent, bool binary, bool ansi) {
-    Bytes out;
-    bool cr_open = false;        // the last CR written may still become a VT
-    std::size_t cr_at = 0;
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        const std::uint8_t b = sent[i];
-        if (b == 0) {
-            const std::uint8_t second = sent.at(++i);
-            out.insert(out.end(), {0, second});
-            if (second == 1) cr_open = false;
-        } else if (!binary && b == CR && cr_open) {
-            out[cr_at] = VT;
-            cr_open = false;
-        } else if (!binary && b == CR) {
-            cr_at = out.size();
-            cr_open = true;
-            out.push_back(CR);
-        } else {
-            cr_open = false;
-            out.push_back(ansi ? kivro::charset::ansi_to_device(kivro::charset::device_to_ansi(b)) : b);
-        }
-    }
-    return out;
-}
-
-Markers markers_in(const Bytes& stream) {
-    Markers out;
-    for (std::size_t i = 0; i + 1 < stream.size(); ++i) {
-        if (stream[i] != 0) continue;
-        if (stream[i + 1] >= 2) out.emplace_back(static_cast<std::int32_t>(i), stream[i + 1]);
-        ++i;
-    }
-    return out;
 }
 
 // The information file: "kivro-Informationsdatei", CR LF, the 18-byte header,
@@ -219,7 +178,7 @@ TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names, (std::vector<std::string>{"Brief an Müller.kvi", "Brief an Müller.kvr"}));
 
-    const Bytes want = expected_back(sent, m.binary, m.ansi);
+    const Bytes want = kivro::sim::stream_back(sent, m.binary, m.ansi);
     const Bytes got = read_bytes(back / "1.stream");
     const Bytes opening = read_bytes(back / "1.opening");
     ASSERT_EQ(opening.size(), 66u);
@@ -233,7 +192,7 @@ TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
     EXPECT_EQ(std::count(got.begin(), got.end(), VT), m.binary ? 1 : 3);
     EXPECT_EQ(std::count(got.begin(), got.end(), 0xB0), m.ansi ? 0 : 1);
     EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 16, got.begin()));
-    EXPECT_EQ(markers_in(got), markers_in(want));
+    EXPECT_EQ(kivro::sim::markers_in(got), kivro::sim::markers_in(want));
     EXPECT_EQ(int32_at(opening, 2), static_cast<std::int32_t>(want.size()));  // the announced length
     EXPECT_EQ(opening[19], 0);                                               // copied into normal memory
     EXPECT_EQ(read_bytes(back / "1.info"), information_data());
@@ -245,7 +204,7 @@ TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
     EXPECT_EQ(int32_at(kvi.header, 0), static_cast<std::int32_t>(want.size()));
     EXPECT_TRUE(std::equal(kvi.header.begin() + 4, kvi.header.end() - 1, opening.begin() + 6));
     EXPECT_EQ(kvi.info, information_data());
-    EXPECT_EQ(kvi.markers, markers_in(want));
+    EXPECT_EQ(kvi.markers, kivro::sim::markers_in(want));
 
     // Ctrl-C is a quit action: the program ends normally.
     ::kill(program, SIGINT);

@@ -158,13 +158,50 @@ send-text "Zweiter Brief" corrupt=0
 reconnect 20000
 send-text "Dritter Brief" info=$/info.bin silent-after-info=0
 reconnect 20000
-send-text "Vierter Brief" refusal-ms=500
+send-text "Vierter Brief, siebzig Zeichen lang: ...................................." drop=1
+reconnect 20000
+send-text "Fünfter Brief" refusal-ms=500
 quit
 )");
     ASSERT_TRUE(s.result.ok) << s.result.message;
     // Only the last one arrived whole; it also cleared the temporary files
     // the interrupted ones left.
-    EXPECT_EQ(s.pc_names(), (std::vector<std::string>{"Vierter Brief.kvi", "Vierter Brief.kvr"}));
+    EXPECT_EQ(s.pc_names(), (std::vector<std::string>{"Fünfter Brief.kvi", "Fünfter Brief.kvr"}));
+}
+
+// The device's answers go wrong in the middle of a copy from the PC: the PC
+// reports a transmission error (a corrupted ack), or the link breaks (a lost
+// byte, silence) and the PC connects anew; a copy after that goes through
+// whole.
+TEST(ScriptDocuments, PlannedFaultsInTheMiddleOfACopy) {
+    DocumentScript s;
+    const std::string text(200, 'n');  // the opening block and four text blocks
+    std::ofstream(s.pc.path / "notiz.txt") << text;
+    s.run(std::string(R"(connect 5000
+copy-fault corrupt 2
+chord thumb+k
+chord thumb+j
+copy-fault drop 3
+chord thumb+k
+fails chord thumb+j
+reconnect 20000
+copy-fault silent 1
+chord thumb+k
+fails chord thumb+j
+reconnect 20000
+chord thumb+k
+chord thumb+j
+save-received $/back
+quit
+)"));
+    ASSERT_TRUE(s.result.ok) << s.result.message;
+    EXPECT_GE(std::count(s.spoken.begin(), s.spoken.end(), "Übertragungsfehler"), 1);
+    // Four copies began; the last one went whole.
+    const Bytes whole(text.begin(), text.end());
+    EXPECT_EQ(read_bytes(s.device.path / "back" / "4.stream"), whole);
+    for (const char* cut : {"1.stream", "2.stream", "3.stream"})
+        EXPECT_NE(read_bytes(s.device.path / "back" / cut), whole) << cut;
+    EXPECT_EQ(s.pc_names(), (std::vector<std::string>{"notiz.txt"}));
 }
 
 TEST(ScriptDocuments, FailuresSayWhatHappened) {

@@ -135,6 +135,8 @@ TEST(ScriptParse, DocumentCommands) {
         {"save-received \"/tmp/ein Ordner\"", "save-received", "/tmp/ein Ordner"},
         {"expect-received 0", "expect-received", "0"},
         {"expect-refusals 2", "expect-refusals", "2"},
+        {"fails send-text \"x\" drop=0", "send-text", "x", "drop=0"},
+        {"copy-fault drop 3", "copy-fault", "drop", "3"},
     };
     for (const Words& c : good) {
         std::string error;
@@ -164,7 +166,10 @@ TEST(ScriptParse, DocumentCommands) {
         {"send-document d.bin b4=256", "b4=256: not a number from 0 to 255"},
         {"send-document d.bin last-type=3", "type 3 announces more text blocks"},
         {"send-document d.bin length=1 length=2", "option length given twice"},
-        {"send-document d.bin corrupt=1 silent-after=2", "at most one of corrupt, silent-after"},
+        {"send-document d.bin corrupt=1 silent-after=2", "at most one of corrupt, drop, silent-after"},
+        {"send-text \"x\" drop=1 corrupt=0", "at most one of corrupt, drop"},
+        {"copy-fault lose 1", "unknown fault \"lose\""},
+        {"copy-fault silent", "give the fault and the block number"},
         {"send-document d.bin marker=0:7", "unknown option \"marker\""},
         {"send-document d.bin eol=|", "unknown option \"eol\""},
         {"send-text", "which text?"},

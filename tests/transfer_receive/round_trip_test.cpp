@@ -10,7 +10,6 @@
 #include <memory>
 #include <thread>
 
-#include "charset/ansi_convert.h"
 #include "core/kivro_core.h"
 #include "platform/fs/fs_drive_list.h"
 #include "platform/fs/fs_file_list.h"
@@ -26,59 +25,13 @@
 #include "sim/poll_pump.h"
 #include "sim/poll_serial_port.h"
 #include "sim/pty_link.h"
+#include "sim/stream_back.h"
 #include "temp_dir.h"
 
 namespace kivro::test {
 namespace {
 
 constexpr std::uint8_t CR = 0x0D, VT = 0x0B;
-
-// What the device gets back for a stream it sent, by the documented changes:
-// in text mode a CR is one line end and a VT two, and two line ends in a row
-// (markers between them do not count) come back as one VT in the place of the
-// first; with the ANSI table a character comes back as the two tables make it
-// (those Windows-1252 lacks become a blank). Escape pairs come back as they
-// went.
-Bytes expected_back(const Bytes& sent, bool binary, bool ansi) {
-    Bytes out;
-    std::ptrdiff_t open_cr = -1;  // a line end that the next one turns into a VT
-    auto line_end = [&] {
-        if (open_cr >= 0) {
-            out[static_cast<std::size_t>(open_cr)] = VT;
-            open_cr = -1;
-        } else {
-            open_cr = static_cast<std::ptrdiff_t>(out.size());
-            out.push_back(CR);
-        }
-    };
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        const std::uint8_t b = sent[i];
-        if (b == 0 && i + 1 < sent.size()) {
-            out.push_back(0);
-            out.push_back(sent[++i]);
-            if (sent[i] == 1) open_cr = -1;
-            continue;
-        }
-        if (!binary && (b == CR || b == VT)) {
-            line_end();
-            if (b == VT) line_end();
-            continue;
-        }
-        open_cr = -1;
-        out.push_back(ansi ? charset::ansi_to_device(charset::device_to_ansi(b)) : b);
-    }
-    return out;
-}
-
-std::vector<std::pair<std::int32_t, std::uint8_t>> markers_of(const Bytes& s) {
-    std::vector<std::pair<std::int32_t, std::uint8_t>> out;
-    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-        if (s[i] != 0) continue;
-        if (s[i + 1] >= 2) out.emplace_back(static_cast<std::int32_t>(i), s[i + 1]);
-        ++i;
-    }
-    return out;
-}
 
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -166,10 +119,10 @@ struct PcSide {
         ASSERT_EQ(run.back.size(), 1u);
         const sim::ReceivedDocument& got = run.back[0];
         const Bytes sent = document_stream();
-        const Bytes want = expected_back(sent, m.binary, m.ansi);
+        const Bytes want = sim::stream_back(sent, m.binary, m.ansi);
         EXPECT_EQ(got.stream, want);
         EXPECT_EQ(got.announced_length(), static_cast<std::int32_t>(want.size()));
-        EXPECT_EQ(got.markers(), markers_of(want));
+        EXPECT_EQ(got.markers(), sim::markers_in(want));
         EXPECT_EQ(got.info, information_data());
         if (m.binary && !m.ansi) {
             EXPECT_EQ(got.stream, sent);  // nothing changes at all

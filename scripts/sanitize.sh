@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything but the benchmarks with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (and the fuzz targets, so fuzz/run.sh uses the
+# same build) in build-sanitize, then runs the whole test suite there. Any
+# memory error, leak or undefined behaviour fails the test it happens in.
+#   scripts/sanitize.sh [--configure]   (--configure: only set up the build folder)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build=${KIVRO_SANITIZE_BUILD:-build-sanitize}
+# -O1 and line tables only: the checks need no more, and the build is much
+# quicker than with full debug information.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DKIVRO_FUZZ=ON -DKIVRO_BUILD_BENCH=OFF >/dev/null
+[ "${1:-}" = "--configure" ] && exit 0
+cmake --build "$build" -j"$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
