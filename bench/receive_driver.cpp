@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/tty_port.h"
 #include "pty_bench_support.h"
 #include "sim/device.h"
@@ -94,7 +95,8 @@ LinkRun run_link(const std::string& device_file, std::int64_t n, const std::stri
     if (!pc) return run;
     link::Serialcomm& comm = pc->comm;
     FolderOnlyList files(folder);
-    transfer::DateiEmpfang empfang(pc->context, files);
+    platform::posix::PosixFileSystem file_system;
+    transfer::DateiEmpfang empfang(pc->context, files, file_system);
 
     sim::DocumentSendResult sent;
     std::thread device([&] {

@@ -68,7 +68,7 @@ std::optional<Bytes> merged(const std::vector<Bytes>& chars, const Bytes& kvi, s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static kivro::fuzz::PcParts pc;
-    static transfer::DocumentFiles docs{pc.speech, 4096};
+    static transfer::DocumentFiles docs{pc.scan(), {}, 4096};  // no device: no wait note
     static const std::filesystem::path folder = kivro::fuzz::make_scratch_folder();
     const std::filesystem::path text_path = folder / "d.kvr", info_path = folder / "d.kvi";
 

@@ -1,29 +1,22 @@
 #pragma once
-// The PC's link and speech modules on the in-process fake serial pair, with no
-// device attached and the link down: enough for code that may speak a note
-// or run the event processing, which then does nothing.
-#include <string>
-
-#include "link/serialcomm.h"
+// What the analysis of a PC file needs from the program, on the in-process
+// fake world with no device attached: the event processing, the time of day,
+// the options and the stop request.
+#include "link/stop_request.h"
 #include "link/zeitsteuerung.h"
-#include "platform/status_bars.h"
+#include "settings/options.h"
 #include "sim/fake_world.h"
-#include "speech/sprachausgabe.h"
+#include "transfer/scan_context.h"
 
 namespace kivro::fuzz {
-
-struct NoStatusBars : platform::StatusBars {
-    void set_panel_text(platform::Bar, int, const std::string&) override {}
-};
 
 struct PcParts {
     sim::FakeWorld world;
     settings::Options opt;
-    link::LinkState state;
+    link::StopRequest stop;
     link::Zeitsteuerung zeit{world.pump(), world.clock()};
-    link::Serialcomm comm{world.pc_port(), zeit, opt, state};
-    NoStatusBars bars;
-    speech::Sprachausgabe speech{comm, bars};
+
+    transfer::ScanContext scan() { return {zeit, opt, stop}; }
 };
 
 }  // namespace kivro::fuzz

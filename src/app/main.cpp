@@ -16,6 +16,7 @@
 #include "platform/fs/fs_drive_list.h"
 #include "platform/fs/fs_file_list.h"
 #include "platform/fs/fs_folder_list.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/probe_port.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/ini_settings_store.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     platform::fs::FsDriveList drives(volumes, cwd);
     platform::fs::FsFolderList folders(drives, cwd);
     platform::fs::FsFileList files(cwd);
+    platform::posix::PosixFileSystem file_system;
 
     // The braille keyboard types through the X server; in a Wayland session or
     // without X it says so in the status line and drops the keys.
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     // standard error, for whoever started the program from a terminal.
     app::StatusEcho status(window.status_bars(), stderr);
     core::KivroCore core(core::PlatformBundle{port, pump, clock, ticks, status, window.message_box(),
-                                              store, drives, folders, files, &keys});
+                                              store, drives, folders, files, file_system, &keys});
     window.attach(core, [&store](int n) { return platform::posix::probe_port(store, n); });
     // exit(), not quit(): it also ends a message box's loop that may be open.
     QObject::connect(

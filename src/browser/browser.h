@@ -13,12 +13,13 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/command_seams.h"
 #include "browser/commands.h"
+#include "keyboard/braille_keyboard.h"
 #include "platform/list_controls.h"
 #include "platform/status_bars.h"
 #include "settings/options.h"
 #include "speech/sprachausgabe.h"
+#include "transfer/send_commands.h"
 
 namespace kivro::browser {
 
@@ -46,8 +47,8 @@ public:
     // Collaborators that may come later; without them their commands answer
     // "ungültiger Befehl".
     void set_view(platform::BrowserView* view) { view_ = view; }
-    void set_send_commands(SendCommands* send) { send_ = send; }
-    void set_braille_keyboard(BrailleKeyboard* keyboard) { keyboard_ = keyboard; }
+    void set_send_commands(transfer::SendCommands* send) { send_ = send; }
+    void set_braille_keyboard(keyboard::BrailleKeyboard* keyboard) { keyboard_ = keyboard; }
 
     // --- Main loop ----------------------------------------------------------
     // Start-up: empty typed selection, the start folder, the current list, the
@@ -132,8 +133,8 @@ private:
     const settings::Options& options_;
     const bool& braille_input_on_;
     platform::BrowserView* view_ = nullptr;
-    SendCommands* send_ = nullptr;
-    BrailleKeyboard* keyboard_ = nullptr;
+    transfer::SendCommands* send_ = nullptr;
+    keyboard::BrailleKeyboard* keyboard_ = nullptr;
 };
 
 }  // namespace kivro::browser

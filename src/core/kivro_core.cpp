@@ -15,7 +15,7 @@ KivroCore::KivroCore(PlatformBundle p)
       comm(line, options),
       session(comm, stop, p.pump, *this),
       speech(comm, p.bars),
-      empfang(transfer_context(), p.files),
+      empfang(transfer_context(), p.files, p.file_system),
       senden(transfer_context(), p.files),
       browser(speech, p.bars, {p.drives, p.folders, p.files}, options, braille_input_on),
       braille_keyboard(p.keys, [this](const std::string& text) { show_status(text); }) {

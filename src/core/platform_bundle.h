@@ -2,6 +2,7 @@
 // Everything the core needs from the world, handed in by the program (Qt and
 // Linux) or by a test (the fake serial pair and in-memory stand-ins).
 #include "platform/event_pump.h"
+#include "platform/file_system.h"
 #include "platform/key_injector.h"
 #include "platform/list_controls.h"
 #include "platform/message_box.h"
@@ -22,6 +23,8 @@ struct PlatformBundle {
     platform::DriveList& drives;
     platform::FolderList& folders;
     platform::FileList& files;
+    // Where received documents are written.
+    platform::FileSystem& file_system;
     // Key injection for the braille keyboard; null where the desktop has none.
     platform::KeyInjector* keys = nullptr;
 };

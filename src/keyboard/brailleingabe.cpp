@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "keyboard/key_notation.h"
 #include "keyboard/keystroke.h"
 
 namespace kivro::keyboard {
@@ -13,7 +14,8 @@ void Brailleingabe::type_braille_key(std::uint8_t key_code, std::uint8_t key_fla
     const std::string stroke = keystroke_for(key_code, key_flags);
     if (stroke.empty()) return;
     if (keys_ && keys_->available()) {
-        keys_->send_keys(stroke);
+        // A string that is not well-formed types nothing at all.
+        if (const auto actions = parse_keys(stroke)) keys_->send_keys(*actions);
         return;
     }
     if (told_unavailable_) return;

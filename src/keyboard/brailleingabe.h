@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "browser/command_seams.h"
+#include "keyboard/braille_keyboard.h"
 #include "platform/key_injector.h"
 
 namespace kivro::keyboard {
 
-class Brailleingabe : public browser::BrailleKeyboard {
+class Brailleingabe : public BrailleKeyboard {
 public:
     using StatusSink = std::function<void(const std::string&)>;
 

@@ -15,32 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_injector.h"
+
 namespace kivro::keyboard {
 
-enum class NamedKey {
-    Character,
-    Enter,
-    Backspace,
-    Left,
-    Right,
-    Up,
-    Down,
-    Tab,
-    Escape,
-    Delete,
-    Home,
-    End,
-};
-
-struct KeyAction {
-    NamedKey key = NamedKey::Character;  // Character: the action types `character`
-    char32_t character = 0;
-    bool ctrl = false;
-    bool alt = false;
-    bool shift = false;
-
-    bool operator==(const KeyAction&) const = default;
-};
+using platform::KeyAction;
+using platform::NamedKey;
 
 // The key actions of a keystroke string, in order; nullopt when the string is
 // not well-formed (unclosed brace or group, unknown key name, a modifier with

@@ -1,9 +1,37 @@
 #pragma once
-// Key injection into the PC window that has the input focus.
+// Key injection into the PC window that has the input focus. The braille
+// keyboard works out what a chord types and hands typed key actions here; an
+// injector only presses keys and never reads a notation.
+#include <span>
 #include <string>
-#include <string_view>
 
 namespace kivro::platform {
+
+enum class NamedKey {
+    Character,
+    Enter,
+    Backspace,
+    Left,
+    Right,
+    Up,
+    Down,
+    Tab,
+    Escape,
+    Delete,
+    Home,
+    End,
+};
+
+// One key pressed and released, the modifiers held around it.
+struct KeyAction {
+    NamedKey key = NamedKey::Character;  // Character: the action types `character`
+    char32_t character = 0;
+    bool ctrl = false;
+    bool alt = false;
+    bool shift = false;
+
+    bool operator==(const KeyAction&) const = default;
+};
 
 class KeyInjector {
 public:
@@ -16,12 +44,11 @@ public:
     // while available.
     virtual std::string unavailable_reason() const = 0;
 
-    // Types `keys`, a keystroke string in the notation of keyboard/key_notation.h
-    // (UTF-8), into the window that has the input focus, and returns once the
-    // display has taken the key events and handed them to that window. False
-    // when nothing could be typed: unavailable, or a string that is not
-    // well-formed (then no key at all is sent).
-    virtual bool send_keys(std::string_view keys) = 0;
+    // Types the actions, in order, into the window that has the input focus,
+    // and returns once the display has taken the key events and handed them to
+    // that window. False when not every action could be typed (unavailable, a
+    // character with no key).
+    virtual bool send_keys(std::span<const KeyAction> actions) = 0;
 };
 
 }  // namespace kivro::platform

@@ -1,10 +1,9 @@
 #include "transfer/datei_empfang.h"
 
+#include <memory>
 #include <span>
 #include <vector>
 
-#include "platform/posix/folder_handle.h"
-#include "platform/posix/output_file.h"
 #include "transfer/device_to_pc.h"
 #include "transfer/kvi_format.h"
 #include "transfer/naming.h"
@@ -13,7 +12,7 @@ namespace kivro::transfer {
 
 namespace {
 
-using platform::posix::RenameResult;
+using platform::RenameResult;
 
 constexpr int kLastSuffix = 32767;
 using link::kPayloadEnd;
@@ -39,9 +38,9 @@ int percent_of(std::int64_t done, std::int64_t total) {
 struct DateiEmpfang::Reception {
     Reception(bool binary, bool ansi) : conv(binary, ansi) {}
 
-    platform::posix::FolderHandle folder;
-    platform::posix::OutputFile text;
-    platform::posix::OutputFile info;
+    std::unique_ptr<platform::Folder> folder;
+    std::unique_ptr<platform::OutputFile> text;
+    std::unique_ptr<platform::OutputFile> info;
     DeviceToPc conv;
     std::int32_t remaining = 0;
     std::string name;            // Windows-1252
@@ -50,14 +49,15 @@ struct DateiEmpfang::Reception {
     std::vector<std::uint8_t> marker_out;
 
     void close_files() {
-        text.close();
-        info.close();
+        if (text) text->close();
+        if (info) info->close();
     }
 };
 
-DateiEmpfang::DateiEmpfang(const TransferContext& ctx, platform::FileList& files) : ctx_(ctx), files_(files) {
-    rename_step = [](int dir, const std::string& from, const std::string& to) {
-        return platform::posix::rename_noreplace(dir, from, dir, to);
+DateiEmpfang::DateiEmpfang(const TransferContext& ctx, platform::FileList& files, platform::FileSystem& file_system)
+    : ctx_(ctx), files_(files), file_system_(file_system) {
+    rename_step = [](platform::Folder& folder, const std::string& from, const std::string& to) {
+        return folder.rename_noreplace(from, to);
     };
 }
 
@@ -69,10 +69,10 @@ int DateiEmpfang::link_failure(Reception& r) {
 
 int DateiEmpfang::refuse(Reception& r) {
     r.close_files();
-    if (r.write_failed && r.folder.is_open()) {
+    if (r.write_failed && r.folder) {
         // An incomplete copy is of no use and may be what filled the disk.
-        r.folder.remove_file(std::string(kTempText));
-        r.folder.remove_file(std::string(kTempInfo));
+        r.folder->remove_file(std::string(kTempText));
+        r.folder->remove_file(std::string(kTempInfo));
     }
     if (ctx_.channel.send(link::control_block(link::kRefusalReply), link::timeout::kBlockOut) == link::Outcome::Ok)
         return kRcvRefused;
@@ -91,14 +91,15 @@ int DateiEmpfang::rcv_file(const link::Block& opening) {
 
     // The folder is fixed now: whatever the user browses to on the PC
     // meanwhile, the document lands where the list stood when it began.
-    if (!r.folder.open(files_.path())) return refuse(r);
+    r.folder = file_system_.open_folder(files_.path());
+    if (!r.folder) return refuse(r);
     const std::string temp_text(kTempText), temp_info(kTempInfo);
-    r.folder.remove_file(temp_text);
-    r.folder.remove_file(temp_info);
-    r.text = platform::posix::OutputFile(r.folder.create_new(temp_text));
-    r.info = platform::posix::OutputFile(r.folder.create_new(temp_info));
-    if (!r.text.is_open() || !r.info.is_open()) return refuse(r);
-    if (!r.info.write(kKviSignature.data(), kKviSignature.size()) || !r.info.write(header, kHeaderSize)) {
+    r.folder->remove_file(temp_text);
+    r.folder->remove_file(temp_info);
+    r.text = r.folder->create_new(temp_text);
+    r.info = r.folder->create_new(temp_info);
+    if (!r.text || !r.info) return refuse(r);
+    if (!r.info->write(kKviSignature.data(), kKviSignature.size()) || !r.info->write(header, kHeaderSize)) {
         r.write_failed = true;
         return refuse(r);
     }
@@ -115,7 +116,7 @@ int DateiEmpfang::rcv_file(const link::Block& opening) {
         if (!receive_next()) return link_failure(r);
         if (link::is_control_block(block) || block[1] != link::block_type::kInfo) break;
         const std::int32_t n = std::min<std::int32_t>(info_left, kPayloadEnd - kPayloadFirst);
-        if (n > 0 && !r.write_failed && !r.info.write(&block[kPayloadFirst], static_cast<std::size_t>(n)))
+        if (n > 0 && !r.write_failed && !r.info->write(&block[kPayloadFirst], static_cast<std::size_t>(n)))
             r.write_failed = true;
         info_left -= n;
     }
@@ -143,8 +144,8 @@ void DateiEmpfang::store_text_block(Reception& r, const link::Block& block) {
         r.conv.feed(b, r.text_out, r.marker_out);
     }
     if (!r.write_failed) {
-        if (!r.text.write(r.text_out.data(), r.text_out.size()) ||
-            !r.info.write(r.marker_out.data(), r.marker_out.size()))
+        if (!r.text->write(r.text_out.data(), r.text_out.size()) ||
+            !r.info->write(r.marker_out.data(), r.marker_out.size()))
             r.write_failed = true;
     }
     r.text_out.clear();
@@ -156,30 +157,30 @@ int DateiEmpfang::finish(Reception& r) {
         // The length field holds what arrived, counted as the device counts.
         std::uint8_t length[4];
         int32_to_bytes(r.conv.position(), length);
-        if (!r.info.write_at(kKviHeaderOffset + kHdrLength, length, sizeof length)) r.write_failed = true;
+        if (!r.info->write_at(kKviHeaderOffset + kHdrLength, length, sizeof length)) r.write_failed = true;
     }
-    const bool text_ok = r.text.sync_and_close();
-    const bool info_ok = r.info.sync_and_close();
+    const bool text_ok = r.text->sync_and_close();
+    const bool info_ok = r.info->sync_and_close();
     if (!text_ok || !info_ok) r.write_failed = true;
     if (r.write_failed) return refuse(r);
 
-    const int dir = r.folder.fd();
+    platform::Folder& folder = *r.folder;
     for (int i = -1;; ++i) {
         if (i > kLastSuffix) return refuse(r);
         const std::string base = i < 0 ? r.name : add_name_suffix(r.name, i);
         const std::string text_name = file_name_utf8(base, ".kvr");
         const std::string info_name = file_name_utf8(base, ".kvi");
-        if (file_exists(r.folder, text_name) || file_exists(r.folder, info_name)) continue;
+        if (file_exists(folder, text_name) || file_exists(folder, info_name)) continue;
 
         // The name was free a moment ago; the final naming itself refuses to
         // replace a file that took it since, and the next suffix is tried.
-        const RenameResult first = rename_step(dir, std::string(kTempText), text_name);
+        const RenameResult first = rename_step(folder, std::string(kTempText), text_name);
         if (first == RenameResult::TargetExists) continue;
         if (first != RenameResult::Done) return refuse(r);
-        const RenameResult second = rename_step(dir, std::string(kTempInfo), info_name);
+        const RenameResult second = rename_step(folder, std::string(kTempInfo), info_name);
         if (second == RenameResult::Done) break;
         // No half document stays: the text file goes back to its temporary name.
-        platform::posix::rename_noreplace(dir, text_name, dir, std::string(kTempText));
+        folder.rename_noreplace(text_name, std::string(kTempText));
         if (second == RenameResult::TargetExists) continue;
         return refuse(r);
     }

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/list_controls.h"
-#include "platform/posix/rename_noreplace.h"
 #include "transfer/transfer_context.h"
 
 namespace kivro::transfer {
@@ -21,15 +21,16 @@ inline constexpr int kRcvLinkFailed = 2;  // the link failed and is marked lost
 
 class DateiEmpfang {
 public:
-    DateiEmpfang(const TransferContext& ctx, platform::FileList& files);
+    // `files`: the folder of its list receives the document.
+    DateiEmpfang(const TransferContext& ctx, platform::FileList& files, platform::FileSystem& file_system);
 
     // `opening`: the document's opening block, already acknowledged.
     int rcv_file(const link::Block& opening);
 
     // Gives one temporary file its final name in the reception's folder,
     // never replacing a file. Tests put their own step in between.
-    using RenameStep = std::function<platform::posix::RenameResult(int dir_fd, const std::string& from,
-                                                                   const std::string& to)>;
+    using RenameStep =
+        std::function<platform::RenameResult(platform::Folder& folder, const std::string& from, const std::string& to)>;
     RenameStep rename_step;
 
 private:
@@ -44,6 +45,7 @@ private:
 
     TransferContext ctx_;
     platform::FileList& files_;
+    platform::FileSystem& file_system_;
 };
 
 // 100 × done / total, rounded to the nearest integer, halves to the even one.

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "browser/command_seams.h"
 #include "platform/list_controls.h"
 #include "transfer/document_files.h"
+#include "transfer/send_commands.h"
 #include "transfer/stream_file.h"
 #include "transfer/transfer_context.h"
 
@@ -21,7 +21,7 @@ namespace kivro::transfer {
 // a link every note would only run into its time-out).
 std::function<void()> spoken_wait_note(const TransferContext& ctx);
 
-class DateiSenden : public browser::SendCommands {
+class DateiSenden : public SendCommands {
 public:
     DateiSenden(const TransferContext& ctx, platform::FileList& files);
 

@@ -60,7 +60,7 @@ std::string file_name_utf8(std::string_view name, std::string_view extension) {
     return charset::cp1252_to_utf8(name) + std::string(extension);
 }
 
-bool file_exists(const platform::posix::FolderHandle& folder, const std::string& name) {
+bool file_exists(const platform::Folder& folder, const std::string& name) {
     return folder.exists(name);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/folder_handle.h"
+#include "platform/file_system.h"
 
 namespace kivro::transfer {
 
@@ -29,6 +29,6 @@ std::string add_name_suffix(std::string_view base, int i);
 std::string file_name_utf8(std::string_view name, std::string_view extension);
 
 // True when `name` (UTF-8) exists in the folder; a failing query counts as found.
-bool file_exists(const platform::posix::FolderHandle& folder, const std::string& name);
+bool file_exists(const platform::Folder& folder, const std::string& name);
 
 }  // namespace kivro::transfer

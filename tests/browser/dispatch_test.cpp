@@ -12,7 +12,7 @@ using V = std::vector<std::string>;
 namespace c = chord;
 
 // The transfer as the dispatcher sees it.
-struct RecordingSend : browser::SendCommands {
+struct RecordingSend : transfer::SendCommands {
     std::vector<std::string> calls;
     int send_file1(int mode) override {
         calls.push_back("send_file1 " + std::to_string(mode));
@@ -25,7 +25,7 @@ struct RecordingSend : browser::SendCommands {
     void announce_file_info(const std::string& name) override { calls.push_back("file info " + name); }
 };
 
-struct RecordingKeyboard : browser::BrailleKeyboard {
+struct RecordingKeyboard : keyboard::BrailleKeyboard {
     std::vector<std::pair<int, int>> keys;
     void type_braille_key(std::uint8_t code, std::uint8_t flags) override { keys.emplace_back(code, flags); }
 };
@@ -190,7 +190,7 @@ TEST_F(Dispatch, StartFolderThatIsNotThereLeavesTheListsWhereTheyAre) {
     files = std::make_unique<platform::fs::FsFileList>(tree.path("c/Daten"));
     core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
                                                                   world.ticks(), bars, box, store, *drives,
-                                                                  *folders, *files, nullptr});
+                                                                  *folders, *files, real_file_system(), nullptr});
     for (const std::string& start_folder : {std::string(), tree.path("weg"), std::string("relativ/weg")}) {
         core->options.startpath = start_folder;
         core->startup();

@@ -8,16 +8,20 @@
 namespace kivro::keyboard {
 namespace {
 
+using platform::KeyAction;
+using platform::NamedKey;
+using Keys = std::vector<KeyAction>;
+
 class RecordingInjector : public platform::KeyInjector {
 public:
     bool available() const override { return reason.empty(); }
     std::string unavailable_reason() const override { return reason; }
-    bool send_keys(std::string_view keys) override {
-        sent.emplace_back(keys);
+    bool send_keys(std::span<const KeyAction> keys) override {
+        sent.emplace_back(keys.begin(), keys.end());
         return available();
     }
     std::string reason;
-    std::vector<std::string> sent;
+    std::vector<Keys> sent;
 };
 
 struct Fixture {
@@ -34,7 +38,11 @@ TEST(Brailleingabe, SendsEachChordThatTypesSomething) {
     f.kb.type_braille_key(0, 1);     // blank
     f.kb.type_braille_key(144, 16);  // Backspace
     f.kb.type_braille_key(0, 17);    // Enter
-    EXPECT_EQ(f.injector.sent, (std::vector<std::string>{"a", " ", "{BS}", "{ENTER}"}));
+    // "a", " ", "{BS}", "{ENTER}"
+    EXPECT_EQ(f.injector.sent, (std::vector<Keys>{{{.character = U'a'}},
+                                                 {{.character = U' '}},
+                                                 {{.key = NamedKey::Backspace}},
+                                                 {{.key = NamedKey::Enter}}}));
     EXPECT_TRUE(f.status.empty());
 }
 

@@ -15,6 +15,7 @@
 #include "platform/fs/fs_folder_list.h"
 #include "platform/fs/mounts.h"
 #include "recording_platform.h"
+#include "real_file_system.h"
 #include "sim/device_documents_out.h"
 #include "sim/fake_world.h"
 #include "sim/script.h"
@@ -57,7 +58,7 @@ struct DocumentScript {
     platform::fs::FsFolderList folders{drives, pc.path.string()};
     platform::fs::FsFileList files{pc.path.string()};
     core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), world.ticks(), bars, box,
-                                              store, drives, folders, files, nullptr}};
+                                              store, drives, folders, files, real_file_system(), nullptr}};
 
     sim::RunResult result;
     std::vector<std::string> spoken;

@@ -9,6 +9,7 @@
 #include "platform/fs/fs_file_list.h"
 #include "platform/fs/fs_folder_list.h"
 #include "platform/fs/mounts.h"
+#include "real_file_system.h"
 #include "recording_platform.h"
 #include "sim/fake_world.h"
 
@@ -32,7 +33,7 @@ struct FakeWorldCore {
         files = std::make_unique<platform::fs::FsFileList>(folder);
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
                                                                       world.ticks(), bars, box, store, *drives,
-                                                                      *folders, *files, nullptr});
+                                                                      *folders, *files, real_file_system(), nullptr});
         core->options.sw_hs = true;
         core->options.startpath = folder;
     }

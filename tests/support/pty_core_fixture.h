@@ -16,6 +16,7 @@
 #include "platform/fs/fs_folder_list.h"
 #include "platform/fs/mounts.h"
 #include "platform/posix/system_clock.h"
+#include "real_file_system.h"
 #include "recording_platform.h"
 #include "sim/poll_pump.h"
 #include "sim/poll_serial_port.h"
@@ -48,7 +49,7 @@ public:
         folders_ = std::make_unique<platform::fs::FsFolderList>(*drives_, folder);
         files_ = std::make_unique<platform::fs::FsFileList>(folder);
         core_ = std::make_unique<core::KivroCore>(
-            core::PlatformBundle{*port_, pump, clock, pump, bars, box, store, *drives_, *folders_, *files_, keys});
+            core::PlatformBundle{*port_, pump, clock, pump, bars, box, store, *drives_, *folders_, *files_, real_file_system(), keys});
         core_->options.sw_hs = true;
     }
     core::KivroCore& core() { return *core_; }

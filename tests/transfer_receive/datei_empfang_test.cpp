@@ -8,7 +8,7 @@
 namespace kivro::test {
 namespace {
 
-using platform::posix::RenameResult;
+using platform::RenameResult;
 constexpr std::uint8_t CR = 0x0D, LF = 0x0A;
 
 
@@ -187,9 +187,9 @@ TEST_F(ReceiveFixture, NameTakenBetweenCheckAndNaming) {
         TempDir here;
         files.set_path(here.path);
         int calls = 0;
-        empfang.rename_step = [&](int fd, const std::string& from, const std::string& to) {
+        empfang.rename_step = [&](platform::Folder& folder, const std::string& from, const std::string& to) {
             if (calls++ == c.step) here.write(c.appears, "written meanwhile");
-            return platform::posix::rename_noreplace(fd, from, fd, to);
+            return folder.rename_noreplace(from, to);
         };
         ASSERT_EQ(receive(document_of({CR, 'x'})), transfer::kRcvStored);
         EXPECT_EQ(here.text(c.appears), "written meanwhile");

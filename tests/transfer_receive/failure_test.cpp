@@ -10,7 +10,7 @@
 namespace kivro::test {
 namespace {
 
-using platform::posix::RenameResult;
+using platform::RenameResult;
 
 const std::string kTempKvr(transfer::kTempText);
 const std::string kTempKvi(transfer::kTempInfo);
@@ -37,9 +37,9 @@ sim::DocumentSendResult opening_only(sim::Device& d) {
 TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
     auto fail_naming_of = [](std::string ext, RenameResult how) {
         return [ext, how](ReceiveFixture& f, TempDir&, sim::OutgoingDocument&) {
-            f.empfang.rename_step = [ext, how](int fd, const std::string& from, const std::string& to) {
+            f.empfang.rename_step = [ext, how](platform::Folder& folder, const std::string& from, const std::string& to) {
                 if (to.size() >= 4 && to.substr(to.size() - 4) == ext) return how;
-                return platform::posix::rename_noreplace(fd, from, fd, to);
+                return folder.rename_noreplace(from, to);
             };
             return true;
         };
@@ -91,8 +91,8 @@ TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
         TempDir here;
         files.set_path(here.path);
         here.write("Brief.kvr", "the user's own");
-        empfang.rename_step = [](int fd, const std::string& from, const std::string& to) {
-            return platform::posix::rename_noreplace(fd, from, fd, to);
+        empfang.rename_step = [](platform::Folder& folder, const std::string& from, const std::string& to) {
+            return folder.rename_noreplace(from, to);
         };
         sim::OutgoingDocument doc = document_of_text("Brief\r" + std::string(3000, 'x'));
         doc.final_reply_ms = 3000;

@@ -7,6 +7,7 @@
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "platform/posix/posix_file_system.h"
 #include "temp_dir.h"
 
 namespace kivro::test {
@@ -69,8 +70,10 @@ TEST(Naming, SuffixKeepsAtMost25Characters) {
 
 TEST(Naming, FileExistsCountsEveryKindOfEntry) {
     TempDir dir;
-    platform::posix::FolderHandle folder;
-    ASSERT_TRUE(folder.open(dir.path));
+    platform::posix::PosixFileSystem fs;
+    const auto opened = fs.open_folder(dir.path);
+    ASSERT_TRUE(opened);
+    const platform::Folder& folder = *opened;
     dir.write("a.kvr", "x");
     std::filesystem::create_directory(dir.file("b.kvr"));
     std::filesystem::create_symlink(dir.file("nowhere"), dir.file("c.kvr"));

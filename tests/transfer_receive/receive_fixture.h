@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "../link/link_fixture.h"
+#include "real_file_system.h"
 #include "recording_platform.h"
 #include "sim/device_documents_out.h"
 #include "speech/sprachausgabe.h"
@@ -31,7 +32,7 @@ struct ReceiveFixture : LinkFixture {
     speech::Sprachausgabe speech{comm, bars};
     TempDir dir;
     StubFileList files{{}, dir.path};
-    transfer::DateiEmpfang empfang{{comm, speech, zeit, opt, stop}, files};
+    transfer::DateiEmpfang empfang{{comm, speech, zeit, opt, stop}, files, real_file_system()};
     sim::DocumentSendResult sent;
 
     ReceiveFixture() { opt.sw_hs = true; }

@@ -17,6 +17,7 @@
 #include "platform/fs/mounts.h"
 #include "platform/posix/system_clock.h"
 #include "recording_platform.h"
+#include "real_file_system.h"
 #include "sim/chords.h"
 #include "sim/device.h"
 #include "sim/device_documents_in.h"
@@ -134,7 +135,7 @@ TEST(RoundTrip, InProcess) {
     PcSide pc;
     sim::FakeWorld world;
     core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), world.ticks(), pc.bars,
-                                              pc.box, pc.store, pc.drives, pc.folders, pc.files, nullptr}};
+                                              pc.box, pc.store, pc.drives, pc.folders, pc.files, real_file_system(), nullptr}};
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name());
         pc.start(core, m);
@@ -161,7 +162,7 @@ TEST(RoundTrip, OverAPseudoTerminal) {
     platform::posix::SystemClock clock;
     sim::PollSerialPort port(pump, pty->slave_path());
     core::KivroCore core{core::PlatformBundle{port, pump, clock, pump, pc.bars, pc.box, pc.store, pc.drives,
-                                              pc.folders, pc.files, nullptr}};
+                                              pc.folders, pc.files, real_file_system(), nullptr}};
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name());
         pc.start(core, m);

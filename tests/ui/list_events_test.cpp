@@ -24,6 +24,7 @@
 #include "platform/fs/fs_folder_list.h"
 #include "platform/fs/mounts.h"
 #include "recording_platform.h"
+#include "real_file_system.h"
 #include "sim/fake_world.h"
 #include "ui/kvrlnk_main.h"
 
@@ -52,7 +53,7 @@ struct ListEventsTest : ::testing::Test {
         files = std::make_unique<platform::fs::FsFileList>(t.path("c/Texte"));
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
                                                                       world.ticks(), window.status_bars(), box, store,
-                                                                      *drives, *folders, *files});
+                                                                      *drives, *folders, *files, real_file_system()});
         window.attach(*core, [](int) { return 0; });
         core->browser.startup(t.path("c/Texte"));
         window.show();
@@ -67,7 +68,7 @@ struct ListEventsTest : ::testing::Test {
     // Runs `what` inside a key command of the device (braille keyboard mode:
     // the command hands its key to the keyboard and does nothing else).
     void during_a_device_command(std::function<void()> what) {
-        struct Keyboard : browser::BrailleKeyboard {
+        struct Keyboard : keyboard::BrailleKeyboard {
             std::function<void()> what;
             void type_braille_key(std::uint8_t, std::uint8_t) override { what(); }
         } keyboard;

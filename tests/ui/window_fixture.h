@@ -14,6 +14,7 @@
 
 #include "core/kivro_core.h"
 #include "recording_platform.h"
+#include "real_file_system.h"
 #include "sim/device.h"
 #include "sim/fake_world.h"
 #include "ui/kvrlnk_main.h"
@@ -69,7 +70,7 @@ struct WindowFixture : ::testing::Test {
     WindowFixture() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
                                                                       world.ticks(), window.status_bars(), box, store,
-                                                                      drives, folders, files});
+                                                                      drives, folders, files, real_file_system()});
         window.attach(*core, [this](int n) {
             probed.push_back(n);
             auto it = probe_results.find(n);

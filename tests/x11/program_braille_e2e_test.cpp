@@ -181,10 +181,10 @@ TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgr
     ASSERT_TRUE(device.keep_alive_until([&] { return (window = wait_for_window(display.name(), "KivroLink 0.2", 0ms)); },
                                         30s));
     ASSERT_TRUE(give_focus(display.name(), window, 10s));
-    ASSERT_TRUE(pc_keyboard.send_keys("%x"));
+    ASSERT_TRUE(pc_keyboard.send_keys(std::vector<platform::KeyAction>{{.character = U'x', .alt = true}}));  // Alt+x
     ASSERT_TRUE(device.keep_alive_until([&] { return wait_for_popup(display.name(), true, 0ms); }, 30s))
         << "the menu did not open";
-    ASSERT_TRUE(pc_keyboard.send_keys("{ENTER}"));
+    ASSERT_TRUE(pc_keyboard.send_keys(std::vector<platform::KeyAction>{{.key = platform::NamedKey::Enter}}));
     ASSERT_TRUE(device.keep_alive_until([&] { return wait_for_popup(display.name(), false, 0ms); }, 30s));
 
     // The input focus to the other program's window.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "keyboard/brailleingabe.h"
+#include "keyboard/key_notation.h"
 #include "platform/x11/keysyms.h"
 #include "x_session.h"
 
@@ -17,8 +18,11 @@ namespace kivro::platform::x11 {
 namespace {
 
 using namespace std::chrono_literals;
-using keyboard::KeyAction;
-using keyboard::NamedKey;
+using platform::KeyAction;
+using platform::NamedKey;
+
+// The key actions of a keystroke string in the braille keyboard's notation.
+std::vector<KeyAction> keys_of(std::string_view notation) { return keyboard::parse_keys(notation).value(); }
 
 TEST(Keysyms, CharactersAndNamedKeys) {
     struct Case {
@@ -89,7 +93,7 @@ TEST(X11KeyInjector, WithoutAServerIsUnavailableAndDropsKeys) {
     X11KeyInjector keys(":65000");
     EXPECT_FALSE(keys.available());
     EXPECT_EQ(keys.unavailable_reason(), "kein X11");
-    EXPECT_FALSE(keys.send_keys("a"));
+    EXPECT_FALSE(keys.send_keys(keys_of("a")));
 }
 
 TEST(X11KeyInjector, InAWaylandSessionIsUnavailable) {
@@ -116,9 +120,9 @@ TEST(X11KeyInjectorOnXvfb, TypesIntoTheFocusedWindowOfAnotherProgram) {
     X11KeyInjector keys(display.name());
     ASSERT_TRUE(keys.available()) << keys.unavailable_reason();
 
-    EXPECT_TRUE(keys.send_keys("Gr\xC3\xBC\xC3\x9F" "e Tx{BS}{ENTER}"));
+    EXPECT_TRUE(keys.send_keys(keys_of("Gr\xC3\xBC\xC3\x9F" "e Tx{BS}{ENTER}")));
 
-    // The braille keyboard sends one keystroke string per chord.
+    // The braille keyboard sends the key actions of one keystroke string per chord.
     std::vector<std::string> status;
     keyboard::Brailleingabe braille(&keys, [&](const std::string& t) { status.push_back(t); });
     const std::pair<int, int> chords[] = {

@@ -12,6 +12,7 @@ public:
     ~FolderHandle() { close(); }
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
+    FolderHandle(FolderHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
 
     // False (with errno) when the path is not a folder that can be opened.
     bool open(const std::string& path);

@@ -3,13 +3,12 @@
 // name. A plain rename(2) silently replaces the target; this one refuses.
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace kivro::platform::posix {
 
-enum class RenameResult {
-    Done,          // the file has its new name
-    TargetExists,  // something already has the new name; nothing changed
-    Failed,        // any other error (see the errno given back); nothing changed
-};
+// Failed: see the errno given back.
+using platform::RenameResult;
 
 // `from` and `to` are names relative to the folders dir_from and dir_to (open
 // folder descriptors, or AT_FDCWD). Uses renameat2 with RENAME_NOREPLACE; where

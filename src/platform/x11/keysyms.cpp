@@ -4,8 +4,7 @@
 
 namespace kivro::platform::x11 {
 
-unsigned long keysym_for(const keyboard::KeyAction& a) {
-    using keyboard::NamedKey;
+unsigned long keysym_for(const KeyAction& a) {
     switch (a.key) {
         case NamedKey::Enter: return XK_Return;
         case NamedKey::Backspace: return XK_BackSpace;

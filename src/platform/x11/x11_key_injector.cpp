@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "keyboard/key_notation.h"
 #include "platform/x11/keysyms.h"
 
 // Characters with no key on the current keyboard map (ä on a US map, the
@@ -190,7 +189,7 @@ struct X11KeyInjector::Impl {
         return code;
     }
 
-    bool type(const keyboard::KeyAction& a) {
+    bool type(const KeyAction& a) {
         const KeySym sym = keysym_for(a);
         if (sym == 0) return false;
         KeyCode code = 0;
@@ -236,17 +235,15 @@ bool X11KeyInjector::available() const { return impl_->dpy != nullptr; }
 
 std::string X11KeyInjector::unavailable_reason() const { return impl_->reason; }
 
-bool X11KeyInjector::send_keys(std::string_view keys) {
+bool X11KeyInjector::send_keys(std::span<const KeyAction> actions) {
     if (!impl_->dpy) return false;
-    const auto actions = keyboard::parse_keys(keys);
-    if (!actions) return false;
     Impl& x = *impl_;
     ErrorTrap trap;
     ++x.call;
     x.load_map();
     x.release_idle();
     bool all = true;
-    for (const auto& a : *actions) all = x.type(a) && all;
+    for (const auto& a : actions) all = x.type(a) && all;
     // The round trip returns once the server has handled every event above and
     // passed the keys on to the window that has the input focus.
     XSync(x.dpy, False);

@@ -2,8 +2,8 @@
 // Key injection on an X11 desktop through the XTest extension. Xlib stays out
 // of this header (its macros clash with Qt and the standard library).
 #include <memory>
+#include <span>
 #include <string>
-#include <string_view>
 
 #include "platform/key_injector.h"
 
@@ -24,7 +24,7 @@ public:
     std::string unavailable_reason() const override;
     // Characters without a key on the current keyboard map are typed through
     // a spare key code bound to them for the while; see x11_key_injector.cpp.
-    bool send_keys(std::string_view keys) override;
+    bool send_keys(std::span<const KeyAction> actions) override;
 
     struct Impl;
 

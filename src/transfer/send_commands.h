@@ -1,11 +1,9 @@
 #pragma once
-// What the command dispatcher hands to other modules: the copy/save transfer
-// (with its confirmation step and the file information command) and the
-// braille keyboard.
-#include <cstdint>
+// The transfer to the device as the dispatcher calls it: copy or save with its
+// confirmation step, and the file information command.
 #include <string>
 
-namespace kivro::browser {
+namespace kivro::transfer {
 
 class SendCommands {
 public:
@@ -20,10 +18,4 @@ public:
     virtual void announce_file_info(const std::string& name) = 0;
 };
 
-class BrailleKeyboard {
-public:
-    virtual ~BrailleKeyboard() = default;
-    virtual void type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) = 0;
-};
-
-}  // namespace kivro::browser
+}  // namespace kivro::transfer
