@@ -3,14 +3,17 @@
 // text's length (16 bits), the text, then the information file.
 //   flags bit 0: binary mode; bit 1: ANSI table; bit 2: the information file
 //   begins with its signature; bit 3: its length field is made to agree with
-//   the text and the records; bit 4: there is no information file.
+//   the text and the records; bit 4: there is no information file; bit 5:
+//   UTF-8 table.
 //
 // Properties: the kind and size are the ones the file layout gives, worked out
-// here on their own (a document is a text with a signed information file whose
+// here on their own (a converted text is read as UTF-8 when it is well-formed
+// UTF-8 with a byte above 127; a document is a text with a signed information file whose
 // information data is all there, whose length field is the text's device length
 // plus 2 for each marker record, and whose markers all land on a boundary
 // between text characters in ascending order); and a document sends exactly
 // its size, with every marker where its record says.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -22,6 +25,7 @@
 #include "transfer/document_files.h"
 #include "transfer/kvi_format.h"
 #include "transfer/pc_to_device.h"
+#include "utf8_check.h"
 
 namespace {
 
@@ -36,10 +40,10 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes) {
 }
 
 // The text's device characters (1 or 2 bytes each).
-std::vector<Bytes> characters_of(const std::filesystem::path& text, bool binary, bool ansi) {
+std::vector<Bytes> characters_of(const std::filesystem::path& text, bool binary, bool ansi, bool utf8) {
     transfer::FileBytes in(256);
     FUZZ_CHECK(in.open(text));
-    transfer::PcToDevice t(in, binary, ansi);
+    transfer::PcToDevice t(in, binary, ansi, utf8);
     std::vector<Bytes> out;
     std::uint8_t b[2];
     while (const int n = t.next(b)) out.emplace_back(b, b + n);
@@ -74,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kivro::fuzz::InputReader in(data, size);
     const std::uint8_t flags = in.byte();
-    const bool binary = (flags & 1) != 0, ansi = (flags & 2) != 0;
+    const bool binary = (flags & 1) != 0, ansi = (flags & 2) != 0, utf8_table = (flags & 32) != 0;
     const auto text_part = in.take(in.u16());
     const Bytes text(text_part.begin(), text_part.end());
     Bytes kvi;
@@ -84,7 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool with_info = (flags & 16) == 0;
 
     write_file(text_path, text);
-    const std::vector<Bytes> chars = characters_of(text_path, binary, ansi);
+    const bool converts = ansi || utf8_table;
+    const std::string_view text_view(reinterpret_cast<const char*>(text.data()), text.size());
+    const bool utf8 = converts && kivro::fuzz::is_utf8(text_view, true) &&
+                      std::any_of(text.begin(), text.end(), [](std::uint8_t b) { return b >= 0x80; });
+    const std::vector<Bytes> chars = characters_of(text_path, binary, converts, utf8);
     std::int64_t device_length = 0;
     for (const Bytes& c : chars) device_length += static_cast<std::int64_t>(c.size());
 
@@ -107,10 +115,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     pc.opt.switch_binary = binary;
     pc.opt.switch_ansi = ansi;
+    pc.opt.switch_utf8 = utf8_table;
     docs.restart_wait_note();
     const transfer::FileCheck got = docs.check_file(text_path);
 
     FUZZ_CHECK(!got.too_large);
+    // A well-formed UTF-8 text goes byte by byte only as a document whose
+    // length field was counted for that reading.
+    if (got.utf8 != utf8) {
+        FUZZ_CHECK(utf8 && got.kind == FileKind::Document && signed_info && records >= 0);
+        std::int64_t byte_length = 0;
+        for (const Bytes& c : characters_of(text_path, binary, converts, false))
+            byte_length += static_cast<std::int64_t>(c.size());
+        FUZZ_CHECK(transfer::bytes_to_int32(&kvi[header]) == byte_length + 2 * records);
+        FUZZ_CHECK(got.size == byte_length + 2 * records);
+        return 0;
+    }
     if (text.empty() || !signed_info) {
         FUZZ_CHECK(got.kind == FileKind::Plain);
         FUZZ_CHECK(got.size == device_length);
@@ -131,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the sender makes of it.
     transfer::FileBytes text_in(256), info_in(256);
     FUZZ_CHECK(text_in.open(text_path) && info_in.open(info_path) && info_in.seek(records_at));
-    transfer::DeviceStream sender(text_in, &info_in, binary, ansi);
+    transfer::DeviceStream sender(text_in, &info_in, binary, converts, utf8);
     Bytes sent;
     for (std::uint8_t b; static_cast<std::int64_t>(sent.size()) < got.size && sender.next(b);) sent.push_back(b);
     FUZZ_CHECK(sent == *stream);

@@ -1,11 +1,11 @@
 #pragma once
-// Whether a text is well-formed UTF-8 and holds no control character (C0,
+// Whether a text is well-formed UTF-8 (and holds no control character: C0,
 // DEL, C1), checked on its own here rather than with the program's decoders.
 #include <string_view>
 
 namespace kivro::fuzz {
 
-inline bool is_clean_utf8(std::string_view s) {
+inline bool is_utf8(std::string_view s, bool controls_allowed) {
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
         std::size_t len;
@@ -33,10 +33,12 @@ inline bool is_clean_utf8(std::string_view s) {
         }
         const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
         if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
+        if (!controls_allowed && (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))) return false;
         i += len;
     }
     return true;
 }
+
+inline bool is_clean_utf8(std::string_view s) { return is_utf8(s, false); }
 
 }  // namespace kivro::fuzz

@@ -1,6 +1,10 @@
 #include "charset/cp1252.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+
+#include "charset/utf8.h"
 
 namespace kivro::charset {
 namespace {
@@ -21,13 +25,52 @@ char32_t code_point_of(std::uint8_t code) {
   return code;
 }
 
-char cp1252_of(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+struct SpecialCode {
+  char32_t cp;
+  std::uint8_t code;
+};
+
+// The specials by code point, for the way back.
+constexpr auto kSpecialsByCodePoint = [] {
+  std::array<SpecialCode, kSpecials.size()> table{};
   for (std::size_t i = 0; i < kSpecials.size(); ++i) {
-    if (kSpecials[i] == cp) return static_cast<char>(0x80 + i);
+    table[i] = {kSpecials[i], static_cast<std::uint8_t>(0x80 + i)};
   }
-  return kUnknown;
+  std::sort(table.begin(), table.end(), [](SpecialCode a, SpecialCode b) { return a.cp < b.cp; });
+  return table;
+}();
+
+// The code of a character in the code page, or -1 when it has none.
+int cp1252_code(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  const auto* it = std::lower_bound(kSpecialsByCodePoint.begin(), kSpecialsByCodePoint.end(), cp,
+                                    [](SpecialCode s, char32_t c) { return s.cp < c; });
+  return it != kSpecialsByCodePoint.end() && it->cp == cp ? it->code : -1;
 }
+
+struct Approximation {
+  char32_t cp;
+  std::string_view text;
+};
+
+// Plain forms of typographic signs the code page lacks, ordered by code point.
+// Every one is a three-byte character in UTF-8 and has at most three bytes here.
+constexpr Approximation kApproximations[] = {
+    {0x2002, " "},   {0x2003, " "},  {0x2004, " "},  {0x2005, " "},   {0x2006, " "},  // en to six-per-em space
+    {0x2007, " "},   {0x2008, " "},  {0x2009, " "},  {0x200A, " "},                   // figure to hair space
+    {0x2010, "-"},   {0x2011, "-"},  {0x2012, "-"},  {0x2015, "-"},                   // hyphens, figure dash, bar
+    {0x201B, "'"},   {0x201F, "\""},                                                  // reversed quotes
+    {0x2024, "."},   {0x2025, ".."},                                                  // one and two dot leaders
+    {0x202F, " "},                                                                    // narrow no-break space
+    {0x2032, "'"},   {0x2033, "\""},                                                  // prime, double prime
+    {0x205F, " "},                                                                    // medium mathematical space
+    {0x2190, "<-"},  {0x2192, "->"}, {0x2194, "<->"},                                 // arrows
+    {0x21D0, "<="},  {0x21D2, "=>"}, {0x21D4, "<=>"},                                 // double arrows
+    {0x2212, "-"},                                                                    // minus sign
+    {0x22EF, "..."},                                                                  // midline ellipsis
+};
+static_assert(std::is_sorted(std::begin(kApproximations), std::end(kApproximations),
+                             [](const Approximation& a, const Approximation& b) { return a.cp < b.cp; }));
 
 void append_utf8(std::string& out, char32_t cp) {
   // Only code points up to U+FFFF occur here (Windows-1252 holds nothing above).
@@ -48,56 +91,24 @@ void append_utf8(std::string& out, char32_t cp) {
 std::string utf8_to_cp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  const std::size_t n = utf8.size();
-  while (i < n) {
-    const auto lead = static_cast<std::uint8_t>(utf8[i++]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      continue;
-    }
-    int needed = 0;
-    char32_t cp = 0;
-    // Bounds of the first continuation byte rule out overlong forms, surrogates
-    // and code points above U+10FFFF.
-    std::uint8_t lower = 0x80;
-    std::uint8_t upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      cp = lead & 0x0F;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      cp = lead & 0x07;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;
-    } else {
-      out += kUnknown;
-      continue;
-    }
-    bool complete = true;
-    for (int k = 0; k < needed; ++k) {
-      if (i >= n) {
-        complete = false;
-        break;
-      }
-      const auto next = static_cast<std::uint8_t>(utf8[i]);
-      if (next < lower || next > upper) {
-        complete = false;  // the offending byte starts the next round
-        break;
-      }
-      cp = (cp << 6) | (next & 0x3F);
-      ++i;
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    out += complete ? cp1252_of(cp) : kUnknown;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  for (std::size_t i = 0, n = utf8.size(); i < n;) {
+    const Utf8Char c = read_utf8(data + i, n - i);
+    i += static_cast<std::size_t>(c.length);
+    const int code = c.status == Utf8Char::Status::Ok ? cp1252_code(c.cp) : -1;
+    out += code >= 0 ? static_cast<char>(code) : kUnknown;
   }
   return out;
+}
+
+Cp1252Form cp1252_form(char32_t cp) {
+  if (const int code = cp1252_code(cp); code >= 0) return {{static_cast<std::uint8_t>(code)}, 1};
+  const auto* it = std::lower_bound(std::begin(kApproximations), std::end(kApproximations), cp,
+                                    [](const Approximation& a, char32_t c) { return a.cp < c; });
+  if (it == std::end(kApproximations) || it->cp != cp) return {{static_cast<std::uint8_t>(kUnknown)}, 1};
+  Cp1252Form form;
+  for (char ch : it->text) form.bytes[form.size++] = static_cast<std::uint8_t>(ch);
+  return form;
 }
 
 std::string cp1252_to_utf8(std::string_view bytes) {

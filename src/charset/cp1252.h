@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,17 @@ namespace kivro::charset {
 // Every character Windows-1252 can hold becomes its byte. Characters it cannot
 // hold and ill-formed UTF-8 become '?' (one '?' per maximal ill-formed part).
 std::string utf8_to_cp1252(std::string_view utf8);
+
+// The Windows-1252 bytes a character of a UTF-8 document becomes: its own code
+// when the code page holds it; else a plain form of a typographic sign the code
+// page lacks (a blank for a narrow space, '-' for a hyphen or the minus sign,
+// "->" for an arrow, "..." for the midline ellipsis); else '?'. One to three
+// bytes, never more than the character has in UTF-8.
+struct Cp1252Form {
+  std::array<std::uint8_t, 3> bytes{};
+  std::uint8_t size = 0;
+};
+Cp1252Form cp1252_form(char32_t cp);
 
 // Each byte becomes its character. The five codes Windows-1252 leaves unassigned
 // (0x81 0x8D 0x8F 0x90 0x9D) become the C1 controls of the same value, so that

@@ -36,7 +36,8 @@ int percent_of(std::int64_t done, std::int64_t total) {
 }
 
 struct DateiEmpfang::Reception {
-    Reception(bool binary, bool ansi) : conv(binary, ansi) {}
+    explicit Reception(const settings::Options& opt)
+        : conv(opt.switch_binary, opt.converts_text(), opt.switch_utf8) {}
 
     std::unique_ptr<platform::Folder> folder;
     std::unique_ptr<platform::OutputFile> text;
@@ -85,8 +86,7 @@ int DateiEmpfang::rcv_file(const link::Block& opening) {
     std::uint8_t header[kHeaderSize];
     for (std::size_t k = 0; k < kHeaderSize; ++k) header[k] = opening[kPayloadFirst + k];
 
-    const auto& opt = ctx_.options;
-    Reception r(opt.switch_binary, opt.switch_ansi);
+    Reception r(ctx_.options);
     r.text_out.reserve(4 * (kPayloadEnd - kPayloadFirst));
 
     // The folder is fixed now: whatever the user browses to on the PC

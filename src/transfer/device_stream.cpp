@@ -10,8 +10,8 @@ Marker read_marker(FileBytes& info) {
     return Marker{bytes_to_int32(rec), rec[4]};
 }
 
-DeviceStream::DeviceStream(FileBytes& text, FileBytes* info, bool binary, bool ansi)
-    : text_(text, binary, ansi), info_(info) {
+DeviceStream::DeviceStream(FileBytes& text, FileBytes* info, bool binary, bool ansi, bool utf8)
+    : text_(text, binary, ansi, utf8), info_(info) {
     take_marker();
     if (marker_.position < 0) markers_ok_ = false;
 }

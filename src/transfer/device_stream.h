@@ -24,8 +24,8 @@ Marker read_marker(FileBytes& info);
 class DeviceStream {
 public:
     // `info`: positioned at the first marker record, or null for a text
-    // without markers.
-    DeviceStream(FileBytes& text, FileBytes* info, bool binary, bool ansi);
+    // without markers. `binary`, `ansi`, `utf8`: as for PcToDevice.
+    DeviceStream(FileBytes& text, FileBytes* info, bool binary, bool ansi, bool utf8 = false);
 
     // The next byte of the stream; false when the text has no more bytes and
     // no marker is due at this position.

@@ -1,6 +1,7 @@
 #include "transfer/device_to_pc.h"
 
 #include "charset/ansi_convert.h"
+#include "charset/cp1252.h"
 #include "transfer/kvi_format.h"
 
 namespace kivro::transfer {
@@ -57,6 +58,11 @@ void DeviceToPc::feed(std::uint8_t b, std::vector<std::uint8_t>& text, std::vect
         return;
     }
     cr_run_ = false;
+    if (utf8_ && b >= 0x80) {
+        const std::string utf8 = charset::cp1252_to_utf8(std::string(1, static_cast<char>(charset::device_to_ansi(b))));
+        text.insert(text.end(), utf8.begin(), utf8.end());
+        return;
+    }
     text.push_back(ansi_ ? charset::device_to_ansi(b) : b);
 }
 

@@ -20,7 +20,10 @@ namespace kivro::transfer {
 
 class DeviceToPc {
 public:
-    DeviceToPc(bool binary, bool ansi) : binary_(binary), ansi_(ansi) {}
+    // `ansi`: the text goes to the PC in Windows-1252; `utf8` (with `ansi`
+    // only): and that in UTF-8, a character of one to three bytes per device
+    // byte. The counter counts device bytes either way.
+    DeviceToPc(bool binary, bool ansi, bool utf8 = false) : binary_(binary), ansi_(ansi), utf8_(ansi && utf8) {}
 
     // One byte of the device stream: its text (if any) is appended to `text`,
     // a marker record (position, 4 bytes little-endian, and code) to `markers`.
@@ -34,6 +37,7 @@ public:
 private:
     bool binary_;
     bool ansi_;
+    bool utf8_;
     bool escape_ = false;   // the last byte opened an escape sequence
     bool cr_run_ = false;   // the run of CR LF pairs so far has one unpaired (text mode)
     std::int64_t counter_ = 0;

@@ -8,6 +8,7 @@
 #include "transfer/device_stream.h"
 #include "transfer/kvi_format.h"
 #include "transfer/pc_to_device.h"
+#include "transfer/utf8_scan.h"
 
 namespace kivro::transfer {
 
@@ -71,23 +72,29 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
     FileBytes text(scan_chunk_);
     if (path.filename().empty() || !text.open(path)) return result;
     // Every device byte comes from at most one text byte in binary mode and
-    // at most four (CR LF CR LF) in text mode: beyond that the file cannot fit
-    // the length field, whatever it holds.
+    // at most four in text mode (CR LF CR LF) or read as UTF-8 (a character of
+    // four bytes; a byte-order mark gives none): beyond that the file cannot
+    // fit the length field, whatever it holds.
     const std::int64_t file_length = text.length();
-    if (file_length > (opt.switch_binary ? 1 : 4) * kMaxDeviceLength) {
+    const std::int64_t most_per_device_byte = opt.switch_binary && !opt.converts_text() ? 1 : 4;
+    if (file_length > most_per_device_byte * kMaxDeviceLength + 3) {
         result.too_large = true;
         return result;
     }
     text.set_refill_hook([this] { keep_user_informed(); });
     DeviceLengthCounter counter(opt.switch_binary);
+    // Only a converted text can be read as UTF-8.
+    Utf8Scan utf8;
+    const bool may_be_utf8 = opt.converts_text();
     const std::uint8_t* data = nullptr;
     std::size_t n = 0;
     bool empty = true;
     while (text.next_block(data, n)) {
         empty = false;
         counter.feed(data, n);
+        if (may_be_utf8) utf8.feed(data, n);
         // Past the limit the file can never be announced; no need to read on.
-        if (counter.so_far() > kMaxDeviceLength) {
+        if (counter.so_far() - utf8.most_saved() > kMaxDeviceLength) {
             result.too_large = true;
             return result;
         }
@@ -99,7 +106,9 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
         result.kind = FileKind::Plain;
         return result;
     }
-    const std::int64_t length = counter.finish();
+    const std::int64_t windows_length = counter.finish();
+    result.utf8 = may_be_utf8 && utf8.reads_as_utf8();
+    const std::int64_t length = result.utf8 ? windows_length - utf8.saved() : windows_length;
     if (length > kMaxDeviceLength) {
         result.too_large = true;
         return result;
@@ -129,8 +138,14 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
     const std::int64_t records_at = static_cast<std::int64_t>(kKviInfoOffset) + 8 * static_cast<std::int64_t>(u);
     if (info_length < records_at) return result;
     const std::int64_t markers = (info_length - records_at) / static_cast<std::int64_t>(kMarkerRecordSize);
-    if (announced != length + 2 * markers) return result;
-    if (markers > 0 && !markers_fit(path, info_path, u, announced)) return result;
+    if (announced != length + 2 * markers) {
+        // A Windows-1252 text that happens to be well-formed UTF-8 as well:
+        // its information file was counted for the byte-by-byte reading.
+        if (!result.utf8 || announced != windows_length + 2 * markers) return result;
+        result.utf8 = false;
+        result.size = static_cast<std::int32_t>(windows_length);
+    }
+    if (markers > 0 && !markers_fit(path, info_path, u, announced, result.utf8)) return result;
     result.kind = FileKind::Document;
     result.size = static_cast<std::int32_t>(announced);
     result.info_value = u;
@@ -138,13 +153,13 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
 }
 
 bool DocumentFiles::markers_fit(const std::filesystem::path& text_path, const std::filesystem::path& info_path,
-                                std::uint16_t u, std::int64_t announced) {
+                                std::uint16_t u, std::int64_t announced, bool utf8) {
     const settings::Options& opt = ctx_.options;
     FileBytes text(scan_chunk_), info(4096);
     if (!text.open(text_path) || !info.open(info_path)) return false;
     if (!info.seek(kKviInfoOffset + 8 * static_cast<std::uint64_t>(u))) return false;
     text.set_refill_hook([this] { keep_user_informed(); });
-    DeviceStream stream(text, &info, opt.switch_binary, opt.switch_ansi);
+    DeviceStream stream(text, &info, opt.switch_binary, opt.converts_text(), utf8);
     std::uint8_t b;
     while (stream.markers_ok() && stream.next(b)) {
     }

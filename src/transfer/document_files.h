@@ -31,6 +31,9 @@ struct FileCheck {
     std::filesystem::path info_name;
     // Kind 0 because the device length does not fit the 32-bit length field.
     bool too_large = false;
+    // The text is read as UTF-8 (kinds 1 to 3): size counts it so, and the
+    // sending reads it so.
+    bool utf8 = false;
 };
 
 // The largest device length the opening block can announce.
@@ -72,7 +75,7 @@ private:
     // take it: codes 2 to 255, positions ascending, none inside an escape pair
     // of the text, none beyond its end.
     bool markers_fit(const std::filesystem::path& text, const std::filesystem::path& info, std::uint16_t u,
-                     std::int64_t announced);
+                     std::int64_t announced, bool utf8);
 
     ScanContext ctx_;
     std::function<void()> wait_note_;

@@ -5,10 +5,37 @@
 #include <cstring>
 
 #include "charset/ansi_convert.h"
+#include "charset/cp1252.h"
+#include "charset/utf8.h"
 
 namespace kivro::transfer {
 
+void PcToDevice::read_utf8_character(std::uint8_t& out) {
+    std::uint8_t seq[4];
+    std::size_t got = 0;
+    const int length = std::max(charset::utf8_sequence_length(static_cast<std::uint8_t>(in_.peek(0))), 1);
+    for (int v; got < static_cast<std::size_t>(length) && (v = in_.peek(got)) >= 0; ++got)
+        seq[got] = static_cast<std::uint8_t>(v);
+    const charset::Utf8Char c = charset::read_utf8(seq, got);
+    in_.skip(static_cast<std::size_t>(c.length));
+    // A file that changed since its analysis may hold ill-formed bytes after all.
+    const charset::Cp1252Form form =
+        c.status == charset::Utf8Char::Status::Ok ? charset::cp1252_form(c.cp) : charset::cp1252_form(U'?');
+    out = charset::ansi_to_device(form.bytes[0]);
+    for (std::uint8_t k = 1; k < form.size; ++k) rest_[k - 1] = charset::ansi_to_device(form.bytes[k]);
+    rest_at_ = 0;
+    rest_size_ = static_cast<std::uint8_t>(form.size - 1);
+}
+
 int PcToDevice::next(std::uint8_t out[2]) {
+    if (rest_at_ < rest_size_) {
+        out[0] = rest_[rest_at_++];
+        return 1;
+    }
+    if (at_start_) {
+        at_start_ = false;
+        if (in_.peek(0) == 0xEF && in_.peek(1) == 0xBB && in_.peek(2) == 0xBF) in_.skip(3);
+    }
     const int b = in_.peek(0);
     if (b < 0) return 0;
     if (b == 0) {
@@ -27,6 +54,10 @@ int PcToDevice::next(std::uint8_t out[2]) {
             in_.skip(b1 == kLF ? 2 : 1);
             out[0] = kCR;
         }
+        return 1;
+    }
+    if (utf8_ && b >= 0x80) {
+        read_utf8_character(out[0]);
         return 1;
     }
     in_.skip(1);

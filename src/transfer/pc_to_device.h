@@ -3,7 +3,10 @@
 // becomes, and how many device bytes the whole text makes. A 0 byte becomes
 // the escape pair 0, 1. In text mode the PC's line ends go back to the device's:
 // CR LF CR LF becomes one VT (0x0B), any other CR LF or lone CR one CR; in
-// binary mode CR and LF pass as they are.
+// binary mode CR and LF pass as they are. A text read as UTF-8 gives each of
+// its characters in its Windows-1252 form; a byte-order mark at its start is
+// dropped.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,17 +24,28 @@ inline constexpr std::uint8_t kVT = 0x0B;
 class PcToDevice {
 public:
     // `binary`: binary transfer mode; `ansi`: the text is Windows-1252 and is
-    // converted into the device code.
-    PcToDevice(FileBytes& in, bool binary, bool ansi) : in_(in), binary_(binary), ansi_(ansi) {}
+    // converted into the device code; `utf8` (with `ansi` only): the text is
+    // UTF-8, read from its start. Whether a text is UTF-8 is the analysis's
+    // decision (Utf8Scan).
+    PcToDevice(FileBytes& in, bool binary, bool ansi, bool utf8 = false)
+        : in_(in), binary_(binary), ansi_(ansi), utf8_(ansi && utf8), at_start_(utf8_) {}
 
     // The device bytes of the next text character into out[0] (and out[1]):
-    // 1 or 2; 0 when the text has no more bytes.
+    // 1 or 2; 0 when the text has no more bytes. A character whose plain form
+    // has several bytes ("->" for an arrow) gives them one call at a time.
     int next(std::uint8_t out[2]);
 
 private:
+    // The multi-byte character at the read position.
+    void read_utf8_character(std::uint8_t& out);
+
     FileBytes& in_;
     bool binary_;
     bool ansi_;
+    bool utf8_;
+    bool at_start_;  // a byte-order mark may still come
+    std::array<std::uint8_t, 2> rest_{};  // what is left of a plain form
+    std::uint8_t rest_at_ = 0, rest_size_ = 0;
 };
 
 // Counts the device length of a text fed in pieces of any size. Gives exactly

@@ -151,7 +151,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
             read_failed = true;
     }
     const settings::Options& opt = ctx_.options;
-    DeviceStream stream(text, markers, opt.switch_binary, opt.switch_ansi);
+    DeviceStream stream(text, markers, opt.switch_binary, opt.converts_text(), check.utf8);
     if (!send_text(stream, check.size, name, read_failed)) return transmission_error();
     if (read_failed || text.failed() || info.failed()) return read_error();
     ctx_.speech.show_status("Verbindung aktiv");

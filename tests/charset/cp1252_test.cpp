@@ -91,6 +91,48 @@ TEST(Cp1252, IllFormedUtf8BecomesQuestionMarks) {
   }
 }
 
+std::string form_of(char32_t cp) {
+  const Cp1252Form f = cp1252_form(cp);
+  return std::string(f.bytes.begin(), f.bytes.begin() + f.size);
+}
+
+int utf8_length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+// A character the code page holds is its byte, as the C library's table says;
+// one it lacks is a plain approximation or '?', never longer than the
+// character is in UTF-8.
+TEST(Cp1252, FormOfEveryCharacterUpToTheArrows) {
+  for (char32_t cp = 0; cp < 0x2500; ++cp) {
+    SCOPED_TRACE(static_cast<unsigned>(cp));
+    const Cp1252Form f = cp1252_form(cp);
+    ASSERT_GE(f.size, 1);
+    ASSERT_LE(f.size, utf8_length(cp));
+    const auto reference = from_unicode("CP1252", cp);
+    const bool unassigned = cp == 0x81 || cp == 0x8D || cp == 0x8F || cp == 0x90 || cp == 0x9D;
+    if (reference || unassigned) {
+      ASSERT_EQ(f.size, 1);
+      ASSERT_EQ(f.bytes[0], reference ? *reference : cp);
+    } else {
+      for (int k = 0; k < f.size; ++k) ASSERT_LT(f.bytes[k], 0x80);  // plain ASCII
+    }
+  }
+}
+
+TEST(Cp1252, PlainFormsOfSignsTheCodePageLacks) {
+  const std::pair<char32_t, const char*> cases[] = {
+      {0x2010, "-"},   {0x2011, "-"},  {0x2012, "-"},   {0x2015, "-"},  {0x2212, "-"},  // hyphens, dashes, minus
+      {0x201B, "'"},   {0x201F, "\""}, {0x2032, "'"},   {0x2033, "\""},                  // quotes, primes
+      {0x2024, "."},   {0x2025, ".."}, {0x22EF, "..."},                                  // leaders, midline ellipsis
+      {0x2190, "<-"},  {0x2192, "->"}, {0x2194, "<->"},                                  // arrows
+      {0x21D0, "<="},  {0x21D2, "=>"}, {0x21D4, "<=>"},                                  // double arrows
+      {0x2009, " "},   {0x202F, " "},                                                    // thin, narrow no-break space
+      {0x2191, "?"},   {0x0151, "?"},  {0x4E2D, "?"},   {0xFEFF, "?"},  {0x1F600, "?"},  // anything else
+      // Signs the code page holds keep their code, whatever the device makes of it.
+      {0x2026, "\x85"}, {0x2013, "\x96"}, {0x201E, "\x84"}, {0x20AC, "\x80"},
+  };
+  for (const auto& [cp, want] : cases) EXPECT_EQ(form_of(cp), want) << std::hex << static_cast<unsigned>(cp);
+}
+
 TEST(Cp1252, LowerCase) {
   EXPECT_EQ(cp1252_lower("M\xfcller"), "m\xfcller");
   EXPECT_EQ(cp1252_lower("M\xdcLLER"), "m\xfcller");

@@ -29,15 +29,22 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
   return std::string(out.data(), out.size() - out_left);
 }
 
-}  // namespace
-
-std::optional<char32_t> to_unicode(const char* code_page, std::uint8_t byte) {
-  const auto utf32 = convert("UTF-32LE", code_page, std::string(1, static_cast<char>(byte)));
+// The one character of a text in `code_page`.
+std::optional<char32_t> one_character(const char* code_page, const std::string& text) {
+  const auto utf32 = convert("UTF-32LE", code_page, text);
   if (!utf32 || utf32->size() != 4) return std::nullopt;
   char32_t cp = 0;
   for (int i = 3; i >= 0; --i) cp = (cp << 8) | static_cast<std::uint8_t>((*utf32)[i]);
   return cp;
 }
+
+}  // namespace
+
+std::optional<char32_t> to_unicode(const char* code_page, std::uint8_t byte) {
+  return one_character(code_page, std::string(1, static_cast<char>(byte)));
+}
+
+std::optional<char32_t> utf8_to_unicode(const std::string& utf8) { return one_character("UTF-8", utf8); }
 
 std::optional<std::uint8_t> from_unicode(const char* code_page, char32_t cp) {
   std::string utf32(4, '\0');

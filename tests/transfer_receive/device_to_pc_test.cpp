@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "charset/cp1252.h"
 #include "temp_dir.h"
 #include "transfer/device_stream.h"
+#include "transfer/utf8_scan.h"
 
 namespace kivro::test {
 namespace {
@@ -114,6 +116,49 @@ TEST(DeviceToPc, CounterAndMarkersFollowTheStreamBack) {
         EXPECT_TRUE(stream.markers_ok());
         EXPECT_EQ(stream.next_marker().position, transfer::Marker::kNone);  // every marker placed
         EXPECT_EQ(conv.position(), static_cast<std::int32_t>(back.size()));
+    }
+}
+
+// With the UTF-8 table each text character is the ANSI table's Windows-1252
+// character in UTF-8; the counter and the markers are those of the ANSI table,
+// and the stored text, read back as UTF-8, gives the device what the ANSI
+// table's text gives it.
+TEST(DeviceToPc, Utf8TextIsTheAnsiTextInUtf8AndGoesBackAlike) {
+    Bytes in{'G', 'r', 0x81, 0xE1, 'e', CR, 0, 7, 0xCF, 0xB0, 0x9F, VT, 0, 1, CR, CR, 0, 9};
+    for (int c = 0x80; c < 0x100; ++c) in.push_back(static_cast<std::uint8_t>(c));
+    TempDir dir;
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        transfer::DeviceToPc ansi(binary, true), conv(binary, true, true);
+        Bytes ansi_text, ansi_records, text, records;
+        for (auto b : in) {
+            ansi.feed(b, ansi_text, ansi_records);
+            conv.feed(b, text, records);
+        }
+        EXPECT_EQ(std::string(text.begin(), text.end()), charset::cp1252_to_utf8(std::string(ansi_text.begin(), ansi_text.end())));
+        EXPECT_EQ(conv.position(), ansi.position());
+        EXPECT_EQ(records, ansi_records);
+        EXPECT_EQ(records.size(), 10u);
+        EXPECT_EQ(Bytes(text.begin(), text.begin() + 7), (Bytes{'G', 'r', 0xC3, 0xBC, 0xC3, 0x9F, 'e'}));
+
+        transfer::Utf8Scan scan;
+        scan.feed(text.data(), text.size());
+        ASSERT_TRUE(scan.reads_as_utf8());
+        auto back = [&](const Bytes& stored, bool utf8) {
+            dir.write("t.kvr", std::string(stored.begin(), stored.end()));
+            dir.write("t.kvi", std::string(records.begin(), records.end()));
+            transfer::FileBytes text_file, marker_file;
+            EXPECT_TRUE(text_file.open(dir.file("t.kvr")));
+            EXPECT_TRUE(marker_file.open(dir.file("t.kvi")));
+            transfer::DeviceStream stream(text_file, &marker_file, binary, true, utf8);
+            Bytes out;
+            for (std::uint8_t b; stream.next(b);) out.push_back(b);
+            EXPECT_TRUE(stream.markers_ok());
+            return out;
+        };
+        const Bytes from_ansi = back(ansi_text, false);
+        EXPECT_EQ(back(text, true), from_ansi);
+        EXPECT_EQ(static_cast<std::int32_t>(from_ansi.size()), conv.position());
     }
 }
 

@@ -28,6 +28,7 @@
 #include "sim/pty_link.h"
 #include "sim/stream_back.h"
 #include "temp_dir.h"
+#include "transfer/utf8_scan.h"
 
 namespace kivro::test {
 namespace {
@@ -66,11 +67,15 @@ Bytes information_data() {  // b4 = 2: 16 bytes
     return info;
 }
 
+// The UTF-8 table wins over the ANSI switch, which is off with it here.
 struct Mode {
-    bool binary, ansi;
-    std::string name() const { return std::string(binary ? "binary" : "text") + (ansi ? ", ANSI" : ", ASCII"); }
+    bool binary, ansi, utf8 = false;
+    bool converts() const { return ansi || utf8; }
+    std::string name() const {
+        return std::string(binary ? "binary" : "text") + (utf8 ? ", UTF-8" : ansi ? ", ANSI" : ", ASCII");
+    }
 };
-const Mode kModes[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+const Mode kModes[] = {{true, false}, {true, true}, {false, false}, {false, true}, {true, false, true}, {false, false, true}};
 
 // The device's side of one round trip.
 struct DeviceRun {
@@ -110,6 +115,7 @@ struct PcSide {
         core.options.startpath = dir.path;
         core.options.switch_binary = m.binary;
         core.options.switch_ansi = m.ansi;
+        core.options.switch_utf8 = m.utf8;
         core.stop.quit_flag = false;
     }
 
@@ -120,13 +126,22 @@ struct PcSide {
         ASSERT_EQ(run.back.size(), 1u);
         const sim::ReceivedDocument& got = run.back[0];
         const Bytes sent = document_stream();
-        const Bytes want = sim::stream_back(sent, m.binary, m.ansi);
+        const Bytes want = sim::stream_back(sent, m.binary, m.converts());
         EXPECT_EQ(got.stream, want);
         EXPECT_EQ(got.announced_length(), static_cast<std::int32_t>(want.size()));
         EXPECT_EQ(got.markers(), sim::markers_in(want));
         EXPECT_EQ(got.info, information_data());
-        if (m.binary && !m.ansi) {
+        if (m.binary && !m.converts()) {
             EXPECT_EQ(got.stream, sent);  // nothing changes at all
+        }
+        if (m.utf8) {
+            // Stored as well-formed UTF-8: ü of the title is C3 BC.
+            const Bytes text = dir.read("Brief an Müller.kvr");
+            transfer::Utf8Scan scan;
+            scan.feed(text.data(), text.size());
+            EXPECT_TRUE(scan.reads_as_utf8());
+            const std::string title = "Brief an M\xC3\xBCller\r";
+            EXPECT_EQ(std::string(text.begin(), text.begin() + 17), title);
         }
     }
 };
