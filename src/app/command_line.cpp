@@ -17,6 +17,36 @@ void print(std::FILE* to, const QString& text) {
     std::fflush(to);
 }
 
+const QString kHelpText = QStringLiteral(
+    "Aufruf: kivrolink [-s Pfad]\n"
+    "        kivrolink -h | -v\n"
+    "\n"
+    "Verbindet den PC über ein serielles Kabel mit dem kivro, dem Braille-Notizgerät\n"
+    "mit Sprachausgabe. Der Benutzer des Geräts blättert in den Ordnern des PCs,\n"
+    "kopiert Dateien in das Gerät und sendet Dokumente an den PC; alles wird am\n"
+    "Gerät bedient.\n"
+    "\n"
+    "Optionen:\n"
+    "  -s, --settings <Pfad>  Liest und speichert die Einstellungen in <Pfad> statt in\n"
+    "                         ~/.config/kivro_link/kivro_link.ini; in einem Ordner\n"
+    "                         heißt die Datei kivro_link.ini.\n"
+    "  -h, --help             Zeigt diese Hilfe und endet.\n"
+    "  -v, --version          Zeigt die Version des Programms und endet.\n"
+    "\n"
+    "Hilfe und Version brauchen keinen Bildschirm.\n");
+
+const QString kSeeHelp = QStringLiteral("kivrolink --help zeigt die Optionen.\n");
+
+QString argument_error(const QCommandLineParser& parser) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString& name = unknown.first();
+        return QStringLiteral("unbekannte Option „%1%2“").arg(name.size() == 1 ? "-" : "--", name);
+    }
+    // The only other failure: an option that takes a value came last.
+    return QStringLiteral("nach --settings fehlt der Pfad");
+}
+
 }  // namespace
 
 std::string settings_file_for(const std::string& path) {
@@ -33,38 +63,31 @@ CommandLine read_command_line(int argc, char** argv) {
     // once it is clear that the program runs.
     QCoreApplication core(argc, argv);
 
+    // Every text of the program is German, the help too; Qt's own help
+    // layout would bring English headings.
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Links the PC with the kivro braille note-taker over a serial cable.\n"
-        "The device user browses the PC's folders, copies files into the device\n"
-        "and sends documents to the PC; all of it is worked from the device."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows this help and ends."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Shows the program's version and ends."));
-    const QCommandLineOption settings(
-        {QStringLiteral("s"), QStringLiteral("settings")},
-        QStringLiteral("Reads and stores the settings in <path> instead of\n"
-                       "~/.config/kivro_link/kivro_link.ini; a folder holds kivro_link.ini."),
-        QStringLiteral("path"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption settings({QStringLiteral("s"), QStringLiteral("settings")}, QString(),
+                                      QStringLiteral("Pfad"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(settings);
 
     CommandLine out;
     if (!parser.parse(QCoreApplication::arguments())) {
-        print(stderr, QStringLiteral("kivrolink: %1\nkivrolink --help shows the options.\n").arg(parser.errorText()));
+        print(stderr, QStringLiteral("kivrolink: %1\n%2").arg(argument_error(parser), kSeeHelp));
         out.exit_code = 2;
         return out;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        print(stderr, QStringLiteral("kivrolink: unexpected argument \"%1\"\nkivrolink --help shows the options.\n")
-                          .arg(parser.positionalArguments().first()));
+        print(stderr, QStringLiteral("kivrolink: unerwartetes Argument „%1“\n%2")
+                          .arg(parser.positionalArguments().first(), kSeeHelp));
         out.exit_code = 2;
         return out;
     }
     if (parser.isSet(help)) {
-        print(stdout, parser.helpText());
+        print(stdout, kHelpText);
         out.exit_code = 0;
     } else if (parser.isSet(version)) {
         print(stdout, QStringLiteral("kivrolink %1\n").arg(QCoreApplication::applicationVersion()));

@@ -51,7 +51,7 @@ TEST_F(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
         const Run r = run({help}, kNoDisplay);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        for (const char* option : {"--help", "--version", "--settings <path>", "kivro_link.ini"})
+        for (const char* option : {"Aufruf: kivrolink", "--help", "--version", "--settings <Pfad>", "kivro_link.ini"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option << " missing in\n" << r.out;
     }
 }
@@ -76,11 +76,16 @@ TEST_F(ProgramCommandLine, WithoutADisplayOneLineAndExitCode1) {
 }
 
 TEST_F(ProgramCommandLine, WrongArgumentsEndWithCode2) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--no-such-option"}, {"somefile"}, {"--settings"}}) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--no-such-option"}, "kivrolink: unbekannte Option „--no-such-option“\n"},
+        {{"-x"}, "kivrolink: unbekannte Option „-x“\n"},
+        {{"somefile"}, "kivrolink: unerwartetes Argument „somefile“\n"},
+        {{"--settings"}, "kivrolink: nach --settings fehlt der Pfad\n"},
+    };
+    for (const auto& [args, first_line] : cases) {
         const Run r = run(args, kNoDisplay);
         EXPECT_EQ(r.exit_code, 2) << args[0];
-        EXPECT_NE(r.err.find("kivrolink --help"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, first_line + "kivrolink --help zeigt die Optionen.\n");
         EXPECT_EQ(r.out, "");
     }
 }
