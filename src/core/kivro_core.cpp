@@ -18,7 +18,10 @@ KivroCore::KivroCore(PlatformBundle p)
       empfang(transfer_context(), p.files, p.file_system),
       senden(transfer_context(), p.files),
       browser(speech, p.bars, {p.drives, p.folders, p.files}, options, braille_input_on),
-      braille_keyboard(p.keys, [this](const std::string& text) { show_status(text); }) {
+      // The keyboard speaks only inside a key command, where the device takes speech.
+      braille_keyboard(
+          p.keys, [this](const std::string& text) { show_status(text); },
+          [this](const std::string& text) { speech.speak_text(text, 0); }) {
     platform.ticks.set_tick_handler([this] { zeit.on_tick(); });
     browser.set_braille_keyboard(&braille_keyboard);
     browser.set_send_commands(&senden);
@@ -98,6 +101,7 @@ bool KivroCore::toggle_braille_input() {
     braille_input_on = !braille_input_on;
     announcement_waiting_ = false;
     if (!braille_input_on) return false;
+    braille_keyboard.mode_switched_on();
     // Without the session nothing else talks to the device: at once.
     if (session.running())
         announcement_waiting_ = true;

@@ -7,12 +7,18 @@
 
 namespace kivro::keyboard {
 
-Brailleingabe::Brailleingabe(platform::KeyInjector* keys, StatusSink show_status)
-    : keys_(keys), show_status_(std::move(show_status)) {}
+Brailleingabe::Brailleingabe(platform::KeyInjector* keys, StatusSink show_status, Speaker warn)
+    : keys_(keys), show_status_(std::move(show_status)), warn_(std::move(warn)) {}
 
 void Brailleingabe::type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) {
     const std::string stroke = keystroke_for(key_code, key_flags);
     if (stroke.empty()) return;
+    if (keys_ && keys_->focus_in_this_program()) {
+        if (!warned_ && warn_) warn_(kOwnWindowWarning);
+        warned_ = true;
+        return;
+    }
+    warned_ = false;
     if (keys_ && keys_->available()) {
         // A string that is not well-formed types nothing at all.
         if (const auto actions = parse_keys(stroke)) keys_->send_keys(*actions);

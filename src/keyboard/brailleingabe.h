@@ -14,20 +14,35 @@ namespace kivro::keyboard {
 class Brailleingabe : public BrailleKeyboard {
 public:
     using StatusSink = std::function<void(const std::string&)>;
+    using Speaker = std::function<void(const std::string&)>;
+
+    // What the device says instead of typing while the program itself has
+    // the input focus.
+    static constexpr const char* kOwnWindowWarning = "Eingabefokus ist bei kivro link";
 
     // `keys` may be null (no injection on this platform). `show_status` gets
-    // the one status-line text that says injection is not available.
-    Brailleingabe(platform::KeyInjector* keys, StatusSink show_status);
+    // the one status-line text that says injection is not available; `warn`
+    // speaks to the device.
+    Brailleingabe(platform::KeyInjector* keys, StatusSink show_status, Speaker warn = {});
 
     // Types the chord and returns once the target window has the keys. Chords
     // that type nothing are dropped silently; without key injection every
     // keystroke is dropped and the status line says so the first time.
+    //
+    // A chord is never typed into the program itself (it would work the
+    // program's own lists, and a key on the main window ends the program):
+    // while the input focus is there, the device hears kOwnWindowWarning once,
+    // and again only after a chord has gone to another window or the mode was
+    // switched on anew.
     void type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) override;
+    void mode_switched_on() { warned_ = false; }
 
 private:
     platform::KeyInjector* keys_;
     StatusSink show_status_;
     bool told_unavailable_ = false;
+    Speaker warn_;
+    bool warned_ = false;
 };
 
 }  // namespace kivro::keyboard

@@ -49,6 +49,10 @@ public:
     // that window. False when not every action could be typed (unavailable, a
     // character with no key).
     virtual bool send_keys(std::span<const KeyAction> actions) = 0;
+
+    // The window that has the input focus belongs to this program: keys typed
+    // now would land in the program itself. False where the desktop cannot say.
+    virtual bool focus_in_this_program() const { return false; }
 };
 
 }  // namespace kivro::platform

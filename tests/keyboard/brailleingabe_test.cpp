@@ -20,8 +20,10 @@ public:
         sent.emplace_back(keys.begin(), keys.end());
         return available();
     }
+    bool focus_in_this_program() const override { return ours; }
     std::string reason;
     std::vector<Keys> sent;
+    bool ours = false;  // the input focus is in this program
 };
 
 struct Fixture {
@@ -63,6 +65,46 @@ TEST(Brailleingabe, WithNoInjectorAtAllDropsKeysAndSaysSoOnce) {
     kb.type_braille_key(16, 0);
     kb.type_braille_key(48, 0);
     EXPECT_EQ(status, (std::vector<std::string>{"Braille-Eingabe: keine Tastatur-Einspeisung"}));
+}
+
+// A chord is never typed into the program's own window: the device hears one
+// warning instead, and again only once a chord has gone to another window or
+// the mode was switched on anew.
+TEST(Brailleingabe, ChordsForTheProgramsOwnWindowAreNotTypedButWarnedOnce) {
+    RecordingInjector injector;
+    std::vector<std::string> status, heard;
+    Brailleingabe kb(
+        &injector, [&status](const std::string& t) { status.push_back(t); },
+        [&heard](const std::string& t) { heard.push_back(t); });
+    const std::string warning = Brailleingabe::kOwnWindowWarning;
+    struct Step {
+        const char* what;
+        bool ours;
+        std::uint8_t code, flags;
+        std::size_t typed;                // chords typed so far
+        std::vector<std::string> heard;  // everything said so far
+    };
+    const Step steps[] = {
+        {"a in the program", true, 16, 0, 0, {warning}},
+        {"Enter in the program", true, 0, 16, 0, {warning}},
+        {"a control code", true, 152, 0, 0, {warning}},
+        {"a elsewhere", false, 16, 0, 1, {warning}},
+        {"b in the program again", true, 48, 0, 1, {warning, warning}},
+        {"b once more", true, 48, 0, 1, {warning, warning}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        injector.ours = s.ours;
+        kb.type_braille_key(s.code, s.flags);
+        EXPECT_EQ(injector.sent.size(), s.typed);
+        EXPECT_EQ(heard, s.heard);
+    }
+    EXPECT_EQ(injector.sent, std::vector<Keys>{{{.character = U'a'}}});
+    kb.mode_switched_on();
+    kb.type_braille_key(16, 0);
+    EXPECT_EQ(heard.size(), 3u) << "switched on anew: warned again";
+    EXPECT_EQ(injector.sent.size(), 1u);
+    EXPECT_TRUE(status.empty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The braille keyboard through the real program: kivrolink runs on a private
 // X server (Xvfb) with kivro-sim as the device on a pseudo-terminal. The PC
 // user switches "kivro als Braille-Eingabe" on in the menu with real key
-// presses (Alt+X, then Enter, through XTest), puts the input focus on a
+// presses (Alt+X, then Enter, through XTest). While KivroLink's own window has
+// the focus, the device's chords are not typed into it and the device hears a
+// warning once. The PC user puts the input focus on a
 // terminal window of another program that runs `cat > file`, and the device
 // types a word with an umlaut, a space, a letter taken back with Backspace, and
 // Enter. The device is driven line by line through its standard input, so it
@@ -98,6 +100,15 @@ public:
             if (l.rfind("spricht", 0) == 0) out.push_back(l);
         return out;
     }
+    // Lines sent so far, and the steps the device has begun (a step has
+    // finished once the next one has begun).
+    int sent() const { return sent_; }
+    int steps_begun() const {
+        int n = 0;
+        for (const auto& l : lines_of(read_file(err_)))
+            if (l.rfind("kivro-sim: line ", 0) == 0) ++n;
+        return n;
+    }
     int wait(std::chrono::seconds limit) {
         const int rc = wait_for_exit(pid_, limit);
         if (rc >= 0) pid_ = -1;
@@ -106,13 +117,6 @@ public:
     std::string errors() const { return read_file(err_); }
 
 private:
-    int steps_begun() const {
-        int n = 0;
-        for (const auto& l : lines_of(read_file(err_)))
-            if (l.rfind("kivro-sim: line ", 0) == 0) ++n;
-        return n;
-    }
-
     fs::path out_, err_;
     pid_t pid_ = -1;
     int input_ = -1;
@@ -187,6 +191,15 @@ TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgr
     ASSERT_TRUE(pc_keyboard.send_keys(std::vector<platform::KeyAction>{{.key = platform::NamedKey::Enter}}));
     ASSERT_TRUE(device.keep_alive_until([&] { return wait_for_popup(display.name(), false, 0ms); }, 30s));
 
+    // KivroLink's own window still has the focus: the device's chords are not
+    // typed there (thumb + x, Alt+X, would open its "Extras" menu); the device
+    // hears one warning for both.
+    device.send("key 85 16");
+    device.send("key 85 16");
+    const int chords = device.sent();
+    ASSERT_TRUE(device.keep_alive_until([&] { return device.steps_begun() > chords; }, 60s)) << device.errors();
+    EXPECT_FALSE(wait_for_popup(display.name(), true, 2000ms)) << "a chord reached KivroLink's menu";
+
     // The input focus to the other program's window.
     const unsigned long terminal = wait_for_window(display.name(), "kivro-e2e-keys", 10s);
     ASSERT_NE(terminal, 0u);
@@ -208,6 +221,7 @@ TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgr
     EXPECT_EQ(target.wait_for_lines(1, 60s), "B\xC3\xA4r \n");
     EXPECT_EQ(device.wait(60s), 0) << device.errors() << program_output();
     EXPECT_EQ(device.spoken(), (std::vector<std::string>{std::string("spricht: ") + kAnnouncement,
+                                                         "spricht: Eingabefokus ist bei kivro link",
                                                          "spricht: kivro als P C -Tastatur eingeschaltet"}))
         << device.errors();
 

@@ -144,5 +144,38 @@ TEST(X11KeyInjectorOnXvfb, TypesIntoTheFocusedWindowOfAnotherProgram) {
     ::unlink(out.c_str());
 }
 
+// The injector knows when the input focus is in a window of this very program
+// (keys typed then would land in the program itself), by the process number
+// that toolkits put on their top-level windows.
+TEST(X11KeyInjectorOnXvfb, KnowsWhenTheFocusIsInThisProgram) {
+    test::VirtualDisplay display;
+    if (auto why = display.start(); !why.empty()) GTEST_SKIP() << why << "; scripts/install-deps.sh installs xvfb";
+    test::TestWindows windows(display.name());
+    const unsigned long ours = windows.top_level(::getpid());
+    const unsigned long inside_ours = windows.inside(ours);
+    const unsigned long another_program = windows.top_level(::getpid() + 1);
+    const unsigned long says_nothing = windows.top_level(0);
+
+    X11KeyInjector keys(display.name());
+    ASSERT_TRUE(keys.available());
+    struct Case {
+        const char* what;
+        unsigned long focus;
+        bool in_this_program;
+    };
+    const Case cases[] = {
+        {"our top-level window", ours, true},
+        {"a window inside it", inside_ours, true},
+        {"another program's window", another_program, false},
+        {"a window that does not say", says_nothing, false},
+        {"no focus", test::TestWindows::kNoFocus, false},
+        {"the focus following the pointer", test::TestWindows::kPointerRoot, false},
+    };
+    for (const Case& c : cases) {
+        windows.focus(c.focus);
+        EXPECT_EQ(keys.focus_in_this_program(), c.in_this_program) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kivro::platform::x11

@@ -1,5 +1,6 @@
 #include "x_session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -227,6 +228,41 @@ std::string TerminalTarget::wait_for_lines(int lines, std::chrono::seconds timeo
         },
         timeout);
     return got;
+}
+
+TestWindows::TestWindows(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
+
+TestWindows::~TestWindows() {
+    if (dpy_) XCloseDisplay(static_cast<Display*>(dpy_));
+}
+
+unsigned long TestWindows::top_level(long pid) {
+    auto* dpy = static_cast<Display*>(dpy_);
+    if (!dpy) return 0;
+    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
+    if (pid) {
+        const Atom net_wm_pid = XInternAtom(dpy, "_NET_WM_PID", False);
+        XChangeProperty(dpy, w, net_wm_pid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    }
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    return w;
+}
+
+unsigned long TestWindows::inside(unsigned long parent) {
+    auto* dpy = static_cast<Display*>(dpy_);
+    if (!dpy) return 0;
+    const Window w = XCreateSimpleWindow(dpy, parent, 5, 5, 20, 20, 0, 0, 0);
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    return w;
+}
+
+void TestWindows::focus(unsigned long window) {
+    auto* dpy = static_cast<Display*>(dpy_);
+    if (!dpy) return;
+    XSetInputFocus(dpy, window, RevertToNone, CurrentTime);
+    XSync(dpy, False);
 }
 
 }  // namespace kivro::test

@@ -22,6 +22,27 @@ bool give_focus(const std::string& display, unsigned long window, std::chrono::m
 // menu does) is shown (`shown` true) or gone; false when `timeout` ran out.
 bool wait_for_popup(const std::string& display, bool shown, std::chrono::milliseconds timeout);
 
+// Windows made by the test itself on a display, for tests of where the input
+// focus is. Each top-level window says which process it belongs to, as
+// toolkits do (_NET_WM_PID), or says nothing (pid 0).
+class TestWindows {
+public:
+    static constexpr unsigned long kNoFocus = 0;      // X11's None
+    static constexpr unsigned long kPointerRoot = 1;  // the focus follows the pointer
+    explicit TestWindows(const std::string& display);
+    ~TestWindows();
+    TestWindows(const TestWindows&) = delete;
+    TestWindows& operator=(const TestWindows&) = delete;
+    // A mapped top-level window, and a mapped window inside another.
+    unsigned long top_level(long pid);
+    unsigned long inside(unsigned long parent);
+    // Puts the input focus on `window` and waits until the server has it.
+    void focus(unsigned long window);
+
+private:
+    void* dpy_;
+};
+
 // A child process, ended (SIGTERM, then reaped) when the object goes.
 class Child {
 public:

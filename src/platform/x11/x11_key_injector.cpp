@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/focus_owner.h"
 #include "platform/x11/keysyms.h"
 
 // Characters with no key on the current keyboard map (ä on a US map, the
@@ -248,6 +250,12 @@ bool X11KeyInjector::send_keys(std::span<const KeyAction> actions) {
     // passed the keys on to the window that has the input focus.
     XSync(x.dpy, False);
     return all && !g_x_error;
+}
+
+bool X11KeyInjector::focus_in_this_program() const {
+    if (!impl_->dpy) return false;
+    ErrorTrap trap;  // the focused window may go away while we look at it
+    return focus_owner(impl_->dpy) == ::getpid() && !g_x_error;
 }
 
 std::string session_without_x11() {
