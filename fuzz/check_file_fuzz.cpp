@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "pc_parts.h"
+#include "link/zeitsteuerung.h"
+#include "quiet_platform.h"
 #include "transfer/device_stream.h"
 #include "transfer/document_files.h"
 #include "transfer/kvi_format.h"
@@ -71,8 +72,12 @@ std::optional<Bytes> merged(const std::vector<Bytes>& chars, const Bytes& kvi, s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static kivro::fuzz::PcParts pc;
-    static transfer::DocumentFiles docs{pc.scan(), {}, 4096};  // no device: no wait note
+    static kivro::fuzz::QuietPump pump;
+    static kivro::fuzz::NoonClock clock;
+    static kivro::link::Zeitsteuerung zeit{pump, clock};
+    static kivro::settings::Options options;
+    static const kivro::link::StopRequest stop;
+    static transfer::DocumentFiles docs{{zeit, options, stop}, [] {}, 4096};
     static const std::filesystem::path folder = kivro::fuzz::make_scratch_folder();
     const std::filesystem::path text_path = folder / "d.kvr", info_path = folder / "d.kvi";
 
@@ -113,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(info_path);
     if (with_info) write_file(info_path, kvi);
 
-    pc.opt.switch_binary = binary;
-    pc.opt.switch_ansi = ansi;
-    pc.opt.switch_utf8 = utf8_table;
+    options.switch_binary = binary;
+    options.switch_ansi = ansi;
+    options.switch_utf8 = utf8_table;
     docs.restart_wait_note();
     const transfer::FileCheck got = docs.check_file(text_path);
 

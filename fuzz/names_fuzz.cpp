@@ -5,11 +5,14 @@
 // Properties: the file name (with either extension, with or without the
 // suffix) stays in the folder and is usable: no "/", no control character,
 // not "." or "..", at most 255 bytes, well-formed UTF-8; the base name is never
-// empty and never ends in a blank.
+// empty and never ends in a blank; and the text file is taken for a
+// document's when it goes back to the device (its information file is the
+// one stored beside it).
 #include <array>
 #include <string>
 
 #include "fuzz_check.h"
+#include "transfer/document_files.h"
 #include "transfer/naming.h"
 #include "utf8_check.h"
 
@@ -25,6 +28,8 @@ void check_file_name(const std::string& name) {
 void check_base(const std::string& base) {
     FUZZ_CHECK(!base.empty() && base.back() != ' ');
     for (const char* ext : {".kvr", ".kvi", ""}) check_file_name(kivro::transfer::file_name_utf8(base, ext));
+    const auto info = kivro::transfer::info_name_for(kivro::transfer::file_name_utf8(base, ".kvr"));
+    FUZZ_CHECK(info && *info == kivro::transfer::file_name_utf8(base, ".kvi"));
 }
 
 }  // namespace

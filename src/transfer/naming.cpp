@@ -25,6 +25,21 @@ void trim_trailing_blanks(std::string& name) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
 }
 
+// Going back to the device, a text file counts as a document's only when the
+// first ".kvr" in its name (any case) ends the name; one inside the name
+// would make the stored document a plain file. Such a ".kvr" loses its dot.
+void keep_document_name(std::string& name) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i + 4 <= name.size();) {
+        if (name[i] == '.' && lower(name[i + 1]) == 'k' && lower(name[i + 2]) == 'v' && lower(name[i + 3]) == 'r') {
+            name.erase(i, 1);
+            if (i > 0) --i;  // a dot before it may now begin another
+        } else {
+            ++i;
+        }
+    }
+}
+
 }  // namespace
 
 std::string name_from_text(std::span<const std::uint8_t> payload, std::int32_t announced) {
@@ -47,6 +62,7 @@ std::string name_from_text(std::span<const std::uint8_t> payload, std::int32_t a
         name.push_back(static_cast<char>(ch));
     }
     trim_trailing_blanks(name);
+    keep_document_name(name);
     return name.empty() ? std::string(kDefaultDocumentName) : name;
 }
 

@@ -17,8 +17,8 @@ inline constexpr std::string_view kDefaultDocumentName = "kivro";
 // length the device announced. At most 30 bytes and at most `announced` of
 // them, up to the first line end (VT, FF or CR); quotes, 0 bytes and the signs
 // ' / \ : | are left out, other control codes become blanks, the name starts
-// with a digit or an ASCII letter and ends in no blank. "kivro" when nothing
-// is left.
+// with a digit or an ASCII letter and ends in no blank, and a ".kvr" inside it
+// loses its dot. "kivro" when nothing is left.
 std::string name_from_text(std::span<const std::uint8_t> payload, std::int32_t announced);
 
 // The candidate with suffix number i: the first 25 characters of `base`

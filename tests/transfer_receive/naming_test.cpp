@@ -50,6 +50,8 @@ TEST(Naming, NameFromFirstBlock) {
         {"DEL and escape are blanks", Bytes{'x', 0x7F, 'y', 0x1B, 'z'}, 100, "x y z"},
         {"leading tabs are skipped like blanks", block_of("\t\tNotiz"), 100, "Notiz"},
         {"no blank at the end", block_of("Notiz \t \rmehr"), 100, "Notiz"},
+        {"a .kvr inside loses its dot, so the text goes back as a document",
+         block_of("a.kvr b.KVR c..kvr d.kv"), 100, "akvr bKVR ckvr d.kv"},
         {"a name cut at 30 ends in no blank", block_of("Wieder 1 hallo welt eins zwei drei"), 100,
          "Wieder 1 hallo welt eins zwei"},
     };

@@ -1,0 +1,72 @@
+#pragma once
+// A device on the other end of the serial line that sends a given list of
+// blocks, one after each block the PC sends it, in software handshake: it
+// echoes every byte the PC sends, waits for the PC's ready byte before it
+// sends after receiving, and sends its own ready byte when it turns to
+// receive. Everything happens at once, in the PC's own calls; time moves
+// (one 50 ms tick per wait) only while the PC waits for a byte that does not
+// come, so the PC's time limits pass in no time once the device has nothing
+// more to say.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/event_pump.h"
+#include "platform/serial_port.h"
+
+namespace kivro::fuzz {
+
+class ScriptedDevice : public platform::SerialPort, public platform::EventPump, public platform::Clock,
+                       public platform::TickSource {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    // `blocks`: whole blocks as they go on the wire (2 bytes, or 68 with the
+    // checksum). The device has just received an ack (the PC sent last).
+    void start(std::vector<Bytes> blocks);
+
+    // SerialPort
+    void set_port_number(int) override {}
+    int port_number() const override { return 1; }
+    void set_settings(std::string_view) override {}
+    int open() override { return platform::kPortOk; }
+    void close() override {}
+    bool is_open() const override { return true; }
+    std::string last_error_text() const override { return {}; }
+    void write_byte(std::uint8_t b) override;
+    bool read_byte(std::uint8_t& b) override;
+    void discard_input() override { to_pc_.clear(); }
+    bool rts() const override { return false; }
+    void set_rts(bool) override {}
+    bool cts() const override { return false; }
+    void set_cts_watch(bool) override {}
+    void set_event_handler(std::function<void()> on_event) override { on_event_ = std::move(on_event); }
+
+    // EventPump
+    void do_events() override;
+    void wait_events() override;
+
+    // Clock
+    double seconds_since_midnight() const override { return 12 * 3600.0 + 0.05 * static_cast<double>(ticks_); }
+
+    // TickSource
+    void set_tick_handler(std::function<void()> on_tick) override { on_tick_ = std::move(on_tick); }
+
+private:
+    enum class Mode { Receiving, AwaitingReadyByte, Sending, Silent };
+    void next_block();
+
+    std::vector<Bytes> blocks_;
+    std::size_t next_ = 0;
+    Mode mode_ = Mode::Silent;
+    Bytes from_pc_;             // the block the PC is sending
+    std::size_t echoes_due_ = 0;  // bytes of ours the PC has still to echo
+    std::deque<std::uint8_t> to_pc_;
+    std::uint64_t ticks_ = 0;
+    std::function<void()> on_event_;
+    std::function<void()> on_tick_;
+};
+
+}  // namespace kivro::fuzz
