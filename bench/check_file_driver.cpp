@@ -5,7 +5,8 @@
 //
 //   check_file_driver FILE [--binary] [--rounds N]
 //
-// Prints "key=value" lines: kind, size and the seconds of the best round.
+// Prints "key=value" lines: kind, size, whether the text is read as UTF-8,
+// and the seconds of the best round.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
         r = docs.check_file(file);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::printf("kind=%d\nsize=%d\ntoo_large=%d\nseconds=%.6f\n", static_cast<int>(r.kind), r.size,
-                r.too_large ? 1 : 0, best);
+    std::printf("kind=%d\nsize=%d\nutf8=%d\ntoo_large=%d\nseconds=%.6f\n", static_cast<int>(r.kind), r.size,
+                r.utf8 ? 1 : 0, r.too_large ? 1 : 0, best);
     return r.kind == transfer::FileKind::Unusable ? 1 : 0;
 }

@@ -2,7 +2,8 @@
 # Sending to the device, two speed checks:
 #  1. check_file on a 100 MiB text file side by side with `cat file > /dev/null`
 #     (one whole process each, in turn; expected: at least half the speed of
-#     cat);
+#     cat), once with the text in Windows-1252 and once in UTF-8 (the same
+#     text, read as UTF-8 by the analysis), all four in one run;
 #  2. sending a 1 MiB file to the simulated device over a pseudo-terminal in
 #     software handshake side by side with a minimal raw echo loop over a
 #     pseudo-terminal (expected: at least half the echo loop's rate).
@@ -42,28 +43,41 @@ trap 'rm -rf "$work"' EXIT
 file="$work/text.txt"
 # German text lines with umlauts (Windows-1252) and CR LF line ends.
 yes $'Der kivro liest den Brief vor, Zeile f\xfcr Zeile, mit Umlauten \xe4\xf6\xfc.\r' | head -c $((mib << 20)) >"$file" || true
-cat "$file" >/dev/null  # both read from the page cache
+utf8_file="$work/text-utf8.txt"
+iconv -f WINDOWS-1252 -t UTF-8 "$file" >"$utf8_file"
+cat "$file" "$utf8_file" >/dev/null  # all read from the page cache
 
-echo "== check_file on $mib MiB of text against cat, $runs interleaved runs each"
-# One cat, one analysis, in turn, so that a busy moment of the machine hits
-# both alike; each run is a whole process start, timed without a fork of its
-# own ($EPOCHREALTIME). The medians are compared.
+echo "== check_file on $mib MiB of text against cat, Windows-1252 and UTF-8, $runs interleaved runs each"
+# One cat, one analysis, in turn, for each file, so that a busy moment of the
+# machine hits all alike; each run is a whole process start, timed without a
+# fork of its own ($EPOCHREALTIME). The medians are compared.
 now_us() { local t="${EPOCHREALTIME/./}"; echo "${t#0}"; }
-: >"$work/cat.txt"; : >"$work/cf.txt"
-for _ in $(seq 3); do cat "$file" >/dev/null; "$build/bench/check_file_driver" "$file" >/dev/null; done
+: >"$work/cat.txt"; : >"$work/cf.txt"; : >"$work/cat8.txt"; : >"$work/cf8.txt"
+for _ in $(seq 3); do
+  cat "$file" "$utf8_file" >/dev/null
+  "$build/bench/check_file_driver" "$file" >/dev/null; "$build/bench/check_file_driver" "$utf8_file" >/dev/null
+done
 for _ in $(seq "$runs"); do
   t0="$(now_us)"; cat "$file" >/dev/null; t1="$(now_us)"
   "$build/bench/check_file_driver" "$file" >/dev/null; t2="$(now_us)"
+  cat "$utf8_file" >/dev/null; t3="$(now_us)"
+  "$build/bench/check_file_driver" "$utf8_file" >/dev/null; t4="$(now_us)"
   echo $((t1 - t0)) >>"$work/cat.txt"; echo $((t2 - t1)) >>"$work/cf.txt"
+  echo $((t3 - t2)) >>"$work/cat8.txt"; echo $((t4 - t3)) >>"$work/cf8.txt"
 done
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-cat_us="$(median "$work/cat.txt")"
-check_us="$(median "$work/cf.txt")"
-cf_ratio="$(awk -v a="$cat_us" -v b="$check_us" 'BEGIN { printf "%.3f", a / b }')"
-"$build/bench/check_file_driver" "$file" | sed -n 's/^\(kind\|size\)=/check_file_&/p'
-echo "cat_median_ms=$(awk -v a="$cat_us" 'BEGIN { printf "%.1f", a / 1000 }')"
-echo "check_file_median_ms=$(awk -v a="$check_us" 'BEGIN { printf "%.1f", a / 1000 }')"
-echo "check_file_ratio=$cf_ratio"
+ms() { awk -v a="$1" 'BEGIN { printf "%.1f", a / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+cat_us="$(median "$work/cat.txt")"; check_us="$(median "$work/cf.txt")"
+cat8_us="$(median "$work/cat8.txt")"; check8_us="$(median "$work/cf8.txt")"
+cf_ratio="$(ratio "$cat_us" "$check_us")"
+cf8_ratio="$(ratio "$cat8_us" "$check8_us")"
+"$build/bench/check_file_driver" "$file" | sed -n 's/^\(kind\|size\|utf8\)=/check_file_&/p'
+"$build/bench/check_file_driver" "$utf8_file" | sed -n 's/^\(kind\|size\|utf8\)=/check_file_utf8_text_&/p'
+echo "bytes_windows_1252=$(stat -c %s "$file") bytes_utf8=$(stat -c %s "$utf8_file")"
+echo "cat_median_ms=$(ms "$cat_us") check_file_median_ms=$(ms "$check_us") check_file_ratio=$cf_ratio"
+echo "cat_utf8_median_ms=$(ms "$cat8_us") check_file_utf8_median_ms=$(ms "$check8_us") check_file_utf8_ratio=$cf8_ratio"
+echo "check_file_utf8_against_windows_1252=$(ratio "$check8_us" "$check_us") (time, UTF-8 text / Windows-1252 text)"
 
 echo "== sending $send_bytes bytes over a pseudo-terminal against a raw echo loop ($rounds round(s))"
 "$build/bench/send_driver" --bytes "$send_bytes" --rounds "$rounds" --mode both | tee "$work/send.txt"
@@ -74,6 +88,11 @@ if awk -v r="$cf_ratio" 'BEGIN { exit !(r >= 0.5) }'; then
   echo "check_file: ok (ratio $cf_ratio >= 0.5)"
 else
   echo "check_file: TOO SLOW (ratio $cf_ratio < 0.5)"; status=1
+fi
+if awk -v r="$cf8_ratio" 'BEGIN { exit !(r >= 0.5) }'; then
+  echo "check_file on UTF-8: ok (ratio $cf8_ratio >= 0.5)"
+else
+  echo "check_file on UTF-8: TOO SLOW (ratio $cf8_ratio < 0.5)"; status=1
 fi
 if awk -v r="$send_ratio" 'BEGIN { exit !(r >= 0.5) }'; then
   echo "send: ok (ratio $send_ratio >= 0.5)"

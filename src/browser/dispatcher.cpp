@@ -17,6 +17,19 @@ std::string cell_text(std::uint8_t device_code) {
     return charset::cp1252_to_utf8(std::string(1, static_cast<char>(charset::device_to_ansi(device_code))));
 }
 
+// The character table as the version command says it.
+const char* table_announcement(settings::CharTable table) {
+    switch (table) {
+        case settings::CharTable::Ascii:
+            return ".Zeichentabelle ASCII, für dos";
+        case settings::CharTable::Utf8:
+            return ".Zeichentabelle U T F 8, für Linux";
+        case settings::CharTable::Ansi:
+            break;
+    }
+    return ".Zeichentabelle ANSI, für Windows";
+}
+
 }  // namespace
 
 Browser::Browser(speech::Sprachausgabe& speech, platform::StatusBars& bars, Lists lists,
@@ -160,7 +173,7 @@ void Browser::announce_version() {
     speech_.speak_text("kiwro link . Version null punkt eins.", 0);
     speech_.speak_text("..Einstellungen. com ", 0);
     speech_.speak_number(options_.com_num, 0);
-    speech_.speak_text(options_.switch_ansi ? ".Zeichentabelle ANSI, für Windows" : ".Zeichentabelle ASCII, für dos", 0);
+    speech_.speak_text(table_announcement(options_.char_table()), 0);
     speech_.speak_text(options_.switch_binary ? ".Binärmodus" : ".Textmodus", 0);
 }
 

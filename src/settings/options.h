@@ -6,6 +6,10 @@
 
 namespace kivro::settings {
 
+// The character table of the menu: document texts on the PC in the device's
+// own code (ASCII), in Windows-1252 (ANSI) or in UTF-8 around Windows-1252.
+enum class CharTable { Ascii, Ansi, Utf8 };
+
 struct Options {
     int com_num = 1;              // serial port number 1 to 16
     bool sw_hs = false;           // true software handshake, false hardware
@@ -22,6 +26,16 @@ struct Options {
     // Document text is converted between the device code and the PC's table
     // (Windows-1252, or UTF-8 around it); with neither it stays in the device code.
     bool converts_text() const { return switch_ansi || switch_utf8; }
+
+    CharTable char_table() const {
+        return switch_utf8 ? CharTable::Utf8 : switch_ansi ? CharTable::Ansi : CharTable::Ascii;
+    }
+    // UTF-8 keeps switch_ansi on, so that a settings file read by a program
+    // that knows nothing of switch_utf8 still converts.
+    void set_char_table(CharTable table) {
+        switch_ansi = table != CharTable::Ascii;
+        switch_utf8 = table == CharTable::Utf8;
+    }
 };
 
 }  // namespace kivro::settings

@@ -38,9 +38,13 @@ const std::string& help_text() {
         "Hardware-Handshake werden die Daten schneller übertragen; manche PCs, besonders "
         "Notebooks, benötigen jedoch Software-Handshake.",
         "",
-        "2.3. Zeichentabelle: DOS-Programme verwenden meist den ASCII-Zeichensatz, "
-        "Windows-Programme den ANSI-Zeichensatz. Werden die Umlaute von kivro-Texten am PC "
-        "falsch dargestellt, prüfen Sie diese Einstellung.",
+        "2.3. Zeichentabelle: Sie legt fest, in welchem Zeichensatz Texte vom kivro am PC "
+        "gespeichert werden. DOS-Programme verwenden meist den ASCII-Zeichensatz; dabei bleiben "
+        "die Texte so, wie der kivro sie hat. Windows-Programme verwenden den ANSI-Zeichensatz. "
+        "Linux-Programme (Editoren, Textanzeigen, Suchwerkzeuge) erwarten UTF-8; wählen Sie "
+        "dort 'UTF-8 (Linux)'. Texte vom PC liest KivroLink bei ANSI und bei UTF-8 so, wie sie "
+        "geschrieben sind: eine UTF-8-Datei als UTF-8, jede andere Datei als ANSI. Werden die "
+        "Umlaute von kivro-Texten am PC falsch dargestellt, prüfen Sie diese Einstellung.",
         "",
         "2.4. Modus: Voreingestellt ist 'Text'; dabei bleibt die Formatierung des Textes so weit "
         "wie möglich erhalten. Besondere Binärdaten übertragen Sie mit 'binär'. Stellen Sie dazu "

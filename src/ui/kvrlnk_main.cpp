@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "core/kivro_core.h"
 #include "ui/layout_math.h"
@@ -187,16 +188,21 @@ void KvrlnkMain::build_menus() {
             });
 
     men_einst_ztab_ = named_menu(einst->addMenu(QStringLiteral("&Zeichentabelle")), "MenEinstZtab");
-    connect(named_action(men_einst_ztab_->addAction(QStringLiteral("ASCII(&DOS)")), "MenEinstZtabAscii"),
-            &QAction::triggered, this, [this] {
-                core_->options.switch_ansi = false;
-                set_menu_ansasc();
-            });
-    connect(named_action(men_einst_ztab_->addAction(QStringLiteral("ANSI(&Windows)")), "MenEinstZtabAnsi"),
-            &QAction::triggered, this, [this] {
-                core_->options.switch_ansi = true;
-                set_menu_ansasc();
-            });
+    struct TableEntry {
+        const char* caption;
+        const char* name;
+        settings::CharTable table;
+    };
+    for (const TableEntry& e : {TableEntry{"ASCII(&DOS)", "MenEinstZtabAscii", settings::CharTable::Ascii},
+                                TableEntry{"ANSI(&Windows)", "MenEinstZtabAnsi", settings::CharTable::Ansi},
+                                TableEntry{"UTF-8 (&Linux)", "MenEinstZtabUtf8", settings::CharTable::Utf8}}) {
+        const settings::CharTable table = e.table;
+        connect(named_action(men_einst_ztab_->addAction(QString::fromLatin1(e.caption)), e.name), &QAction::triggered,
+                this, [this, table] {
+                    core_->options.set_char_table(table);
+                    set_menu_ansasc();
+                });
+    }
 
     men_einst_mod_ = named_menu(einst->addMenu(QStringLiteral("&Modus")), "MenEinstMod");
     connect(named_action(men_einst_mod_->addAction(QStringLiteral("&Text")), "MenEinstModTxt"), &QAction::triggered,
@@ -227,6 +233,7 @@ void KvrlnkMain::build_menus() {
     // abbreviations included; it hears their spoken names instead.
     set_spoken_name(action(QStringLiteral("MenEinstZtabAscii")), QString::fromLatin1(kAsciiEntrySpoken));
     set_spoken_name(action(QStringLiteral("MenEinstZtabAnsi")), QString::fromLatin1(kAnsiEntrySpoken));
+    set_spoken_name(action(QStringLiteral("MenEinstZtabUtf8")), QString::fromLatin1(kUtf8EntrySpoken));
     show_option_menu(men_einst_sci_, "&Schnittstelle", "Schnittstelle");
     show_option_menu(men_einst_hs_, "&Handshake", "Handshake");
     show_option_menu(men_einst_ztab_, "&Zeichentabelle", "Zeichentabelle");
@@ -375,10 +382,11 @@ void KvrlnkMain::set_menu_hs() {
 }
 
 void KvrlnkMain::set_menu_ansasc() {
-    const bool ansi = core_->options.switch_ansi;
-    action(QStringLiteral("MenEinstZtabAscii"))->setEnabled(ansi);
-    action(QStringLiteral("MenEinstZtabAnsi"))->setEnabled(!ansi);
-    show_option_menu(men_einst_ztab_, table_menu_caption(ansi), table_menu_spoken(ansi));
+    const settings::CharTable table = core_->options.char_table();
+    action(QStringLiteral("MenEinstZtabAscii"))->setEnabled(table != settings::CharTable::Ascii);
+    action(QStringLiteral("MenEinstZtabAnsi"))->setEnabled(table != settings::CharTable::Ansi);
+    action(QStringLiteral("MenEinstZtabUtf8"))->setEnabled(table != settings::CharTable::Utf8);
+    show_option_menu(men_einst_ztab_, table_menu_caption(table), table_menu_spoken(table));
 }
 
 void KvrlnkMain::set_menu_bin() {

@@ -11,8 +11,16 @@ std::string handshake_menu_caption(bool sw_hs) {
     return sw_hs ? "&Handshake          (Softw.)" : "&Handshake         (Hardw.)";
 }
 
-std::string table_menu_caption(bool switch_ansi) {
-    return switch_ansi ? "&Zeichentabelle       (ANSI)" : "&Zeichentabelle      (ASCII)";
+std::string table_menu_caption(settings::CharTable table) {
+    switch (table) {
+        case settings::CharTable::Ascii:
+            return "&Zeichentabelle      (ASCII)";
+        case settings::CharTable::Utf8:
+            return "&Zeichentabelle      (UTF-8)";
+        case settings::CharTable::Ansi:
+            break;
+    }
+    return "&Zeichentabelle       (ANSI)";
 }
 
 std::string mode_menu_caption(bool switch_binary) {
@@ -30,8 +38,16 @@ std::string port_menu_spoken(bool port_open, int com_num) {
 
 std::string handshake_menu_spoken(bool sw_hs) { return sw_hs ? "Handshake: Software" : "Handshake: Hardware"; }
 
-std::string table_menu_spoken(bool switch_ansi) {
-    return switch_ansi ? "Zeichentabelle: ANSI (Windows)" : "Zeichentabelle: ASCII (DOS)";
+std::string table_menu_spoken(settings::CharTable table) {
+    switch (table) {
+        case settings::CharTable::Ascii:
+            return "Zeichentabelle: ASCII (DOS)";
+        case settings::CharTable::Utf8:
+            return "Zeichentabelle: UTF-8 (Linux)";
+        case settings::CharTable::Ansi:
+            break;
+    }
+    return "Zeichentabelle: ANSI (Windows)";
 }
 
 std::string mode_menu_spoken(bool switch_binary) { return switch_binary ? "Modus: Binär" : "Modus: Text"; }

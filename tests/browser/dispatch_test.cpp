@@ -50,6 +50,10 @@ TEST_F(Dispatch, CommandsThatOnlySpeak) {
     session({{c::version,
               {"kiwro link . Version null punkt eins.", "..Einstellungen. com ", "#3",
                ".Zeichentabelle ASCII, für dos", ".Binärmodus"}}});
+    core->options.switch_utf8 = true;  // wins over the ANSI switch, whatever it says
+    session({{c::version,
+              {"kiwro link . Version null punkt eins.", "..Einstellungen. com ", "#3",
+               ".Zeichentabelle U T F 8, für Linux", ".Binärmodus"}}});
 }
 
 TEST_F(Dispatch, IgnoredKeyEmptiesTheTypedSelectionAndResetsTheDetail) {

@@ -3,8 +3,9 @@
 // document with information data and markers, the program stores it as .kvr
 // and .kvi in its start folder, the device user narrows the file list to *.kvr
 // and copies the document back with thumb+k and thumb+j, and the device saves
-// what it got. Once for each transfer mode and character table. Time limits
-// are guards against a hang, never measurements.
+// what it got. Once for each transfer mode and character table. And a UTF-8
+// text file copied to the device. Time limits are guards against a hang,
+// never measurements.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,6 +39,7 @@ using Markers = std::vector<std::pair<std::int32_t, std::uint8_t>>;
 
 constexpr std::uint8_t CR = 0x0D, VT = 0x0B;
 
+Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 Bytes read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -87,14 +90,18 @@ InfoFile parse_info_file(const Bytes& kvi, std::size_t info_size) {
     return f;
 }
 
+// With the UTF-8 table the ANSI switch is off: the UTF-8 table wins.
 struct Mode {
-    bool binary, ansi;
+    bool binary, ansi, utf8 = false;
+    bool converts() const { return ansi || utf8; }
 };
 void PrintTo(const Mode& m, std::ostream* os) {
-    *os << (m.binary ? "binary" : "text") << " mode, " << (m.ansi ? "ANSI" : "ASCII") << " table";
+    *os << (m.binary ? "binary" : "text") << " mode, " << (m.utf8 ? "UTF-8" : m.ansi ? "ANSI" : "ASCII") << " table";
 }
 
-class ProgramRoundTrip : public ::testing::TestWithParam<Mode> {
+// kivro-sim running a script and kivrolink on its pseudo-terminal, in a
+// folder of their own.
+class ProgramRun : public ::testing::Test {
 protected:
     fs::path dir, start, back;
     pid_t sim = -1, program = -1;
@@ -128,7 +135,45 @@ protected:
         }
         return {};
     }
+
+    // Starts the simulator with `script` and the program with the lines
+    // `global` in the section "global" of its settings file, the start folder
+    // and the port added; waits until the script has run through.
+    void run(const std::string& script, const std::string& global) {
+        std::ofstream(dir / "device.kvs") << script;
+        const std::string sim_out = (dir / "sim.out").string();
+        sim = start_child({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {.out_file = sim_out, .err_file = sim_out});
+        ASSERT_GT(sim, 0);
+        const std::string pty = wait_for_pty();
+        ASSERT_EQ(pty.rfind("/dev/", 0), 0u);
+
+        const fs::path config = dir / "config";
+        fs::create_directories(config / "kivro_link");
+        std::ofstream(config / "kivro_link" / "kivro_link.ini")
+            << "[global]\ncom_num=1\nsw_hs=true\n" << global << "startpath=" << start.string()
+            << "\n\n[ports]\nCOM1=" << pty << "\n";
+        const std::string program_out = (dir / "program.out").string();
+        program = start_child({KIVROLINK_PATH}, {.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string(),
+                                                         "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
+                                                 .out_file = program_out,
+                                                 .err_file = program_out});
+        ASSERT_GT(program, 0);
+
+        // The simulator ends with 0 when every step of its script went through.
+        const int sim_exit = wait_for_exit(sim, std::chrono::seconds(90));
+        if (sim_exit >= 0) sim = -1;
+        ASSERT_EQ(sim_exit, 0);
+    }
+
+    // Ctrl-C is a quit action: the program ends normally.
+    void quit_program() {
+        ::kill(program, SIGINT);
+        EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(30)), 0);
+        program = -1;
+    }
 };
+
+class ProgramRoundTrip : public ProgramRun, public ::testing::WithParamInterface<Mode> {};
 
 TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
     const Mode m = GetParam();
@@ -146,31 +191,9 @@ TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
     script += "expect-received 1\n"
               "save-received \"" + back.string() + "\"\n"
               "quit\n";
-    std::ofstream(dir / "device.kvs") << script;
-
-    const std::string sim_out = (dir / "sim.out").string();
-    sim = start_child({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {.out_file = sim_out, .err_file = sim_out});
-    ASSERT_GT(sim, 0);
-    const std::string pty = wait_for_pty();
-    ASSERT_EQ(pty.rfind("/dev/", 0), 0u);
-
-    const fs::path config = dir / "config";
-    fs::create_directories(config / "kivro_link");
-    std::ofstream(config / "kivro_link" / "kivro_link.ini")
-        << "[global]\ncom_num=1\nsw_hs=true\nswitch_binary=" << (m.binary ? "true" : "false")
-        << "\nswitch_ansi=" << (m.ansi ? "true" : "false") << "\nstartpath=" << start.string()
-        << "\n\n[ports]\nCOM1=" << pty << "\n";
-    const std::string program_out = (dir / "program.out").string();
-    program = start_child({KIVROLINK_PATH}, {.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string(),
-                                                     "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
-                                             .out_file = program_out,
-                                             .err_file = program_out});
-    ASSERT_GT(program, 0);
-
-    // The simulator ends with 0 when every step of its script went through.
-    const int sim_exit = wait_for_exit(sim, std::chrono::seconds(90));
-    if (sim_exit >= 0) sim = -1;
-    ASSERT_EQ(sim_exit, 0);
+    run(script, std::string("switch_binary=") + (m.binary ? "true" : "false") + "\nswitch_ansi=" +
+                    (m.ansi ? "true" : "false") + "\nswitch_utf8=" + (m.utf8 ? "true" : "false") + "\n");
+    if (HasFatalFailure()) return;
 
     // Stored under the name of its first line, nothing else left in the folder.
     std::vector<std::string> names;
@@ -178,19 +201,19 @@ TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
     std::sort(names.begin(), names.end());
     ASSERT_EQ(names, (std::vector<std::string>{"Brief an Müller.kvi", "Brief an Müller.kvr"}));
 
-    const Bytes want = kivro::sim::stream_back(sent, m.binary, m.ansi);
+    const Bytes want = kivro::sim::stream_back(sent, m.binary, m.converts());
     const Bytes got = read_bytes(back / "1.stream");
     const Bytes opening = read_bytes(back / "1.opening");
     ASSERT_EQ(opening.size(), 66u);
     EXPECT_EQ(got, want);
-    if (m.binary && !m.ansi) {
+    if (m.binary && !m.converts()) {
         EXPECT_EQ(got, sent);  // nothing changes at all
     }
     // The documented changes, spelled out: in text mode the two CR pairs come
     // back as VTs; the shade character 0xB0 has no Windows-1252 form and comes
-    // back as a blank with the ANSI table. The title line has neither.
+    // back as a blank with the ANSI and UTF-8 tables. The title line has neither.
     EXPECT_EQ(std::count(got.begin(), got.end(), VT), m.binary ? 1 : 3);
-    EXPECT_EQ(std::count(got.begin(), got.end(), 0xB0), m.ansi ? 0 : 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 0xB0), m.converts() ? 0 : 1);
     EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 16, got.begin()));
     EXPECT_EQ(kivro::sim::markers_in(got), kivro::sim::markers_in(want));
     EXPECT_EQ(int32_at(opening, 2), static_cast<std::int32_t>(want.size()));  // the announced length
@@ -206,16 +229,56 @@ TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
     EXPECT_EQ(kvi.info, information_data());
     EXPECT_EQ(kvi.markers, kivro::sim::markers_in(want));
 
-    // Ctrl-C is a quit action: the program ends normally.
-    ::kill(program, SIGINT);
-    EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(30)), 0);
-    program = -1;
+    if (m.utf8) {
+        // A Linux tool reads the text: iconv decodes all of it, the title first.
+        const std::string decoded = (dir / "decoded").string();
+        const pid_t iconv = start_child({"/usr/bin/iconv", "-f", "UTF-8", "-t", "UTF-32LE",
+                                         (start / "Brief an Müller.kvr").string()},
+                                        {.out_file = decoded, .err_file = (dir / "iconv.err").string()});
+        ASSERT_GT(iconv, 0);
+        EXPECT_EQ(wait_for_exit(iconv, std::chrono::seconds(30)), 0) << read_text(dir / "iconv.err");
+        const Bytes utf32 = read_bytes(decoded);
+        std::u32string title;
+        for (std::size_t k = 0; k + 4 <= utf32.size() && title.size() < 15; k += 4)
+            title += static_cast<char32_t>(int32_at(utf32, k));
+        EXPECT_EQ(title, U"Brief an Müller");
+    }
+
+    quit_program();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProgramRoundTrip,
-                         ::testing::Values(Mode{true, false}, Mode{true, true}, Mode{false, false}, Mode{false, true}),
+                         ::testing::Values(Mode{true, false}, Mode{true, true}, Mode{false, false}, Mode{false, true},
+                                           Mode{true, false, true}, Mode{false, false, true}),
                          [](const ::testing::TestParamInfo<Mode>& i) {
-                             return std::string(i.param.binary ? "Binary" : "Text") + (i.param.ansi ? "Ansi" : "Ascii");
+                             return std::string(i.param.binary ? "Binary" : "Text") +
+                                    (i.param.utf8 ? "Utf8" : i.param.ansi ? "Ansi" : "Ascii");
                          });
+
+using ProgramSend = ProgramRun;
+
+// A text written in a Linux editor (UTF-8, with a byte-order mark) copied to
+// the device with the ANSI table: every character arrives in its device code.
+TEST_F(ProgramSend, Utf8FileArrivesInDeviceCodes) {
+    write_bytes(start / "grüße.txt", bytes_of("\xEF\xBB\xBFGrüße aus Köln – 5 €\r\n„Zitat“ → Ende"));
+    const std::string script = "connect 30000\n"
+                               "chord \"thumb+k\"\n"
+                               "chord \"thumb+j\"\n"
+                               "expect-received 1\n"
+                               "save-received \"" + back.string() + "\"\n"
+                               "quit\n";
+    run(script, "switch_binary=false\nswitch_ansi=true\n");
+    if (HasFatalFailure()) return;
+
+    const std::uint8_t ue = 0x81, ss = 0xE1, oe = 0x94, currency = 207;
+    const Bytes want{'G', 'r', ue,  ss,  'e', ' ', 'a', 'u', 's', ' ', 'K', oe,  'l', 'n', ' ', '-', ' ', '5', ' ',
+                     currency, CR, '"', 'Z', 'i', 't', 'a', 't', '"', ' ', '-', '>', ' ', 'E', 'n', 'd', 'e'};
+    EXPECT_EQ(read_bytes(back / "1.stream"), want);
+    const Bytes opening = read_bytes(back / "1.opening");
+    ASSERT_EQ(opening.size(), 66u);
+    EXPECT_EQ(int32_at(opening, 2), static_cast<std::int32_t>(want.size()));
+    EXPECT_EQ(Bytes(opening.begin() + 20, opening.begin() + 29), (Bytes{'g', 'r', ue, ss, 'e', '.', 't', 'x', 't'}));
+    quit_program();
+}
 
 }  // namespace

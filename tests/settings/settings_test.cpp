@@ -21,6 +21,7 @@ TEST(LoadSettings, EmptyStoreGivesTheDefaults) {
     EXPECT_EQ(opt.com_num, 1);
     EXPECT_FALSE(opt.sw_hs);
     EXPECT_TRUE(opt.switch_ansi);
+    EXPECT_FALSE(opt.switch_utf8);
     EXPECT_FALSE(opt.switch_binary);
     EXPECT_EQ(opt.startpath, "");
     EXPECT_FLOAT_EQ(opt.window_left, 0.1f);
@@ -42,6 +43,7 @@ TEST(StoreSettings, EveryValueReadsBackAsWritten) {
     out.com_num = 16;
     out.sw_hs = true;
     out.switch_ansi = false;
+    out.switch_utf8 = true;
     out.switch_binary = true;
     out.startpath = "/home/anna/Texte mit Umlaut ä/;=#[x]";
     out.window_left = 1.0f / 3.0f;
@@ -52,7 +54,8 @@ TEST(StoreSettings, EveryValueReadsBackAsWritten) {
 
     MemorySettingsStore store;
     store_settings(store, out);
-    EXPECT_EQ(store.values.size(), 10u);
+    EXPECT_EQ(store.values.size(), 11u);
+    EXPECT_EQ(store.values["global/switch_utf8"], "true");
     EXPECT_EQ(store.values["global/com_num"], "16");
     EXPECT_EQ(store.values["global/sw_hs"], "true");
 
@@ -61,6 +64,7 @@ TEST(StoreSettings, EveryValueReadsBackAsWritten) {
     EXPECT_EQ(in.com_num, out.com_num);
     EXPECT_EQ(in.sw_hs, out.sw_hs);
     EXPECT_EQ(in.switch_ansi, out.switch_ansi);
+    EXPECT_EQ(in.switch_utf8, out.switch_utf8);
     EXPECT_EQ(in.switch_binary, out.switch_binary);
     EXPECT_EQ(in.startpath, out.startpath);
     // Bit for bit, not just close.
@@ -83,7 +87,7 @@ TEST(LoadSettings, UnconvertibleValuesFallBackToTheirDefaults) {
         {"appear/height", "nan"},    {"appear/window", "3"},      {"appear/window", "1.5"},
         {"global/switch_binary", "ja"}, {"global/switch_ansi", "2"}, {"global/com_num", "COM3"},
         {"global/com_num", "0"},     {"global/com_num", "17"},    {"global/com_num", "99999999999999999999"},
-        {"global/sw_hs", "yes"},
+        {"global/sw_hs", "yes"},     {"global/switch_utf8", "utf8"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.text);
@@ -100,6 +104,7 @@ TEST(LoadSettings, UnconvertibleValuesFallBackToTheirDefaults) {
         EXPECT_EQ(opt.window_state, d.window_state);
         EXPECT_EQ(opt.switch_binary, d.switch_binary);
         EXPECT_EQ(opt.switch_ansi, d.switch_ansi);
+        EXPECT_EQ(opt.switch_utf8, d.switch_utf8);
         EXPECT_EQ(opt.com_num, d.com_num);
         EXPECT_EQ(opt.sw_hs, d.sw_hs);
         EXPECT_EQ(opt.startpath, "/srv/texte");
@@ -168,6 +173,41 @@ TEST(SettingsText, FloatTextIsShortAndExact) {
     EXPECT_EQ(float_to_text(2.0f), "2");
     EXPECT_FALSE(float_from_text("inf"));
     EXPECT_FALSE(float_from_text("1e40"));  // beyond float
+}
+
+// The character table from the two switches: UTF-8 wins over ANSI, and a
+// settings file without switch_utf8 reads as before.
+TEST(LoadSettings, CharacterTable) {
+    struct Case {
+        const char* ansi;  // nullptr: key absent
+        const char* utf8;
+        CharTable table;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, CharTable::Ansi}, {"false", nullptr, CharTable::Ascii}, {"true", nullptr, CharTable::Ansi},
+        {"true", "true", CharTable::Utf8},   {"false", "true", CharTable::Utf8},   {"false", "false", CharTable::Ascii},
+    };
+    for (const Case& c : cases) {
+        MemorySettingsStore store;
+        if (c.ansi) store.values["global/switch_ansi"] = c.ansi;
+        if (c.utf8) store.values["global/switch_utf8"] = c.utf8;
+        Options opt;
+        load_settings(store, opt);
+        EXPECT_EQ(opt.char_table(), c.table) << (c.ansi ? c.ansi : "-") << " " << (c.utf8 ? c.utf8 : "-");
+    }
+    // Chosen in the menu, stored and read back. UTF-8 leaves the ANSI switch
+    // on, for a program that does not know the UTF-8 one.
+    for (CharTable table : {CharTable::Utf8, CharTable::Ascii, CharTable::Ansi}) {
+        Options out;
+        out.set_char_table(table);
+        EXPECT_EQ(out.char_table(), table);
+        EXPECT_EQ(out.switch_ansi, table != CharTable::Ascii);
+        MemorySettingsStore store;
+        store_settings(store, out);
+        Options in;
+        load_settings(store, in);
+        EXPECT_EQ(in.char_table(), table);
+    }
 }
 
 }  // namespace

@@ -115,11 +115,16 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
     struct Case {
         bool port_open, sw_hs, ansi, binary;
         std::vector<const char*> heard;
+        bool utf8 = false;
     };
     const Case cases[] = {
         {true, true, false, true,
          {"Schnittstelle: COM 3", "Handshake: Software", "Zeichentabelle: ASCII (DOS)", "Modus: Binär",
           "Verzeichnis festlegen"}},
+        {false, false, true, false,
+         {"Schnittstelle: nicht geöffnet", "Handshake: Hardware", "Zeichentabelle: UTF-8 (Linux)", "Modus: Text",
+          "Verzeichnis festlegen"},
+         true},
         {false, false, true, false,
          {"Schnittstelle: nicht geöffnet", "Handshake: Hardware", "Zeichentabelle: ANSI (Windows)", "Modus: Text",
           "Verzeichnis festlegen"}},
@@ -133,6 +138,7 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
         }
         core->options.sw_hs = c.sw_hs;
         core->options.switch_ansi = c.ansi;
+        core->options.switch_utf8 = c.utf8;
         core->options.switch_binary = c.binary;
         open_menu("MenEinst");
         QAccessibleInterface* einst = accessible(window.menu("MenEinst"));
@@ -154,14 +160,15 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
         world.pc_port().close();
     }
 
-    // The table entries: written apart, the one in force disabled, and each
-    // works as an entry does.
+    // The table entries (ANSI in force after the last case): written apart,
+    // the one in force disabled, and each works as an entry does.
     QAccessibleInterface* ztab = accessible(window.menu("MenEinstZtab"));
-    ASSERT_EQ(ztab->childCount(), 2);
+    ASSERT_EQ(ztab->childCount(), 3);
     QAccessibleInterface* ascii = ztab->child(0);
     QAccessibleInterface* ansi = ztab->child(1);
     EXPECT_EQ(name_of(ascii), "ASCII (DOS)");
     EXPECT_EQ(name_of(ansi), "ANSI (Windows)");
+    EXPECT_EQ(name_of(ztab->child(2)), "UTF-8 (Linux)");
     EXPECT_EQ(ascii->text(QAccessible::Accelerator), "Alt+D");
     EXPECT_FALSE(ascii->state().disabled);
     EXPECT_TRUE(ansi->state().disabled);

@@ -2,6 +2,7 @@
 // without a window system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,9 @@ TEST(MenuCaptions, ShowTheValueInForce) {
     EXPECT_EQ(port_menu_caption(false, 3), "&Schnittstelle              (     ) ");
     EXPECT_EQ(handshake_menu_caption(false), "&Handshake         (Hardw.)");
     EXPECT_EQ(handshake_menu_caption(true), "&Handshake          (Softw.)");
-    EXPECT_EQ(table_menu_caption(false), "&Zeichentabelle      (ASCII)");
-    EXPECT_EQ(table_menu_caption(true), "&Zeichentabelle       (ANSI)");
+    EXPECT_EQ(table_menu_caption(settings::CharTable::Ascii), "&Zeichentabelle      (ASCII)");
+    EXPECT_EQ(table_menu_caption(settings::CharTable::Ansi), "&Zeichentabelle       (ANSI)");
+    EXPECT_EQ(table_menu_caption(settings::CharTable::Utf8), "&Zeichentabelle      (UTF-8)");
     EXPECT_EQ(mode_menu_caption(false), "&Modus                     (Text)");
     EXPECT_EQ(mode_menu_caption(true), "&Modus                    (Binär)");
     EXPECT_EQ(port_entry_caption(0), "COM&1");
@@ -176,6 +178,16 @@ TEST(HelpText, HeaderHeadingsAndBlankLinesInOrder) {
         i = next + 1;
     }
     EXPECT_EQ(i, lines.size());
+}
+
+// The character table's paragraph names the three choices as the menu does.
+TEST(HelpText, CharacterTableParagraphNamesTheThreeChoices) {
+    const auto lines = lines_of(help_text());
+    const auto table = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.rfind("2.3. Zeichentabelle: ", 0) == 0; });
+    ASSERT_NE(table, lines.end());
+    for (const char* choice : {"ASCII", "ANSI", "UTF-8 (Linux)"})
+        EXPECT_NE(table->find(choice), std::string::npos) << choice;
 }
 
 }  // namespace

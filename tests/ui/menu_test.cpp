@@ -37,7 +37,7 @@ TEST_F(MenuTest, TreeHasTheDesignCaptionsInOrderAndNoShortcuts) {
               (QStringList{"COM&1", "COM&2", "COM&3", "COM&4", "COM&5", "COM&6", "COM&7", "COM&8", "COM&9", "COM10",
                            "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"}));
     EXPECT_EQ(texts(window.menu("MenEinstHs")), (QStringList{"&Hardware", "&Software"}));
-    EXPECT_EQ(texts(window.menu("MenEinstZtab")), (QStringList{"ASCII(&DOS)", "ANSI(&Windows)"}));
+    EXPECT_EQ(texts(window.menu("MenEinstZtab")), (QStringList{"ASCII(&DOS)", "ANSI(&Windows)", "UTF-8 (&Linux)"}));
     EXPECT_EQ(texts(window.menu("MenEinstMod")), (QStringList{"&Text", u("&Binär")}));
     for (const QAction* a : window.findChildren<QAction*>()) {
         EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
@@ -47,20 +47,26 @@ TEST_F(MenuTest, TreeHasTheDesignCaptionsInOrderAndNoShortcuts) {
 }
 
 TEST_F(MenuTest, OptionCaptionsAndEnabledEntriesFollowTheOptions) {
+    using settings::CharTable;
     struct Case {
-        bool sw_hs, ansi, binary;
+        bool sw_hs;
+        CharTable table;
+        bool binary;
         const char *hs, *ztab, *mod;
     };
     const Case cases[] = {
-        {false, true, false, "&Handshake         (Hardw.)", "&Zeichentabelle       (ANSI)",
+        {false, CharTable::Ansi, false, "&Handshake         (Hardw.)", "&Zeichentabelle       (ANSI)",
          "&Modus                     (Text)"},
-        {true, false, true, "&Handshake          (Softw.)", "&Zeichentabelle      (ASCII)",
+        {true, CharTable::Ascii, true, "&Handshake          (Softw.)", "&Zeichentabelle      (ASCII)",
+         "&Modus                    (Binär)"},
+        {false, CharTable::Utf8, true, "&Handshake         (Hardw.)", "&Zeichentabelle      (UTF-8)",
          "&Modus                    (Binär)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hs);
+        SCOPED_TRACE(c.ztab);
         core->options.sw_hs = c.sw_hs;
-        core->options.switch_ansi = c.ansi;
+        core->options.switch_ansi = c.table != CharTable::Ascii;
+        core->options.switch_utf8 = c.table == CharTable::Utf8;
         core->options.switch_binary = c.binary;
         open_menu("MenEinst");
         EXPECT_EQ(caption("MenEinstHs"), u(c.hs));
@@ -69,8 +75,9 @@ TEST_F(MenuTest, OptionCaptionsAndEnabledEntriesFollowTheOptions) {
         // The entry of the value in force is disabled, the other enabled.
         EXPECT_EQ(entry("MenEinstHsHW")->isEnabled(), c.sw_hs);
         EXPECT_EQ(entry("MenEinstHsSW")->isEnabled(), !c.sw_hs);
-        EXPECT_EQ(entry("MenEinstZtabAscii")->isEnabled(), c.ansi);
-        EXPECT_EQ(entry("MenEinstZtabAnsi")->isEnabled(), !c.ansi);
+        EXPECT_EQ(entry("MenEinstZtabAscii")->isEnabled(), c.table != CharTable::Ascii);
+        EXPECT_EQ(entry("MenEinstZtabAnsi")->isEnabled(), c.table != CharTable::Ansi);
+        EXPECT_EQ(entry("MenEinstZtabUtf8")->isEnabled(), c.table != CharTable::Utf8);
         EXPECT_EQ(entry("MenEinstModTxt")->isEnabled(), c.binary);
         EXPECT_EQ(entry("MenEinstModBin")->isEnabled(), !c.binary);
     }
@@ -158,6 +165,23 @@ TEST_F(MenuTest, OptionEntriesChangeOnlyTheirOwnValue) {
     EXPECT_FALSE(core->options.switch_ansi);
     EXPECT_TRUE(core->options.switch_binary);
     EXPECT_EQ(caption("MenEinstZtab"), "&Zeichentabelle      (ASCII)");
+
+    // UTF-8 and back: each table entry sets the table, nothing else.
+    entry("MenEinstZtabUtf8")->trigger();
+    EXPECT_TRUE(core->options.switch_utf8);
+    EXPECT_TRUE(core->options.switch_binary);
+    EXPECT_EQ(caption("MenEinstZtab"), "&Zeichentabelle      (UTF-8)");
+    EXPECT_FALSE(entry("MenEinstZtabUtf8")->isEnabled());
+    EXPECT_TRUE(entry("MenEinstZtabAscii")->isEnabled());
+    EXPECT_TRUE(entry("MenEinstZtabAnsi")->isEnabled());
+    entry("MenEinstZtabAnsi")->trigger();
+    EXPECT_FALSE(core->options.switch_utf8);
+    EXPECT_TRUE(core->options.switch_ansi);
+    EXPECT_EQ(caption("MenEinstZtab"), "&Zeichentabelle       (ANSI)");
+    entry("MenEinstZtabUtf8")->trigger();
+    entry("MenEinstZtabAscii")->trigger();
+    EXPECT_FALSE(core->options.switch_utf8);
+    EXPECT_FALSE(core->options.switch_ansi);
 
     entry("MenEinstHsSW")->trigger();
     EXPECT_TRUE(core->options.sw_hs);

@@ -126,8 +126,8 @@ TEST_F(ProgramTest, LinkComesUpFallsBackWhenTheDeviceFallsSilentAndQuitStores) {
     std::istringstream in(stored);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     for (const char* want : {"[appear]", "left=0.1", "top=0.1", "width=0.55", "height=0.75", "window=0", "[global]",
-                             "com_num=1", "sw_hs=true", "switch_ansi=true", "switch_binary=true", "startpath=",
-                             "[ports]"})
+                             "com_num=1", "sw_hs=true", "switch_ansi=true", "switch_utf8=false", "switch_binary=true",
+                             "startpath=", "[ports]"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want << " missing in\n" << stored;
     EXPECT_NE(stored.find("COM1=" + pty), std::string::npos);
 }
