@@ -37,6 +37,10 @@ bool Device::accept_connection(int timeout_ms) {
     link_.write_byte(165);
     if (!link_.read_byte(b, byte_timeout_ms)) return false;
     if (b != 166 && b != 167) return false;
+    if (set_sw_hs && *set_sw_hs != (b == 167)) {
+        link_.write_byte(*set_sw_hs ? 167 : 166);
+        return false;
+    }
     sw_hs = (b == 167);
     link_.write_byte(faults.handshake_answer >= 0 ? static_cast<std::uint8_t>(faults.handshake_answer) : b);
     if (faults.handshake_answer >= 0 && faults.handshake_answer != b) return false;

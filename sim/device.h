@@ -5,6 +5,7 @@
 // has been spoken). Faults can be injected to test the PC's error paths.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     // The handshake this device speaks; learned from the PC's offer in the
     // connection handshake (167 software, 166 hardware).
     bool sw_hs = true;
+    // The handshake the device is set to. Unset, it takes the one the PC
+    // offers; set, it answers an offer of the other one with its own byte
+    // (telling the PC its setting) and waits for the PC's next attempt.
+    std::optional<bool> set_sw_hs;
     // How long the device waits for each byte inside a block.
     int byte_timeout_ms = 2000;
     // How long the device takes to speak one block.

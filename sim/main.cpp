@@ -202,6 +202,17 @@ int run(int argc, char** argv) {
         std::printf("notiz: %s\n", text.c_str());
         std::fflush(stdout);
     };
+    ctx.replug = [&](int ms) -> std::string {
+        link->unplug();
+        remove_link();
+        link->sleep_ms(ms);
+        std::string why;
+        if (!link->plug(&why)) return "no pseudo-terminal: " + why;
+        if (!link_path.empty() && !make_link(link_path, link->slave_path())) return "cannot make " + link_path;
+        std::printf("pty: %s\n", link->slave_path().c_str());
+        std::fflush(stdout);
+        return {};
+    };
     auto step = [&](const Step& s) {
         if (verbose) std::fprintf(stderr, "kivro-sim: line %d: %s\n", s.line, s.command.c_str());
         return run_step(s, table, ctx);

@@ -23,11 +23,18 @@ std::string sys_error(const char* what) { return std::string(what) + ": " + std:
 }  // namespace
 
 std::unique_ptr<PtyLink> PtyLink::create(std::string* error) {
-    auto fail = [&](std::string text, int fd1 = -1, int fd2 = -1) -> std::unique_ptr<PtyLink> {
+    std::unique_ptr<PtyLink> link(new PtyLink());
+    if (!link->plug(error)) return nullptr;
+    return link;
+}
+
+bool PtyLink::plug(std::string* error) {
+    unplug();
+    auto fail = [&](std::string text, int fd1 = -1, int fd2 = -1) {
         if (error) *error = std::move(text);
         if (fd1 >= 0) ::close(fd1);
         if (fd2 >= 0) ::close(fd2);
-        return nullptr;
+        return false;
     };
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) return fail(sys_error("posix_openpt"));
@@ -47,16 +54,21 @@ std::unique_ptr<PtyLink> PtyLink::create(std::string* error) {
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     if (::tcsetattr(slave, TCSANOW, &tio) != 0) return fail(sys_error("tcsetattr"), master, slave);
-    return std::unique_ptr<PtyLink>(new PtyLink(master, slave, name));
+    master_ = master;
+    slave_ = slave;
+    slave_path_ = name;
+    return true;
 }
 
-PtyLink::PtyLink(int master, int slave, std::string path)
-    : master_(master), slave_(slave), slave_path_(std::move(path)) {}
-
-PtyLink::~PtyLink() {
+void PtyLink::unplug() {
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
+    slave_ = master_ = -1;
+    in_.clear();
+    in_pos_ = 0;
 }
+
+PtyLink::~PtyLink() { unplug(); }
 
 std::int64_t PtyLink::now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0_).count();

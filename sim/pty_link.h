@@ -27,6 +27,13 @@ public:
     // The path the PC opens.
     const std::string& slave_path() const { return slave_path_; }
 
+    // The cable comes out: the pseudo-terminal closes and the PC's end hangs
+    // up. Until plug(), nothing arrives and what the device sends is lost.
+    void unplug();
+    // The cable goes back in: a new pseudo-terminal, at a new slave_path().
+    // False, with the reason in *error, when none could be had.
+    bool plug(std::string* error);
+
     bool read_byte(std::uint8_t& b, int timeout_ms) override;
     void write_byte(std::uint8_t b) override;
     void discard_input() override;
@@ -40,7 +47,7 @@ public:
     std::int64_t now_ms() override;
 
 private:
-    PtyLink(int master, int slave, std::string path);
+    PtyLink() = default;
     // Moves what the PC sent into the buffer; waits at most timeout_ms for it.
     void fill(int timeout_ms);
 

@@ -466,6 +466,28 @@ CommandTable standard_commands() {
            },
            true});
 
+    t.add({"handshake software|hardware|pc",
+           [](const Args& a) -> std::string {
+               return a.size() == 1 && (a[0] == "software" || a[0] == "hardware" || a[0] == "pc")
+                          ? ""
+                          : "give software, hardware or pc";
+           },
+           [](ScriptContext& ctx, const Args& a) -> std::string {
+               if (a[0] == "pc")
+                   ctx.device.set_sw_hs.reset();
+               else
+                   ctx.device.set_sw_hs = a[0] == "software";
+               return {};
+           }});
+
+    t.add({"replug <ms>", numbers({kMaxMs}, 1),
+           [](ScriptContext& ctx, const Args& a) -> std::string {
+               if (!ctx.replug) return "this wire cannot be unplugged";
+               ctx.linked = false;
+               ctx.device.last_was_send = false;
+               return ctx.replug(static_cast<int>(num(a, 0, 0)));
+           }});
+
     t.add({"silent <ms>", numbers({kMaxMs}, 1),
            [](ScriptContext& ctx, const Args& a) -> std::string {
                ctx.device.link().sleep_ms(static_cast<int>(num(a, 0, 0)));
@@ -574,7 +596,7 @@ std::string command_help(std::string_view name) {
     static const std::map<std::string, std::string, std::less<>> help{
         {"accept", "takes documents from the PC, as its memory allows"},
         {"chord", "presses a chord (below) and serves the PC until the command is done"},
-        {"connect", "waits for the PC's connection handshake (the handshake mode is learned from the PC)"},
+        {"connect", "waits for the PC's connection handshake (the handshake mode is learned from the PC, unless set)"},
         {"copy-fault", "in the next document from the PC, the ack for block k (0 the opening block) goes out with a "
                        "byte inverted or left out, or the device falls silent in its place"},
         {"expect", "the next spoken text must be exactly this"},
@@ -582,6 +604,7 @@ std::string command_help(std::string_view name) {
         {"expect-received", "the device has taken exactly n documents, each one whole"},
         {"expect-refusals", "the device has refused exactly n documents"},
         {"fault", "drops or inverts byte i of the next block sent; a wrong handshake answer; no more faults"},
+        {"handshake", "sets the device's handshake; an offer of the other is answered with the device's own (pc: take the PC's)"},
         {"idle", "waits, keeping the link alive with a ready block every second"},
         {"key", "presses a key command given by its bytes: cell, flags (16 thumb, 1 blank), extra"},
         {"longwait", "sends a long-wait block"},
@@ -593,6 +616,7 @@ std::string command_help(std::string_view name) {
         {"refuse", "refuses every document from the PC"},
         {"reorganise-ms", "how long a reorganisation of the fixed memory takes"},
         {"repeat-connect", "the same as reconnect"},
+        {"replug", "the cable comes out for that long: the pseudo-terminal closes, a new one opens at the same --link path"},
         {"save-received", "writes the documents the device took into a folder"},
         {"send-document", "sends a document whose device byte stream is the file's content"},
         {"send-text", "sends a text as a document"},

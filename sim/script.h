@@ -41,6 +41,9 @@ struct ScriptContext {
     bool linked = false;
     // Where the note command's texts go (a demo's narration); nowhere if unset.
     std::function<void(const std::string&)> on_note;
+    // Takes the device's cable out for `ms` milliseconds and puts it back in;
+    // empty, or what went wrong. Unset where the wire cannot come and go.
+    std::function<std::string(int ms)> replug;
 };
 
 // How often an idle device sends its ready block, so that the PC keeps the link.
@@ -72,8 +75,9 @@ private:
     std::map<std::string, Command, std::less<>> commands_;
 };
 
-// connect, reconnect (also repeat-connect), key, chord, idle, ready,
-// longwait, silent, expect, expect-number, fault, speech-ms, note, quit; and for
+// connect, reconnect (also repeat-connect), handshake, replug, key, chord,
+// idle, ready, longwait, silent, expect, expect-number, fault, speech-ms,
+// note, quit; and for
 // documents: memory, accept, refuse, reorganise-ms, send-document, send-text,
 // save-received, expect-received, expect-refusals (see script.cpp).
 CommandTable standard_commands();

@@ -16,6 +16,13 @@ inline constexpr int kPortBusy = 8005;
 inline constexpr int kPortAccessDenied = 8013;
 inline constexpr int kPortOtherError = 8015;
 
+// Open: the device is there. Closed: never opened, closed, or it would not
+// open for another reason than a missing device. Gone: the device is missing,
+// either since opening or because it went away while open (a hang-up, an I/O
+// error, a failed write, its node removed); the port has closed itself,
+// watches for the device to come back and then opens it again by itself.
+enum class PortState { Closed, Open, Gone };
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -31,6 +38,10 @@ public:
     virtual int open() = 0;
     virtual void close() = 0;
     virtual bool is_open() const = 0;
+    virtual PortState state() const { return is_open() ? PortState::Open : PortState::Closed; }
+    // The device opened in place of the port's own missing one (the only USB
+    // serial adapter present); empty when the port's own device is open.
+    virtual std::string stand_in_device() const { return {}; }
     // A human-readable reason for the last failed open() (device path, errno text).
     virtual std::string last_error_text() const = 0;
 
@@ -46,11 +57,12 @@ public:
     virtual bool cts() const = 0;
     // While on, a change of CTS must raise the event handler (and wake the pump)
     // promptly; the link turns it on only while it waits for the device to
-    // toggle CTS, so an implementation may poll the line during that time.
+    // toggle CTS.
     virtual void set_cts_watch(bool on) = 0;
 
-    // Called from the event processing when bytes have arrived or CTS changed.
-    // The implementation must also wake a blocked EventPump::wait_events() then.
+    // Called from the event processing when bytes have arrived, CTS changed,
+    // or the state changed (the device went or came back). The implementation
+    // must also wake a blocked EventPump::wait_events() then.
     virtual void set_event_handler(std::function<void()> on_event) = 0;
 };
 

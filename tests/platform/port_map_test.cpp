@@ -1,6 +1,10 @@
 #include "platform/posix/port_map.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "map_store.h"
 #include "platform/posix/probe_port.h"
@@ -32,6 +36,25 @@ TEST(PortMap, StoreEntryOverridesTheDefault) {
     EXPECT_EQ(device_path_for_port(store, 5), "/dev/serial/by-id/usb-kivro-if00");
     EXPECT_EQ(device_path_for_port(store, 6), "/dev/ttyUSB1");
     EXPECT_EQ(device_path_for_port(store, 1), "/dev/ttyS0");
+    EXPECT_TRUE(port_is_mapped(store, 5));
+    EXPECT_FALSE(port_is_mapped(store, 6));
+}
+
+TEST(PortMap, OnlyUsbAdapterIsTheOneEntryOfItsFolder) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "kivro_by_id_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path by_id = tmpl;
+    const std::string first = (by_id / "usb-Maker_Adapter_A1-if00-port0").string();
+    const std::string second = (by_id / "usb-Maker_Adapter_B2-if00-port0").string();
+
+    EXPECT_EQ(only_usb_adapter((by_id / "missing").string()), "");  // udev made no folder: no adapter
+    EXPECT_EQ(only_usb_adapter(by_id.string()), "");
+    ASSERT_EQ(::symlink("../../ttyUSB0", first.c_str()), 0);
+    EXPECT_EQ(only_usb_adapter(by_id.string()), first);
+    ASSERT_EQ(::symlink("../../ttyUSB1", second.c_str()), 0);
+    EXPECT_EQ(only_usb_adapter(by_id.string()), "");  // which one would be a guess
+    fs::remove_all(by_id);
 }
 
 TEST(ProbePort, TellsFreeHeldAndMissingPortsApart) {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "fake_serial_driver.h"
 #include "map_store.h"
 #include "platform/posix/probe_port.h"
 #include "platform/qt/qt_event_pump.h"
@@ -111,19 +117,179 @@ TEST_F(QtSerialPortTest, BytesTheLinkLeavesUnreadDoNotKeepThePumpBusy) {
     EXPECT_EQ(later, bytes);
 }
 
-TEST_F(QtSerialPortTest, HangUpDoesNotKeepThePumpBusy) {
+// The device behind COM3 is reached through a symlink that the test points
+// at one pseudo-terminal after another, as udev names a USB adapter.
+class ReplugTest : public QtSerialPortTest {
+protected:
+    ReplugTest() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kivro_replug_XXXXXX").string();
+        if (::mkdtemp(tmpl.data())) dir = tmpl;
+        link = (dir / "com3").string();
+        store.set("ports", "COM3", link);
+        port.set_event_handler([this] {
+            ++events;
+            std::uint8_t b;
+            while (port.read_byte(b)) received.push_back(b);
+        });
+    }
+    ~ReplugTest() override { std::filesystem::remove_all(dir); }
+    void plug(const PtyPair& p) {
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(p.slave_path(), link);
+    }
+    void unplug() { std::filesystem::remove(link); }
+
+    std::filesystem::path dir;
+    std::string link;
+    int events = 0;
+    std::vector<std::uint8_t> received;
+};
+
+TEST_F(ReplugTest, HangUpClosesThePortUntilTheDeviceIsBack) {
+    plug(pty);
     ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
     pty.close_master();
-    EXPECT_TRUE(pump_until([&] { return port.hung_up(); }));
-    EXPECT_LT(wakeups_within(pump, 200), 20);
-
+    unplug();
+    EXPECT_TRUE(pump_until([&] { return port.state() == PortState::Gone; }));
+    EXPECT_FALSE(port.is_open());
+    // Waiting for the device costs a look once a second, nothing more.
+    EXPECT_LT(wakeups_within(pump, 300), 5);
     std::uint8_t b;
     EXPECT_FALSE(port.read_byte(b));
     port.write_byte(1);
     port.discard_input();
-    EXPECT_TRUE(port.is_open());
+
+    PtyPair again;
+    const int before = events;
+    plug(again);
+    ASSERT_TRUE(pump_until([&] { return port.is_open(); }));
+    EXPECT_GT(events, before);
+    again.write({0x42});
+    EXPECT_TRUE(pump_until([&] { return !received.empty(); }));
+    EXPECT_EQ(received, std::vector<std::uint8_t>{0x42});
+    port.write_byte(0x43);
+    EXPECT_EQ(again.read(1, 1000), std::vector<std::uint8_t>{0x43});
+}
+
+TEST_F(ReplugTest, DeviceMissingAtOpenIsOpenedOnceItAppears) {
+    EXPECT_EQ(port.open(), kNoSuchPort);
+    EXPECT_EQ(port.state(), PortState::Gone);
+    EXPECT_NE(port.last_error_text().find(link), std::string::npos) << port.last_error_text();
+    QTimer::singleShot(100, [&] { plug(pty); });
+    ASSERT_TRUE(pump_until([&] { return port.is_open(); }));
+    EXPECT_GT(events, 0);
+    pty.write({7});
+    EXPECT_TRUE(pump_until([&] { return !received.empty(); }));
+}
+
+TEST_F(ReplugTest, NodeRemovedOrGivenToAnotherDeviceIsGone) {
+    plug(pty);
+    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    unplug();  // the far end is still there, the name is not
+    ASSERT_TRUE(pump_until([&] { return port.state() == PortState::Gone; }));
+
+    PtyPair second, third;
+    plug(second);
+    ASSERT_TRUE(pump_until([&] { return port.is_open(); }));
+    plug(third);  // the name now leads elsewhere: that is where the device is
+    ASSERT_TRUE(pump_until([&] { return port.state() == PortState::Gone || port.device_path().empty(); }));
+    ASSERT_TRUE(pump_until([&] { return port.is_open(); }));
+    port.write_byte(0x44);
+    EXPECT_EQ(third.read(1, 1000), std::vector<std::uint8_t>{0x44});
+
+    // A port the program closed stays closed, whatever comes.
     port.close();
-    EXPECT_FALSE(port.hung_up());
+    unplug();
+    plug(second);
+    wakeups_within(pump, 300);
+    EXPECT_EQ(port.state(), PortState::Closed);
+}
+
+TEST_F(QtSerialPortTest, OnlyUsbAdapterStandsInForAMissingUnmappedPort) {
+    // COM12 is /dev/ttyACM3 unless the store maps it; its own device must be missing.
+    if (std::filesystem::exists(posix::default_device_path(12))) GTEST_SKIP() << "this machine has /dev/ttyACM3";
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kivro_by_id_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::filesystem::path by_id = tmpl;
+    PtyPair second;
+    const struct {
+        const char* what;
+        int adapters;
+        bool mapped;
+        bool stands_in;
+    } cases[] = {
+        {"one adapter", 1, false, true},
+        {"two adapters: which one would be a guess", 2, false, false},
+        {"port mapped by the user: the user's choice holds", 1, true, false},
+        {"no adapter", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(by_id);
+        std::filesystem::create_directory(by_id);
+        if (c.adapters >= 1) std::filesystem::create_symlink(pty.slave_path(), by_id / "usb-Maker_A1-if00-port0");
+        if (c.adapters >= 2) std::filesystem::create_symlink(second.slave_path(), by_id / "usb-Maker_B2-if00-port0");
+        test::MapStore own;
+        if (c.mapped) own.set("ports", "COM12", "/dev/kivro-no-such-device");
+        QtSerialPort usb(own, {.usb_adapters = by_id.string()});
+        usb.set_port_number(12);
+        EXPECT_EQ(usb.open(), c.stands_in ? kPortOk : kNoSuchPort);
+        EXPECT_EQ(usb.stand_in_device(), c.stands_in ? (by_id / "usb-Maker_A1-if00-port0").string() : "");
+        if (c.stands_in) {
+            usb.write_byte(0x45);
+            EXPECT_EQ(pty.read(1, 1000), std::vector<std::uint8_t>{0x45});
+        }
+        usb.close();
+    }
+    std::filesystem::remove_all(by_id);
+}
+
+TEST_F(QtSerialPortTest, CtsChangeWakesTheEventProcessingWithoutPolling) {
+    test::FakeSerialDriver driver;
+    QtSerialPort lines(store, {.driver = &driver});
+    lines.set_port_number(kPort);
+    int events = 0;
+    lines.set_event_handler([&] { ++events; });
+    ASSERT_EQ(lines.open(), kPortOk) << lines.last_error_text();
+    ASSERT_TRUE(lines.has_modem_lines());
+
+    lines.set_cts_watch(true);
+    EXPECT_TRUE(lines.cts_waits_in_driver());
+    // Nothing changes: the line is looked at only by the occasional guard.
+    const int reads = driver.line_reads;
+    EXPECT_LT(wakeups_within(pump, 500), 10);
+    EXPECT_LT(driver.line_reads - reads, 10);
+    EXPECT_EQ(events, 0);
+    for (int i = 1; i <= 3; ++i) {
+        driver.toggle_cts();
+        ASSERT_TRUE(pump_until([&] { return events == i; }));
+        EXPECT_EQ(lines.cts(), driver.cts());
+    }
+    // Not watched: changes raise nothing.
+    lines.set_cts_watch(false);
+    driver.toggle_cts();
+    wakeups_within(pump, 100);
+    EXPECT_EQ(events, 3);
+
+    // Closing ends the helper thread although it blocks in the driver; the
+    // port is free again at once.
+    lines.close();
+    EXPECT_FALSE(lines.cts_waits_in_driver());
+    EXPECT_EQ(posix::probe_port(store, kPort), kPortOk);
+}
+
+TEST_F(QtSerialPortTest, DriverWithoutTheLineWaitIsPolledAsBefore) {
+    test::FakeSerialDriver driver;
+    driver.refuse_wait = ENOTTY;
+    QtSerialPort lines(store, {.driver = &driver});
+    lines.set_port_number(kPort);
+    int events = 0;
+    lines.set_event_handler([&] { ++events; });
+    ASSERT_EQ(lines.open(), kPortOk) << lines.last_error_text();
+    lines.set_cts_watch(true);
+    ASSERT_TRUE(pump_until([&] { return !lines.cts_waits_in_driver(); }));
+    QTimer::singleShot(20, [&] { driver.toggle_cts(); });
+    EXPECT_TRUE(pump_until([&] { return events == 1; }));
 }
 
 TEST_F(QtSerialPortTest, PseudoTerminalLinesAreHarmless) {

@@ -1,5 +1,8 @@
 #include "platform/posix/port_map.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace kivro::platform::posix {
 
 std::string port_name(int n) { return "COM" + std::to_string(n); }
@@ -16,9 +19,21 @@ std::string default_device_path(int n) {
     }
 }
 
+bool port_is_mapped(const SettingsStore& store, int n) { return !store.get("ports", port_name(n), "").empty(); }
+
+std::string only_usb_adapter(const std::string& folder) {
+    std::error_code ec;
+    std::string found;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!found.empty()) return {};
+        found = it->path().string();
+    }
+    return found;
+}
+
 std::string device_path_for_port(const SettingsStore& store, int n) {
     if (n < kFirstPortNumber || n > kLastPortNumber) return {};
-    std::string path = store.get("ports", port_name(n), "");
+    std::string path = store.get("ports", port_name(n), "");  // the user's entry wins
     if (path.empty()) path = default_device_path(n);
     return path;
 }

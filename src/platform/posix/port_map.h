@@ -24,5 +24,14 @@ std::string default_device_path(int n);
 // The device the store names for port n, else the default; empty for a number
 // outside 1 to 16.
 std::string device_path_for_port(const SettingsStore& store, int n);
+// Whether the store names a device for port n.
+bool port_is_mapped(const SettingsStore& store, int n);
+
+// Where udev names every USB serial adapter by its maker, model and serial number.
+inline constexpr const char* kUsbAdapterFolder = "/dev/serial/by-id";
+// The one USB serial adapter in `folder`: its path there, or empty when there
+// is none or more than one. A port whose own device is missing and that the
+// store does not map uses it instead.
+std::string only_usb_adapter(const std::string& folder = kUsbAdapterFolder);
 
 }  // namespace kivro::platform::posix

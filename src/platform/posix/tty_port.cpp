@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,6 +77,8 @@ std::string open_error_text(const std::string& path, int err) {
     return text;
 }
 
+TtyPort::TtyPort(SerialDriver& driver, std::string sysfs) : driver_(driver), low_latency_(driver, std::move(sysfs)) {}
+
 TtyPort::~TtyPort() { close(); }
 
 int TtyPort::fail(int err, std::string text) {
@@ -129,8 +132,9 @@ int TtyPort::open(const std::string& path, std::string_view settings) {
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) return give_up(errno);
     ::tcflush(fd, TCIFLUSH);
 
+    low_latency_.apply(fd);
     int lines = 0;
-    modem_lines_ = ::ioctl(fd, TIOCMGET, &lines) == 0;
+    modem_lines_ = driver_.get_lines(fd, lines) == 0;
     soft_rts_ = modem_lines_ && (lines & TIOCM_RTS) != 0;
     fd_ = fd;
     path_ = path;
@@ -142,6 +146,7 @@ int TtyPort::open(const std::string& path, std::string_view settings) {
 
 void TtyPort::close() {
     if (fd_ < 0) return;
+    low_latency_.restore(fd_);
     // The exclusive flag of a pseudo-terminal outlives our descriptor.
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
@@ -237,22 +242,28 @@ void TtyPort::discard_input() {
 bool TtyPort::rts() const {
     if (fd_ < 0 || !modem_lines_) return soft_rts_;
     int lines = 0;
-    if (::ioctl(fd_, TIOCMGET, &lines) != 0) return soft_rts_;
+    if (driver_.get_lines(fd_, lines) != 0) return soft_rts_;
     return (lines & TIOCM_RTS) != 0;
 }
 
 void TtyPort::set_rts(bool on) {
     soft_rts_ = on;
     if (fd_ < 0 || !modem_lines_) return;
-    int bit = TIOCM_RTS;
-    ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+    driver_.change_lines(fd_, TIOCM_RTS, on);
 }
 
 bool TtyPort::cts() const {
     if (fd_ < 0 || !modem_lines_) return false;
     int lines = 0;
-    if (::ioctl(fd_, TIOCMGET, &lines) != 0) return false;
+    if (driver_.get_lines(fd_, lines) != 0) return false;
     return (lines & TIOCM_CTS) != 0;
+}
+
+bool TtyPort::still_at_path() const {
+    if (fd_ < 0) return false;
+    struct stat open_dev {}, named {};
+    if (::fstat(fd_, &open_dev) != 0 || ::stat(path_.c_str(), &named) != 0) return false;
+    return named.st_rdev == open_dev.st_rdev && named.st_ino == open_dev.st_ino && named.st_dev == open_dev.st_dev;
 }
 
 }  // namespace kivro::platform::posix

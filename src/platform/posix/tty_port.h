@@ -1,14 +1,18 @@
 #pragma once
 // The one place that owns a serial device: opening it exclusively, raw 8N1
-// without flow control, the line speed, byte reads and writes that never block,
-// and the modem lines. Plain POSIX, no event loop: the caller decides when to
-// read and when to retry queued output (see pending_output()).
+// without flow control, in low-latency mode where the driver offers it, the
+// line speed, byte reads and writes that never block, and the modem lines.
+// Plain POSIX, no event loop: the caller decides when to read and when to
+// retry queued output (see pending_output()).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/posix/low_latency.h"
+#include "platform/posix/serial_driver.h"
 
 namespace kivro::platform::posix {
 
@@ -24,7 +28,9 @@ std::string open_error_text(const std::string& path, int err);
 
 class TtyPort {
 public:
-    TtyPort() = default;
+    // `driver` and `sysfs` (where sysfs is mounted) are the kernel's unless a
+    // test plays them.
+    explicit TtyPort(SerialDriver& driver = kernel_serial_driver(), std::string sysfs = "/sys");
     ~TtyPort();
     TtyPort(const TtyPort&) = delete;
     TtyPort& operator=(const TtyPort&) = delete;
@@ -32,7 +38,8 @@ public:
     // Opens `path` exclusively at the speed of `settings`. Returns 0 or an error
     // number of serial_port.h; last_error_text() then tells why.
     int open(const std::string& path, std::string_view settings);
-    // Closes; output still queued in this object is dropped.
+    // Closes, giving back the driver's latency settings as they were; output
+    // still queued in this object is dropped.
     void close();
     bool is_open() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -80,11 +87,21 @@ public:
     bool rts() const;
     void set_rts(bool on);
     bool cts() const;
+    SerialDriver& driver() const { return driver_; }
+
+    // What opening did about low latency.
+    const LowLatency& low_latency() const { return low_latency_; }
+
+    // False once path() no longer leads to the open device: the node was
+    // removed, or the name now leads to another device.
+    bool still_at_path() const;
 
 private:
     bool apply_speed(int baud);
     int fail(int err, std::string text);
 
+    SerialDriver& driver_;
+    LowLatency low_latency_;
     int fd_ = -1;
     std::string path_;
     std::string error_text_;

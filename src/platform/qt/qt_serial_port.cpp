@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/posix/port_map.h"
-
 namespace kivro::platform::qt {
 
 namespace {
 
-// Counts a slot of ours on the stack, so that close() from within it (a port
-// change made while a wait runs the event processing) defers deleting the
-// notifier whose signal is still being delivered.
+// Counts a slot of ours on the stack, so that closing the port from within it
+// (a port change made while a wait runs the event processing, or the device
+// found gone) defers deleting the notifier whose signal is still being delivered.
 struct Dispatch {
     int& depth;
     explicit Dispatch(int& d) : depth(d) { ++depth; }
@@ -19,12 +17,12 @@ struct Dispatch {
 
 }  // namespace
 
-QtSerialPort::QtSerialPort(const SettingsStore& store) : store_(store) {
-    // The link polls CTS only while it waits for the device to toggle it.
-    cts_timer_.setInterval(1);
-    cts_timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&cts_timer_, &QTimer::timeout, &cts_timer_, [this] { poll_cts(); });
-}
+QtSerialPort::QtSerialPort(const SettingsStore& store, PortSystem system)
+    : store_(store),
+      system_(std::move(system)),
+      tty_(system_.driver ? *system_.driver : posix::kernel_serial_driver(), system_.sysfs),
+      cts_watch_([this] { raise_event(); }),
+      device_watch_([this] { look_at_device(); }) {}
 
 QtSerialPort::~QtSerialPort() { close(); }
 
@@ -34,24 +32,54 @@ void QtSerialPort::set_settings(std::string_view settings) {
     if (is_open()) tty_.set_settings(settings_);
 }
 
-int QtSerialPort::open() {
-    error_text_.clear();
-    if (is_open()) {
-        error_text_ = tty_.path() + ": schon geöffnet";
-        return kPortBusy;
-    }
+int QtSerialPort::open_device() {
+    stand_in_.clear();
     const std::string path = posix::device_path_for_port(store_, port_number_);
     if (path.empty()) {
         error_text_ = posix::port_name(port_number_) + ": keine solche Schnittstelle";
         return kNoSuchPort;
     }
-    const int result = tty_.open(path, settings_);
-    if (result != kPortOk) {
-        error_text_ = tty_.last_error_text();
-        return result;
+    int result = tty_.open(path, settings_);
+    if (result == kNoSuchPort && !posix::port_is_mapped(store_, port_number_)) {
+        // The usual case on a PC without serial ports of its own: the one USB
+        // adapter plugged in is the device, whatever number it got.
+        const std::string adapter = posix::only_usb_adapter(system_.usb_adapters);
+        if (!adapter.empty() && tty_.open(adapter, settings_) == kPortOk) {
+            stand_in_ = adapter;
+            result = kPortOk;
+        }
     }
+    error_text_ = result == kPortOk ? std::string() : tty_.last_error_text();
+    return result;
+}
+
+int QtSerialPort::open() {
+    if (is_open()) {
+        error_text_ = tty_.path() + ": schon geöffnet";
+        return kPortBusy;
+    }
+    device_watch_.stop();
+    state_ = PortState::Closed;
+    const int result = open_device();
+    if (result == kPortOk) {
+        state_ = PortState::Open;
+        start_io();
+    } else if (result == kNoSuchPort && !posix::device_path_for_port(store_, port_number_).empty()) {
+        state_ = PortState::Gone;
+        watch_for_return();
+    }
+    return result;
+}
+
+void QtSerialPort::close() {
+    device_watch_.stop();
+    stop_io();
+    state_ = PortState::Closed;
+    stand_in_.clear();
+}
+
+void QtSerialPort::start_io() {
     rx_.clear();
-    hung_up_ = false;
     read_notifier_ = std::make_unique<QSocketNotifier>(tty_.fd(), QSocketNotifier::Read);
     QObject::connect(read_notifier_.get(), &QSocketNotifier::activated, read_notifier_.get(),
                      [this] { on_readable(); });
@@ -59,11 +87,12 @@ int QtSerialPort::open() {
     write_notifier_->setEnabled(false);
     QObject::connect(write_notifier_.get(), &QSocketNotifier::activated, write_notifier_.get(),
                      [this] { on_writable(); });
-    return kPortOk;
+    // Its node removed, or its name given to another device: the device is gone.
+    device_watch_.watch({posix::folder_of(tty_.path())}, false);
 }
 
-void QtSerialPort::close() {
-    cts_timer_.stop();
+void QtSerialPort::stop_io() {
+    cts_watch_.close();
     for (auto* n : {&read_notifier_, &write_notifier_}) {
         if (!*n) continue;
         (*n)->setEnabled(false);
@@ -74,7 +103,37 @@ void QtSerialPort::close() {
     }
     tty_.close();
     rx_.clear();
-    hung_up_ = false;
+}
+
+void QtSerialPort::device_gone() {
+    if (state_ != PortState::Open) return;
+    stop_io();
+    state_ = PortState::Gone;
+    watch_for_return();
+    raise_event();
+}
+
+void QtSerialPort::watch_for_return() {
+    std::vector<std::string> folders{posix::folder_of(posix::device_path_for_port(store_, port_number_))};
+    if (!posix::port_is_mapped(store_, port_number_)) folders.push_back(system_.usb_adapters);
+    device_watch_.watch(folders, true);
+}
+
+void QtSerialPort::look_at_device() {
+    Dispatch d(dispatch_depth_);
+    if (state_ == PortState::Open) {
+        if (!tty_.still_at_path()) device_gone();
+        return;
+    }
+    if (state_ != PortState::Gone) return;
+    if (open_device() != kPortOk) {
+        // Folders that appeared meanwhile are watched from now on.
+        watch_for_return();
+        return;
+    }
+    state_ = PortState::Open;
+    start_io();
+    raise_event();
 }
 
 bool QtSerialPort::fill() {
@@ -88,7 +147,10 @@ bool QtSerialPort::fill() {
             got = true;
             continue;
         }
-        if (r.status == posix::TtyPort::ReadStatus::HungUp) hung_up_ = true;
+        if (r.status == posix::TtyPort::ReadStatus::HungUp) {
+            device_gone();
+            return false;
+        }
         break;
     }
     update_read_notifier();
@@ -96,9 +158,8 @@ bool QtSerialPort::fill() {
 }
 
 void QtSerialPort::update_read_notifier() {
-    // Off while the buffer is full (the driver keeps the rest) and for good
-    // once the device hung up: a hung-up descriptor stays readable forever.
-    if (read_notifier_) read_notifier_->setEnabled(!hung_up_ && rx_.size() < kMaxBuffered);
+    // Off while the buffer is full: the driver keeps the rest.
+    if (read_notifier_) read_notifier_->setEnabled(rx_.size() < kMaxBuffered);
 }
 
 void QtSerialPort::on_readable() {
@@ -108,18 +169,26 @@ void QtSerialPort::on_readable() {
 
 void QtSerialPort::on_writable() {
     Dispatch d(dispatch_depth_);
-    if (tty_.flush_output() && write_notifier_) write_notifier_->setEnabled(false);
+    const bool flushed = tty_.flush_output();
+    if (tty_.write_failed())
+        device_gone();
+    else if (flushed && write_notifier_)
+        write_notifier_->setEnabled(false);
 }
 
 void QtSerialPort::write_byte(std::uint8_t b) {
     if (!is_open()) return;
     tty_.write_byte(b);
+    if (tty_.write_failed()) {
+        device_gone();
+        return;
+    }
     // The driver's buffer was full: the byte waits, in order, until it has room.
     if (tty_.pending_output() > 0 && write_notifier_) write_notifier_->setEnabled(true);
 }
 
 bool QtSerialPort::read_byte(std::uint8_t& b) {
-    if (rx_.empty() && is_open() && !hung_up_) fill();
+    if (rx_.empty() && is_open()) fill();
     if (rx_.empty()) return false;
     b = rx_.front();
     rx_.pop_front();
@@ -134,25 +203,10 @@ void QtSerialPort::discard_input() {
 }
 
 void QtSerialPort::set_cts_watch(bool on) {
-    if (!on || !is_open() || !tty_.has_modem_lines()) {
-        cts_timer_.stop();
-        return;
-    }
-    if (cts_timer_.isActive()) return;
-    last_cts_ = tty_.cts();
-    cts_timer_.start();
-}
-
-void QtSerialPort::poll_cts() {
-    Dispatch d(dispatch_depth_);
-    if (!is_open()) {
-        cts_timer_.stop();
-        return;
-    }
-    const bool c = tty_.cts();
-    if (c == last_cts_) return;
-    last_cts_ = c;
-    raise_event();
+    if (!on || !is_open() || !tty_.has_modem_lines())
+        cts_watch_.stop();
+    else
+        cts_watch_.start(tty_);
 }
 
 void QtSerialPort::raise_event() {

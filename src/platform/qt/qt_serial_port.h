@@ -1,8 +1,9 @@
 #pragma once
 // The link's serial port on Linux: the tty module for the device, the port map
-// for the port number, and Qt's event loop for the receive event.
+// for the port number, and Qt's event loop for the receive event. A device
+// that goes away closes the port, which then waits for it to come back and
+// opens it again by itself (see PortState).
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cstdint>
 #include <deque>
@@ -10,25 +11,39 @@
 #include <memory>
 #include <string>
 
+#include "platform/posix/port_map.h"
 #include "platform/posix/tty_port.h"
+#include "platform/qt/cts_watch.h"
+#include "platform/qt/device_watch.h"
 #include "platform/serial_port.h"
 #include "platform/settings_store.h"
 
 namespace kivro::platform::qt {
 
+// Where the port finds its devices; the system's unless a test plays them.
+struct PortSystem {
+    posix::SerialDriver* driver = nullptr;  // null: the kernel's
+    std::string sysfs = "/sys";
+    std::string usb_adapters = posix::kUsbAdapterFolder;
+};
+
 class QtSerialPort : public SerialPort {
 public:
     // The store names the device of each port number (see posix/port_map.h).
-    explicit QtSerialPort(const SettingsStore& store);
+    explicit QtSerialPort(const SettingsStore& store, PortSystem system = {});
     ~QtSerialPort() override;
 
     void set_port_number(int n) override { port_number_ = n; }
     int port_number() const override { return port_number_; }
     void set_settings(std::string_view settings) override;
 
+    // A port whose device is missing (kNoSuchPort) is Gone from then on: it
+    // opens by itself once the device is there.
     int open() override;
     void close() override;
-    bool is_open() const override { return tty_.is_open(); }
+    bool is_open() const override { return state_ == PortState::Open; }
+    PortState state() const override { return state_; }
+    std::string stand_in_device() const override { return stand_in_; }
     std::string last_error_text() const override { return error_text_; }
 
     void write_byte(std::uint8_t b) override;
@@ -46,35 +61,46 @@ public:
     const std::string& device_path() const { return tty_.path(); }
     // False on a pseudo-terminal: hardware handshake cannot work there.
     bool has_modem_lines() const { return tty_.has_modem_lines(); }
-    // The device went away while open (unplugged, or the far end of a
-    // pseudo-terminal closed); reception stays off until the port is reopened.
-    bool hung_up() const { return hung_up_; }
+    const posix::TtyPort& tty() const { return tty_; }
+    // True while a helper thread waits in the driver for CTS to change.
+    bool cts_waits_in_driver() const { return cts_watch_.waits_in_driver(); }
 
 private:
     // Bytes the link has not taken yet are kept here; beyond this many the
     // notifier rests and the driver keeps the rest.
     static constexpr std::size_t kMaxBuffered = 4096;
 
+    // Opens the port's device, or the only USB adapter in its place.
+    int open_device();
+    void start_io();
+    void stop_io();
+    // The device went away: closed, and watched until it is back.
+    void device_gone();
+    void watch_for_return();
+    // Called by the device watch.
+    void look_at_device();
+
     void on_readable();
     // Moves what the driver holds into rx_; true when anything new arrived.
     bool fill();
     void on_writable();
-    void poll_cts();
     void raise_event();
     void update_read_notifier();
 
     const SettingsStore& store_;
+    const PortSystem system_;
     posix::TtyPort tty_;
     int port_number_ = 1;
     std::string settings_ = "9600,N,8,1";
     std::string error_text_;
+    PortState state_ = PortState::Closed;
+    std::string stand_in_;
 
     std::deque<std::uint8_t> rx_;
-    bool hung_up_ = false;
     std::unique_ptr<QSocketNotifier> read_notifier_;
     std::unique_ptr<QSocketNotifier> write_notifier_;
-    QTimer cts_timer_;
-    bool last_cts_ = false;
+    CtsWatch cts_watch_;
+    DeviceWatch device_watch_;
 
     std::function<void()> on_event_;
     bool in_handler_ = false;

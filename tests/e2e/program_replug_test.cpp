@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The device's cable comes and goes: the real kivrolink program against
+// kivro-sim on a pseudo-terminal reached through a symlink, as udev names a
+// USB adapter. The port is missing at the start, or the simulator goes away
+// (it ends, or unplugs its cable) and comes back at the same path; nobody
+// touches the program. Time limits are guards against a hang, never
+// measurements.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_session.h"
+
+namespace kivro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kGreeting = "Bitte P C -Datei auswählen";
+
+class ProgramReplug : public ProgramSession {
+protected:
+    fs::path link, start;
+
+    void SetUp() override {
+        ProgramSession::SetUp();
+        link = dir / "com1";
+        start = dir / "start";
+        fs::create_directories(start);
+    }
+    // COM1 is the symlink, which does not exist until a simulator makes it.
+    void start_program_on_link(bool software_handshake = true) {
+        std::ofstream(dir / "kivro_link.ini") << "[global]\ncom_num=1\nsw_hs=" << (software_handshake ? "true" : "false")
+                                              << "\nstartpath=" << start.string() << "\n\n[ports]\nCOM1="
+                                              << link.string() << "\n";
+        start_program((dir / "kivro_link.ini").string());
+    }
+    // A simulator run at the link path with this script; its exit code.
+    int run_sim(const std::string& name, const std::string& script) {
+        std::ofstream(dir / name) << script;
+        start_sim({"--link", link.string(), (dir / name).string()});
+        return wait_for_sim(120s);
+    }
+    static std::string greeting_answered() { return std::string("chord none\nexpect \"") + kGreeting + "\"\n"; }
+};
+
+TEST_F(ProgramReplug, PortThatAppearsAfterTheStartIsTakenUp) {
+    start_program_on_link();
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(run_sim("device.kvs", "connect 30000\n" + greeting_answered() + "quit\n"), 0);
+    EXPECT_EQ(status_count("Verbindung aktiv"), 1u) << read_text(dir / "status.log");
+}
+
+TEST_F(ProgramReplug, DeviceThatEndsAndRunsAgainIsTakenUpAgain) {
+    start_program_on_link();
+    EXPECT_EQ(run_sim("first.kvs", "connect 30000\n" + greeting_answered() + "idle 1500\nquit\n"), 0);
+    // The second run makes the same symlink to a new pseudo-terminal.
+    EXPECT_EQ(run_sim("second.kvs", "connect 30000\n" + greeting_answered() + "quit\n"), 0);
+    EXPECT_EQ(status_count("Verbindung aktiv"), 2u) << read_text(dir / "status.log");
+}
+
+TEST_F(ProgramReplug, ReceptionCutByTheLossStoresNothing) {
+    std::ofstream(start / "Notizen.kvr") << "schon da\r\n";
+    start_program_on_link();
+    // The device is sending a document when its cable comes out; once back,
+    // it connects again and greets.
+    const std::string text(300, 'x');
+    EXPECT_EQ(run_sim("device.kvs", "connect 30000\n"
+                                    "send-text \"Brief " + text + "\" silent-after=2\n"
+                                    "replug 1500\n"
+                                    "connect 30000\n" + greeting_answered() + "quit\n"),
+              0);
+    EXPECT_EQ(status_count("Verbindung aktiv"), 2u) << read_text(dir / "status.log");
+
+    // Only the temporary files may hold the broken document (the next
+    // reception deletes them), never a final name.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(start)) {
+        const std::string name = e.path().filename().string();
+        if (name != "kivrolink_temp.kvr" && name != "kivrolink_temp.kvi") names.push_back(name);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Notizen.kvr"});
+    EXPECT_EQ(read_text(start / "Notizen.kvr"), "schon da\r\n");
+}
+
+}  // namespace
+}  // namespace kivro::test
