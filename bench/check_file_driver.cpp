@@ -6,11 +6,13 @@
 //   check_file_driver FILE [--binary] [--rounds N]
 //
 // Prints "key=value" lines: kind, size, whether the text is read as UTF-8,
-// and the seconds of the best round.
+// the seconds of the best round and the CPU seconds of the least busy round
+// (steadier than the clock on a loaded machine).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/posix/system_clock.h"
@@ -18,6 +20,14 @@
 #include "transfer/document_files.h"
 
 using namespace kivro;
+
+namespace {
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -40,15 +50,17 @@ int main(int argc, char** argv) {
     pump.set_tick_handler([&] { zeit.on_tick(); });
     transfer::DocumentFiles docs(transfer::ScanContext{zeit, opt, stop}, {});
 
-    double best = 1e9;
+    double best = 1e9, best_cpu = 1e9;
     transfer::FileCheck r;
     for (int i = 0; i < rounds; ++i) {
         docs.restart_wait_note();
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpu_seconds();
         r = docs.check_file(file);
+        best_cpu = std::min(best_cpu, cpu_seconds() - c0);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::printf("kind=%d\nsize=%d\nutf8=%d\ntoo_large=%d\nseconds=%.6f\n", static_cast<int>(r.kind), r.size,
-                r.utf8 ? 1 : 0, r.too_large ? 1 : 0, best);
+    std::printf("kind=%d\nsize=%d\nutf8=%d\ntoo_large=%d\nseconds=%.6f\ncpu_seconds=%.6f\n", static_cast<int>(r.kind),
+                r.size, r.utf8 ? 1 : 0, r.too_large ? 1 : 0, best, best_cpu);
     return r.kind == transfer::FileKind::Unusable ? 1 : 0;
 }

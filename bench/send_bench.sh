@@ -72,8 +72,11 @@ cat_us="$(median "$work/cat.txt")"; check_us="$(median "$work/cf.txt")"
 cat8_us="$(median "$work/cat8.txt")"; check8_us="$(median "$work/cf8.txt")"
 cf_ratio="$(ratio "$cat_us" "$check_us")"
 cf8_ratio="$(ratio "$cat8_us" "$check8_us")"
-"$build/bench/check_file_driver" "$file" | sed -n 's/^\(kind\|size\|utf8\)=/check_file_&/p'
-"$build/bench/check_file_driver" "$utf8_file" | sed -n 's/^\(kind\|size\|utf8\)=/check_file_utf8_text_&/p'
+# Also the CPU time of the best of five rounds in one process each: steadier
+# than the clock when other work shares the machine.
+"$build/bench/check_file_driver" "$file" --rounds 5 | sed -n 's/^\(kind\|size\|utf8\|cpu_seconds\)=/check_file_&/p'
+"$build/bench/check_file_driver" "$utf8_file" --rounds 5 |
+  sed -n 's/^\(kind\|size\|utf8\|cpu_seconds\)=/check_file_utf8_text_&/p'
 echo "bytes_windows_1252=$(stat -c %s "$file") bytes_utf8=$(stat -c %s "$utf8_file")"
 echo "cat_median_ms=$(ms "$cat_us") check_file_median_ms=$(ms "$check_us") check_file_ratio=$cf_ratio"
 echo "cat_utf8_median_ms=$(ms "$cat8_us") check_file_utf8_median_ms=$(ms "$check8_us") check_file_utf8_ratio=$cf8_ratio"

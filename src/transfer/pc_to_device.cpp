@@ -7,6 +7,7 @@
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
 #include "charset/utf8.h"
+#include "transfer/byte_lanes.h"
 
 namespace kivro::transfer {
 
@@ -65,30 +66,6 @@ int PcToDevice::next(std::uint8_t out[2]) {
     out[0] = ansi_ ? charset::ansi_to_device(c) : c;
     return 1;
 }
-
-namespace {
-
-// Sixteen bytes at a time (GCC and Clang vector extensions; plain SSE2 on x86).
-using Lanes = std::uint8_t __attribute__((vector_size(16)));
-constexpr std::size_t kLanes = sizeof(Lanes);
-
-Lanes load(const std::uint8_t* p) {
-    Lanes v;
-    std::memcpy(&v, p, kLanes);
-    return v;
-}
-bool any(Lanes v) {
-    std::uint64_t half[2];
-    std::memcpy(half, &v, sizeof half);
-    return (half[0] | half[1]) != 0;
-}
-std::size_t sum(Lanes v) {
-    std::size_t s = 0;
-    for (std::size_t k = 0; k < kLanes; ++k) s += v[k];
-    return s;
-}
-
-}  // namespace
 
 std::size_t count_zero_bytes(const std::uint8_t* data, std::size_t n) {
     std::size_t count = 0, i = 0;

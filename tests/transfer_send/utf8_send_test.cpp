@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "charset/utf8.h"
 #include "send_fixture.h"
 #include "transfer/datei_empfang.h"
 #include "transfer/pc_to_device.h"
@@ -130,6 +131,57 @@ TEST(Utf8Send, LengthAgreesWithTranslationOnRandomTexts) {
     }
     EXPECT_GT(read_as_utf8, 300);  // both readings were exercised
     EXPECT_LT(read_as_utf8, 600);
+}
+
+// The decision a plain reading character by character gives: well-formed
+// throughout and at least one multi-byte character.
+bool reads_as_utf8(const Bytes& text) {
+    bool multibyte = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const charset::Utf8Char c = charset::read_utf8(text.data() + i, text.size() - i);
+        if (c.status != charset::Utf8Char::Status::Ok) return false;
+        multibyte = multibyte || c.length > 1;
+        i += static_cast<std::size_t>(c.length);
+    }
+    return multibyte;
+}
+
+// Each kind of character and of ill-formed sequence at every place of the
+// sixteen-byte rounds the scan reads, after ASCII and after umlauts: the
+// decision is the plain reading's and the length is what is sent.
+TEST(Utf8Send, EverySequenceAtEveryPlace) {
+    const std::string sequences[] = {
+        // well-formed: two to four bytes, the bounds, forms of two and three bytes
+        "ü", "\xC2\x80", "\xDF\xBF", "€", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEF\xBB\xBF", "‥", "→", "⇔", "⋯", "中",
+        "😀", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
+        // ill-formed: lone continuation bytes, bytes that never begin a
+        // character, overlong forms, surrogates, beyond U+10FFFF, cut short
+        "\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xFF", "\xF5\x80\x80\x80", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF",
+        "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC3", "\xC3\xC3\xBC", "\xE2\x82", "\xE2\x82" "a", "\xF0\x9F\x98", "ü\xBC"};
+    TempFolder dir;
+    int well_formed = 0;
+    for (const std::string& sequence : sequences) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            for (const bool umlauts : {false, true}) {
+                std::string before;
+                while (before.size() + 2 <= at) before += umlauts ? "ä" : "xy";
+                if (before.size() < at) before += "x";
+                std::string after;
+                for (int k = 0; k < 20; ++k) after += "ö-";
+                const Bytes text = bytes_of(before + sequence + after);
+                SCOPED_TRACE(testing::PrintToString(before + sequence));
+                const bool want = reads_as_utf8(text);
+                well_formed += want;
+                const auto sent = static_cast<std::int64_t>(translate(dir.write("t.txt", text), false, want).size());
+                for (std::size_t piece : {text.size(), std::size_t{16}, std::size_t{17}, std::size_t{23}, std::size_t{64}}) {
+                    const Analysis a = analyse(text, false, piece);
+                    ASSERT_EQ(a.utf8, want) << "piece " << piece;
+                    ASSERT_EQ(a.length, sent) << "piece " << piece;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(well_formed, 15 * 41 * 2);
 }
 
 // While a text is scanned, the least length the analysis allows never passes
