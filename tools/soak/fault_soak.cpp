@@ -8,7 +8,7 @@
 // file layout says, that a copy the program reports done arrived byte for
 // byte, and that the link came back.
 //
-//   kivro_fault_soak --program PATH [--runs N] [--seed S] [--faults PERCENT]
+//   kivro_fault_soak --program PATH [--runs N] [--seed S] [--faults PERCENT] [--verbose 1]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -56,6 +56,7 @@ struct Options {
     int runs = 240;
     unsigned seed = 1;
     int fault_percent = 85;
+    bool verbose = false;
 };
 
 bool parse_options(int argc, char** argv, Options& o) {
@@ -65,6 +66,7 @@ bool parse_options(int argc, char** argv, Options& o) {
         else if (key == "--runs") o.runs = std::stoi(value);
         else if (key == "--seed") o.seed = static_cast<unsigned>(std::stoul(value));
         else if (key == "--faults") o.fault_percent = std::stoi(value);
+        else if (key == "--verbose") o.verbose = value == "1";
         else return false;
     }
     return !o.program.empty() && o.runs > 0 && argc % 2 == 1;
@@ -91,10 +93,51 @@ struct Copyable {
     Bytes info;
 };
 
+// The device's side of the wire; with `on`, the last bytes each way are kept
+// for a look when something goes wrong (--verbose 1).
+class RecordingLink : public sim::DeviceLink {
+public:
+    RecordingLink(sim::DeviceLink& inner, bool on) : inner_(inner), on_(on) {}
+    bool read_byte(std::uint8_t& b, int timeout_ms) override {
+        const bool got = inner_.read_byte(b, timeout_ms);
+        keep(got ? "<" + std::to_string(b) : "<timeout " + std::to_string(timeout_ms));
+        return got;
+    }
+    void write_byte(std::uint8_t b) override {
+        keep(">" + std::to_string(b));
+        inner_.write_byte(b);
+    }
+    void discard_input() override {
+        keep("discard");
+        inner_.discard_input();
+    }
+    bool has_modem_lines() const override { return inner_.has_modem_lines(); }
+    void toggle_pc_cts() override { inner_.toggle_pc_cts(); }
+    bool pc_rts() override { return inner_.pc_rts(); }
+    bool wait_pc_rts_change(bool from, int timeout_ms) override { return inner_.wait_pc_rts_change(from, timeout_ms); }
+    void sleep_ms(int ms) override { inner_.sleep_ms(ms); }
+    std::int64_t now_ms() override { return inner_.now_ms(); }
+
+    void mark(const std::string& what) { keep("== " + what); }
+    void dump() const {
+        for (const auto& line : lines_) std::fprintf(stderr, "  %s\n", line.c_str());
+    }
+
+private:
+    void keep(std::string what) {
+        if (!on_) return;
+        lines_.push_back(std::to_string(inner_.now_ms()) + " " + what);
+        if (lines_.size() > 4000) lines_.erase(lines_.begin(), lines_.begin() + 1000);
+    }
+    sim::DeviceLink& inner_;
+    bool on_;
+    std::vector<std::string> lines_;
+};
+
 class Soak {
 public:
     Soak(const Options& o, sim::PtyLink& pty, const fs::path& folder)
-        : opt_(o), rng_(o.seed), device_(pty), folder_(folder) {
+        : opt_(o), rng_(o.seed), wire_(pty, o.verbose), device_(wire_), folder_(folder) {
         device_.sw_hs = true;
         documents_.install(device_);
     }
@@ -149,6 +192,23 @@ public:
 
     const Tally& tally() const { return tally_; }
 
+    // After an exchange that went wrong on the device's side the program
+    // finds the link dead after its time limit and connects anew; after one
+    // that went through (a fault the program reported, or none) the next key
+    // command must be answered at once.
+    bool restore_link(bool exchange_ok) {
+        note(exchange_ok ? "the link should stand" : "waiting for the PC to connect anew");
+        if (exchange_ok && answered()) return true;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const bool connected = connect(30000);
+            if (connected && answered()) return true;
+            std::fprintf(stderr, "run %d: %s\n", tally_.runs,
+                         connected ? "connected, but the next key command went unanswered" : "no connection in 30 s");
+            wire_.dump();
+        }
+        return false;
+    }
+
 private:
     bool reception(const std::string& name, bool fault) {
         const soak::SoakDocument doc = soak::random_document(name, rng_);
@@ -159,6 +219,7 @@ private:
             static const char* const kinds[] = {"corrupt", "drop", "silent"};
             const std::string kind = kinds[rng_() % 3];
             ++tally_.faults["reception " + kind];
+            note("reception " + name + ", fault " + kind);
             if (kind == "corrupt") out.corrupt_text_block = static_cast<int>(rng_() % text_blocks);
             if (kind == "drop") out.drop_text_block = static_cast<int>(rng_() % text_blocks);
             if (kind == "silent") {
@@ -167,6 +228,7 @@ private:
                 else out.silent_after_text_blocks = after - info_blocks;
             }
         }
+        if (!fault) note("reception " + name);
         const sim::DocumentSendResult r = sim::send_document(device_, out);
         if (!fault && !r.complete) unexpected("a reception without a fault");
         expected_.clear();
@@ -183,6 +245,7 @@ private:
         const Copyable& c = copyable_[rng_() % copyable_.size()];
         static const char* const kinds[] = {"corrupt", "drop", "silent", "refusal"};
         const std::string kind = fault ? kinds[rng_() % 4] : "";
+        note("copy " + c.file + (fault ? ", fault " + kind : std::string()));
         // The device user types the file's name as the mask and applies it,
         // so the list holds this one file, then copies it and says yes.
         for (const char ch : c.file)
@@ -223,27 +286,21 @@ private:
                 std::fprintf(stderr, "copy of %s reported done, but did not arrive\n", c.file.c_str());
             }
         } else if (!fault) {
-            ++tally_.lost;
             unexpected("a copy without a fault");
         }
         return ok;
+    }
+
+    void note(const std::string& what) {
+        wire_.mark(what);
+        if (opt_.verbose) std::fprintf(stderr, "run %d: %s\n", tally_.runs, what.c_str());
     }
 
     // A step before the fault failed: the link did not stand as it should.
     bool unexpected(const char* what) {
         ++tally_.unexpected;
         std::fprintf(stderr, "run %d: %s failed before any fault\n", tally_.runs, what);
-        return false;
-    }
-
-    // After an exchange that went wrong on the device's side the program
-    // finds the link dead after its time limit and connects anew; after one
-    // that went through (a fault the program reported, or none) the next key
-    // command must be answered at once.
-    bool restore_link(bool exchange_ok) {
-        if (exchange_ok && answered()) return true;
-        for (int attempt = 0; attempt < 3; ++attempt)
-            if (connect(30000) && answered()) return true;
+        wire_.dump();
         return false;
     }
 
@@ -283,6 +340,7 @@ private:
 
     Options opt_;
     std::mt19937 rng_;
+    RecordingLink wire_;
     sim::Device device_;
     sim::DocumentsIn documents_;
     fs::path folder_;
@@ -302,7 +360,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse_options(argc, argv, o)) {
-        std::fprintf(stderr, "usage: %s --program PATH [--runs N] [--seed S] [--faults PERCENT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --program PATH [--runs N] [--seed S] [--faults PERCENT] [--verbose 1]\n", argv[0]);
         return 2;
     }
     std::string templ = (fs::temp_directory_path() / "kivro-soak-XXXXXX").string();
@@ -319,7 +377,7 @@ int main(int argc, char** argv) {
     Soak soak(o, *pty, folder);
     for (int k = 0; k < 4; ++k) soak.add_plain_file("plain" + std::to_string(k) + ".txt", k == 0 ? 0 : 30 + 97 * k);
     soak::Program program(o.program, work, folder, pty->slave_path());
-    if (!soak.connect(30000) || !soak.answered()) {
+    if (!soak.restore_link(false)) {
         std::fprintf(stderr, "kivrolink did not connect; its output is in %s\n", work.c_str());
         return 1;
     }
