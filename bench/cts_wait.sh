@@ -12,7 +12,7 @@
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-base="173e532"   # the last commit that looked at CTS every millisecond
+base="8a106ac"   # main before the wait for CTS became an event (it looked every millisecond)
 seconds=5
 build="$repo/build"
 while [ $# -gt 0 ]; do

@@ -49,17 +49,34 @@ void DeviceSession::receive_loop() {
 SessionEnd DeviceSession::run() {
     running_ = true;
     idle_timeout_ = link::timeout::kIdle;
+    bool gone_shown = false;
     while (!stop_.stopping()) {
         if (!channel_.port_open()) {
-            // The user may choose another port from the menu meanwhile.
+            if (channel_.port_gone() && !gone_shown) {
+                gone_shown = true;
+                host_.on_port_gone();
+            }
+            // The user may choose another port from the menu meanwhile, or the
+            // port opens again by itself.
             pump_.wait_events();
             continue;
+        }
+        if (gone_shown) {
+            gone_shown = false;
+            host_.on_port_back();
         }
         if (channel_.connect_device() == link::Connection::Connected) {
             host_.on_connected();
             host_.show_status("Verbindung aktiv");
             receive_loop();
-        } else if (!stop_.stopping()) {
+            continue;
+        }
+        if (stop_.stopping()) break;
+        if (const auto sw_hs = channel_.device_sw_hs()) {
+            host_.take_device_handshake(*sw_hs);
+            host_.show_status(*sw_hs ? "Gerät verwendet Software-Handshake – PC stellt um"
+                                     : "Gerät verwendet Hardware-Handshake – PC stellt um");
+        } else {
             host_.show_status("PC wartet");
         }
     }

@@ -22,6 +22,13 @@ public:
     virtual void show_status(const std::string& /*text*/) {}
     // A connection was made.
     virtual void on_connected() {}
+    // The device answered the handshake offer with the other handshake (true
+    // software), its own setting: the next attempt offers that one.
+    virtual void take_device_handshake(bool /*sw_hs*/) {}
+    // The link's port went away and is watched until it is back; then it is
+    // back (perhaps through another device standing in for it).
+    virtual void on_port_gone() {}
+    virtual void on_port_back() {}
     // A document's opening block arrived and was acknowledged; the reception
     // follows at once.
     virtual void on_document_start() {}

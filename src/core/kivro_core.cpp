@@ -28,14 +28,22 @@ KivroCore::KivroCore(PlatformBundle p)
 }
 
 bool KivroCore::open_port() {
-    if (platform.port.open() == platform::kPortOk) return true;
+    if (platform.port.open() == platform::kPortOk) {
+        show_stand_in();
+        return true;
+    }
     // The box says only that the port failed; the status line says why
     // (no such device, no permission, in use).
-    show_status("kein Zugriff auf COM" + std::to_string(platform.port.port_number()) + ": " +
-                platform.port.last_error_text());
-    platform.message_box.show_ok("kein Zugriff auf COM" + std::to_string(platform.port.port_number()) +
-                                 "\r\nBitte wählen Sie einen anderen Anschluss!");
+    show_status("kein Zugriff auf " + port_name() + ": " + platform.port.last_error_text());
+    platform.message_box.show_ok("kein Zugriff auf " + port_name() + "\r\nBitte wählen Sie einen anderen Anschluss!");
     return false;
+}
+
+void KivroCore::on_port_gone() { show_status(port_name() + " getrennt – warte auf das Gerät"); }
+
+void KivroCore::show_stand_in() {
+    const std::string device = platform.port.stand_in_device();
+    if (!device.empty()) show_status(port_name() + " fehlt – verwende " + device);
 }
 
 transfer::TransferContext KivroCore::transfer_context() { return {comm, speech, zeit, options, stop}; }

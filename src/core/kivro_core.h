@@ -64,6 +64,11 @@ public:
     // SessionHost
     void show_status(const std::string& text) override { speech.show_status(text); }
     void on_connected() override;
+    // Kept as the current handshake, shown in the menu and stored at the end
+    // like a menu choice.
+    void take_device_handshake(bool sw_hs) override { options.sw_hs = sw_hs; }
+    void on_port_gone() override;
+    void on_port_back() override { show_stand_in(); }
     void on_document_start() override;
     void dispatch_command(const browser::KeyCommand& key) override;
     bool rcv_file(link::Serialcomm& channel, const link::Block& opening) override;
@@ -87,6 +92,9 @@ public:
 
 private:
     transfer::TransferContext transfer_context();
+    std::string port_name() const { return "COM" + std::to_string(platform.port.port_number()); }
+    // Says so when the only USB adapter stands in for the port's missing device.
+    void show_stand_in();
     void speak_waiting_announcement();
 
     int command_depth_ = 0;

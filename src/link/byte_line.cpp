@@ -44,7 +44,7 @@ std::uint8_t ByteLine::get_byte(std::int64_t limit) {
         if (stop_.stopping()) break;
         zeit_.pump().wait_events();
         if (take_from_ring(b)) return b;
-        if (zeit_.tick_clock() > start + limit) {
+        if (zeit_.tick_clock() > start + limit || port_gone()) {
             rx_timed_out_ = true;
             return 0;
         }
@@ -63,7 +63,7 @@ ByteLine::Wait ByteLine::await_byte(std::int64_t start, std::int64_t limit, std:
         if (take_from_ring(out)) return Wait::Got;
         zeit_.pump().wait_events();
         if (take_from_ring(out)) return Wait::Got;
-        if (zeit_.tick_clock() > start + limit) return Wait::TimedOut;
+        if (zeit_.tick_clock() > start + limit || port_gone()) return Wait::TimedOut;
         if (stop_.stopping()) return Wait::Quit;
     }
 }
@@ -78,6 +78,7 @@ ByteLine::Wait ByteLine::await_cts_change(std::int64_t start, std::int64_t limit
     for (;;) {
         if (port_.cts() != from) return Wait::Got;
         zeit_.pump().wait_events();
+        if (port_gone()) return Wait::TimedOut;
         if (port_.cts() != from) return Wait::Got;
         if (zeit_.tick_clock() > start + limit) return Wait::TimedOut;
         if (stop_.stopping()) return Wait::Quit;

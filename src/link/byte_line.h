@@ -56,6 +56,8 @@ public:
 
     std::int64_t now() const { return zeit_.tick_clock(); }
     bool port_open() const { return port_.is_open(); }
+    // The device went away: every wait ends at once as if its limit had run out.
+    bool port_gone() const { return port_.state() == platform::PortState::Gone; }
     void set_line_settings(std::string_view settings) { port_.set_settings(settings); }
     // Lets the event processing run for s seconds of the time of day.
     void pause_seconds(double s) { zeit_.wait_seconds(s); }

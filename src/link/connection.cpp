@@ -19,8 +19,16 @@ Connection Serialcomm::connect_device() {
         line_.send_byte(b);
         return line_.get_byte(timeout::kHandshakeEchoUnits) == b;
     };
+    device_sw_hs_.reset();
     if (!echoed(kHello)) return Connection::NoHello;
-    if (!echoed(opt_.sw_hs ? kSoftwareHandshake : kHardwareHandshake)) return Connection::HandshakeRefused;
+    const std::uint8_t offer = opt_.sw_hs ? kSoftwareHandshake : kHardwareHandshake;
+    line_.send_byte(offer);
+    const std::uint8_t answer = line_.get_byte(timeout::kHandshakeEchoUnits);
+    if (answer != offer) {
+        // A device set to the other handshake answers with its own byte.
+        if (answer == kSoftwareHandshake || answer == kHardwareHandshake) device_sw_hs_ = answer == kSoftwareHandshake;
+        return Connection::HandshakeRefused;
+    }
     if (!echoed(kBaudCode)) return Connection::SpeedRefused;
     line_.set_line_settings(settings_for_baud_code(kBaudCode));
 

@@ -10,6 +10,7 @@
 // and the session then goes back to the connection handshake. No one else
 // decides that the link is lost.
 #include <cstdint>
+#include <optional>
 
 #include "link/byte_line.h"
 #include "link/crc16.h"
@@ -33,6 +34,11 @@ public:
     // result names the step that failed.
     Connection connect_device();
     bool link_active() const { return link_active_; }
+    // After a handshake refused because the device is set to the other
+    // handshake: that handshake (true software); empty otherwise.
+    std::optional<bool> device_sw_hs() const { return device_sw_hs_; }
+    // The port went away under the link; it opens again by itself.
+    bool port_gone() const { return line_.port_gone(); }
     // No port under the link (it did not open): nothing to connect to.
     bool port_open() const { return line_.port_open(); }
     // The conversation is over; the next one starts with the connection
@@ -84,6 +90,7 @@ private:
     Crc16 crc_;
     bool link_active_ = false;
     bool last_was_send_ = false;
+    std::optional<bool> device_sw_hs_;
 };
 
 }  // namespace kivro::link

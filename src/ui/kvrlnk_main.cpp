@@ -360,17 +360,18 @@ void KvrlnkMain::set_menu_com_nr() {
 }
 
 void KvrlnkMain::set_menu_comx() {
+    // Probed afresh at every opening: a port plugged in since is shown. The
+    // link's own port, open or waiting for its device, fails the probe but
+    // can be chosen again, which opens it anew.
+    const bool own_port_held = core_->platform.port.state() != platform::PortState::Closed;
     for (int i = 0; i < 16; ++i) {
         const int result = probe_ ? probe_(i + 1) : platform::kNoSuchPort;
+        const bool own = core_->options.com_num == i + 1;
         QAction* entry = port_entries_[i];
-        entry->setChecked(core_->options.com_num == i + 1);
-        if (result == platform::kPortOk) {
-            entry->setEnabled(true);
-        } else {
-            entry->setEnabled(false);
-            // Never shown again in this run, even if such a port appears.
-            if (result == platform::kNoSuchPort) entry->setVisible(false);
-        }
+        entry->setChecked(own);
+        const bool choosable = result == platform::kPortOk || (own && own_port_held);
+        entry->setEnabled(choosable);
+        entry->setVisible(choosable || result != platform::kNoSuchPort);
     }
 }
 

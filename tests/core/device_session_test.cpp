@@ -106,8 +106,39 @@ TEST_F(DeviceSessionTest, HandshakeFailuresReturnTheFailingStep) {
         world.clear_device_input();
         world.run_device(c.dev);
         EXPECT_EQ(comm.connect_device(), c.want) << c.what;
+        // Only the other handshake byte tells the device's own setting.
+        EXPECT_EQ(comm.device_sw_hs(), c.want == Connection::HandshakeRefused ? std::optional<bool>(false)
+                                                                              : std::nullopt)
+            << c.what;
         drain();
     }
+}
+
+TEST_F(DeviceSessionTest, HandshakeFollowsADeviceSetToTheOther) {
+    // The PC offers software handshake; the device is set to hardware.
+    opt.sw_hs = true;
+    struct FollowingHost : RecordingHost {
+        settings::Options& opt;
+        explicit FollowingHost(settings::Options& o) : opt(o) {}
+        void take_device_handshake(bool sw_hs) override { opt.sw_hs = sw_hs; }
+    } following{opt};
+    core::DeviceSession s{comm, stop, world.pump(), following};
+    std::vector<bool> results;
+    world.run_device([&](sim::DeviceLink& l) {
+        sim::Device d(l);
+        d.set_sw_hs = false;
+        results.push_back(d.accept_connection(5000));
+        results.push_back(d.accept_connection(5000));
+        results.push_back(d.key(16));
+    });
+    quit_when_device_done();
+    s.run();
+    EXPECT_EQ(results, (std::vector<bool>{false, true, true}));
+    EXPECT_FALSE(opt.sw_hs);
+    ASSERT_GE(following.statuses.size(), 2u);
+    EXPECT_EQ(following.statuses[0], "Gerät verwendet Hardware-Handshake – PC stellt um");
+    EXPECT_EQ(following.statuses[1], "Verbindung aktiv");
+    EXPECT_EQ(following.dispatched, 1);
 }
 
 TEST_F(DeviceSessionTest, QuitWhileNoDeviceAnswersEndsWithinOneStep) {

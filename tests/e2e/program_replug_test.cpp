@@ -7,6 +7,7 @@
 // measurements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kGreeting = "Bitte P C -Datei auswählen";
+constexpr const char* kGone = "COM1 getrennt – warte auf das Gerät";
 
 class ProgramReplug : public ProgramSession {
 protected:
@@ -40,12 +42,28 @@ protected:
                                               << "\nstartpath=" << start.string() << "\n\n[ports]\nCOM1="
                                               << link.string() << "\n";
         start_program((dir / "kivro_link.ini").string());
+        // The program waits for the port before any simulator makes it.
+        wait_for_status(kGone, 1);
     }
     // A simulator run at the link path with this script; its exit code.
     int run_sim(const std::string& name, const std::string& script) {
         std::ofstream(dir / name) << script;
         start_sim({"--link", link.string(), (dir / name).string()});
         return wait_for_sim(120s);
+    }
+    // The status texts in order.
+    std::vector<std::string> statuses() const {
+        std::vector<std::string> out;
+        for (const std::string& line : lines_of(read_text(dir / "status.log")))
+            if (line.rfind("StatusBar1.3\tStatus: ", 0) == 0) out.push_back(line.substr(line.find("Status: ") + 8));
+        return out;
+    }
+    // How often the port was reported gone before the link last came up (the
+    // simulator's end afterwards is reported too, perhaps after the test looked).
+    std::size_t gone_before_last_link() const {
+        const auto all = statuses();
+        const auto last = std::find(all.rbegin(), all.rend(), "Verbindung aktiv").base();
+        return static_cast<std::size_t>(std::count(all.begin(), last, kGone));
     }
     static std::string greeting_answered() { return std::string("chord none\nexpect \"") + kGreeting + "\"\n"; }
 };
@@ -54,6 +72,7 @@ TEST_F(ProgramReplug, PortThatAppearsAfterTheStartIsTakenUp) {
     start_program_on_link();
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(run_sim("device.kvs", "connect 30000\n" + greeting_answered() + "quit\n"), 0);
+    EXPECT_EQ(gone_before_last_link(), 1u) << read_text(dir / "status.log");
     EXPECT_EQ(status_count("Verbindung aktiv"), 1u) << read_text(dir / "status.log");
 }
 
@@ -63,6 +82,32 @@ TEST_F(ProgramReplug, DeviceThatEndsAndRunsAgainIsTakenUpAgain) {
     // The second run makes the same symlink to a new pseudo-terminal.
     EXPECT_EQ(run_sim("second.kvs", "connect 30000\n" + greeting_answered() + "quit\n"), 0);
     EXPECT_EQ(status_count("Verbindung aktiv"), 2u) << read_text(dir / "status.log");
+    // Missing at the start, and again between the two runs.
+    EXPECT_EQ(gone_before_last_link(), 2u) << read_text(dir / "status.log");
+}
+
+TEST_F(ProgramReplug, DeviceThatUnplugsWhileIdleIsTakenUpAgain) {
+    start_program_on_link();
+    EXPECT_EQ(run_sim("device.kvs", "connect 30000\nidle 1000\nreplug 1500\nconnect 30000\n" + greeting_answered() +
+                                        "quit\n"),
+              0);
+    EXPECT_EQ(status_count("Verbindung aktiv"), 2u) << read_text(dir / "status.log");
+    EXPECT_EQ(gone_before_last_link(), 2u) << read_text(dir / "status.log");
+}
+
+TEST_F(ProgramReplug, HardwareHandshakeFollowsADeviceSetToSoftware) {
+    start_program_on_link(false);
+    EXPECT_EQ(run_sim("device.kvs", "handshake software\nconnect 30000\n" + greeting_answered() + "quit\n"), 0);
+    // The attempt after the switch is the one that connects.
+    const std::vector<std::string> statuses = this->statuses();
+    const auto at = std::find(statuses.begin(), statuses.end(), "Gerät verwendet Software-Handshake – PC stellt um");
+    ASSERT_NE(at, statuses.end()) << read_text(dir / "status.log");
+    ASSERT_NE(at + 1, statuses.end());
+    EXPECT_EQ(*(at + 1), "Verbindung aktiv");
+    // Kept like a menu choice: stored when the program ends.
+    ASSERT_EQ(interrupt_program(), 0);
+    EXPECT_NE(read_text(dir / "kivro_link.ini").find("sw_hs=true"), std::string::npos)
+        << read_text(dir / "kivro_link.ini");
 }
 
 TEST_F(ProgramReplug, ReceptionCutByTheLossStoresNothing) {
@@ -77,6 +122,7 @@ TEST_F(ProgramReplug, ReceptionCutByTheLossStoresNothing) {
                                     "connect 30000\n" + greeting_answered() + "quit\n"),
               0);
     EXPECT_EQ(status_count("Verbindung aktiv"), 2u) << read_text(dir / "status.log");
+    EXPECT_EQ(gone_before_last_link(), 2u) << read_text(dir / "status.log");
 
     // Only the temporary files may hold the broken document (the next
     // reception deletes them), never a final name.

@@ -83,12 +83,12 @@ TEST_F(MenuTest, OptionCaptionsAndEnabledEntriesFollowTheOptions) {
     }
 }
 
-TEST_F(MenuTest, PortMenuShowsTheOpenPortCheckedAndDisabled) {
+TEST_F(MenuTest, PortMenuShowsTheOpenPortCheckedAndChoosableAgain) {
     core->options.com_num = 3;
     world.pc_port().set_port_number(3);
     ASSERT_EQ(world.pc_port().open(), 0);
-    // The link holds COM3, so its probe fails; COM5 does not exist; COM7 is
-    // held by another program.
+    // The link holds COM3, so its probe fails, yet it can be chosen again;
+    // COM5 does not exist; COM7 is held by another program.
     probe_results = {{3, platform::kPortBusy}, {5, platform::kNoSuchPort}, {7, platform::kPortAccessDenied}};
     open_menu("MenEinst");
     EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle        (COM 3)");
@@ -96,27 +96,37 @@ TEST_F(MenuTest, PortMenuShowsTheOpenPortCheckedAndDisabled) {
         SCOPED_TRACE(i + 1);
         QAction* e = window.port_entry(i);
         EXPECT_EQ(e->isChecked(), i + 1 == 3);
-        EXPECT_EQ(e->isEnabled(), i + 1 != 3 && i + 1 != 5 && i + 1 != 7);
+        EXPECT_EQ(e->isEnabled(), i + 1 != 5 && i + 1 != 7);
         EXPECT_EQ(e->isVisible(), i + 1 != 5);
     }
     EXPECT_EQ(window.port_entry(2)->text(), "COM&3");
 
+    // Chosen again, it opens anew.
+    core->comm.assume_connected(false);
+    window.port_entry(2)->trigger();
+    EXPECT_TRUE(world.pc_port().is_open());
+    EXPECT_FALSE(core->comm.link_active());
+
+    // Closed, the port's failed probe stands as for any other port.
     world.pc_port().close();
     open_menu("MenEinst");
     EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle              (     ) ");
+    EXPECT_FALSE(window.port_entry(2)->isEnabled());
 }
 
-TEST_F(MenuTest, EveryOpeningProbesAllSixteenInOrderAndAVanishedPortStaysHidden) {
+TEST_F(MenuTest, EveryOpeningProbesAllSixteenInOrderAndShowsPortsAsTheyAreNow) {
     probe_results = {{12, platform::kNoSuchPort}};
     open_menu("MenEinst");
-    probe_results.clear();  // the port appears later: it stays hidden all the same
+    EXPECT_FALSE(window.port_entry(11)->isVisible());
+    probe_results = {{11, platform::kNoSuchPort}};  // COM12 plugged in, COM11 pulled out
     open_menu("MenEinst");
     std::vector<int> expected;
     for (int round = 0; round < 2; ++round)
         for (int n = 1; n <= 16; ++n) expected.push_back(n);
     EXPECT_EQ(probed, expected);
-    EXPECT_FALSE(window.port_entry(11)->isVisible());
-    EXPECT_TRUE(window.port_entry(10)->isVisible());
+    EXPECT_TRUE(window.port_entry(11)->isVisible());
+    EXPECT_TRUE(window.port_entry(11)->isEnabled());
+    EXPECT_FALSE(window.port_entry(10)->isVisible());
     // Opening another menu probes nothing.
     open_menu("MenExtras");
     EXPECT_EQ(probed.size(), 32u);
