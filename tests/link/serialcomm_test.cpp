@@ -116,6 +116,29 @@ TEST_F(LinkFixture, HardwareHandshakeFirstByteGoesOutWithoutCts) {
     EXPECT_EQ(world.bytes_from_device(), Bytes{});
 }
 
+TEST_F(LinkFixture, HardwareHandshakeNextByteGoesOutOnTheLineChange) {
+    // The device confirms each byte at odd moments, between any two ticks of
+    // a clock: the PC's next byte goes out at the very moment CTS changes.
+    opt.sw_hs = false;
+    std::vector<std::int64_t> toggled_at;
+    world.run_device([&](sim::DeviceLink& l) {
+        std::uint8_t b;
+        for (int delay : {7, 13}) {
+            if (!l.read_byte(b, 1000)) return;
+            l.sleep_ms(delay);
+            toggled_at.push_back(l.now_ms());
+            l.toggle_pc_cts();
+        }
+    });
+    ASSERT_EQ(comm.send(make_block({241, 14}), Timeout{500}), Outcome::Ok);
+    drain();
+    ASSERT_EQ(toggled_at.size(), 2u);
+    ASSERT_EQ(world.wire().size(), 2u);
+    EXPECT_EQ(world.wire()[1].t_ms, toggled_at[0]);
+    // The send ends on the second change.
+    EXPECT_EQ(world.now_ms(), toggled_at[1]);
+}
+
 TEST_F(LinkFixture, HardwareHandshakeReceiveTogglesRtsPerByte) {
     opt.sw_hs = false;
     device(false, [&](sim::Device& d) { d.send_block(sim::Device::control(250)); });
