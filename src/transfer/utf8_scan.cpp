@@ -56,11 +56,13 @@ Span scan_span(const std::uint8_t* p, std::size_t m) {
         bad |= continuation != wanted;
         bad |= (v == splat(0xC0)) | (v == splat(0xC1)) | (v >= splat(0xF5));
         // Overlong forms, surrogates and code points above U+10FFFF, told by
-        // the byte after the lead.
-        bad |= (back1 == splat(0xE0)) & (v < splat(0xA0));
-        bad |= (back1 == splat(0xED)) & (v > splat(0x9F));
-        bad |= (back1 == splat(0xF0)) & (v < splat(0x90));
-        bad |= (back1 == splat(0xF4)) & (v > splat(0x8F));
+        // the byte after a lead byte of three or four bytes (rare in most texts).
+        if (any(back1 >= splat(0xE0))) {
+            bad |= (back1 == splat(0xE0)) & (v < splat(0xA0));
+            bad |= (back1 == splat(0xED)) & (v > splat(0x9F));
+            bad |= (back1 == splat(0xF0)) & (v < splat(0x90));
+            bad |= (back1 == splat(0xF4)) & (v > splat(0x8F));
+        }
         counts -= continuation;
         if (k + 1 < m) extra += longer_forms(q, lane_bits(v == splat(0xE2)));
     }
