@@ -170,9 +170,11 @@ std::string VirtualDisplay::start() {
     int fds[2];
     if (::pipe(fds) != 0) return "no pipe";
     // The server picks a free display number and writes it to the pipe once it
-    // accepts connections.
+    // accepts connections. It must not reset when its last client leaves: a
+    // test's short look at the display would drop whoever connects meanwhile.
     const std::string fd = std::to_string(fds[1]);
-    const bool started = server_.start({"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    const bool started =
+        server_.start({"Xvfb", "-displayfd", fd, "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24"});
     ::close(fds[1]);
     if (!started) {
         ::close(fds[0]);
