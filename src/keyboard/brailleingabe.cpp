@@ -13,12 +13,11 @@ Brailleingabe::Brailleingabe(platform::KeyInjector* keys, StatusSink show_status
 void Brailleingabe::type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) {
     const std::string stroke = keystroke_for(key_code, key_flags);
     if (stroke.empty()) return;
-    if (keys_ && keys_->focus_in_this_program()) {
-        if (!warned_ && warn_) warn_(kOwnWindowWarning);
-        warned_ = true;
+    if (const unsigned long stay = keys_ ? keys_->focus_stay_in_this_program() : 0) {
+        if (stay != warned_stay_ && warn_) warn_(kOwnWindowWarning);
+        warned_stay_ = stay;
         return;
     }
-    warned_ = false;
     if (keys_ && keys_->available()) {
         // A string that is not well-formed types nothing at all.
         if (const auto actions = parse_keys(stroke)) keys_->send_keys(*actions);

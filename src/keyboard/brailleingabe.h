@@ -31,18 +31,18 @@ public:
     //
     // A chord is never typed into the program itself (it would work the
     // program's own lists, and a key on the main window ends the program):
-    // while the input focus is there, the device hears kOwnWindowWarning once,
-    // and again only after a chord has gone to another window or the mode was
-    // switched on anew.
+    // while the input focus is there, the device hears kOwnWindowWarning once
+    // each time the focus has come into the program, and again after the mode
+    // was switched on anew.
     void type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) override;
-    void mode_switched_on() { warned_ = false; }
+    void mode_switched_on() { warned_stay_ = 0; }
 
 private:
     platform::KeyInjector* keys_;
     StatusSink show_status_;
     bool told_unavailable_ = false;
     Speaker warn_;
-    bool warned_ = false;
+    unsigned long warned_stay_ = 0;  // the focus's stay in the program last warned of
 };
 
 }  // namespace kivro::keyboard

@@ -50,9 +50,12 @@ public:
     // character with no key).
     virtual bool send_keys(std::span<const KeyAction> actions) = 0;
 
-    // The window that has the input focus belongs to this program: keys typed
-    // now would land in the program itself. False where the desktop cannot say.
-    virtual bool focus_in_this_program() const { return false; }
+    // Whether keys typed now would land in this program itself. 0 while the
+    // input focus is in another program's window, or where the desktop cannot
+    // say; while it is in one of this program's windows, the number of that
+    // stay: the same for as long as the focus stays there, a new one each time
+    // it comes back.
+    virtual unsigned long focus_stay_in_this_program() { return 0; }
 };
 
 }  // namespace kivro::platform

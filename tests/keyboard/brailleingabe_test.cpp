@@ -20,10 +20,10 @@ public:
         sent.emplace_back(keys.begin(), keys.end());
         return available();
     }
-    bool focus_in_this_program() const override { return ours; }
+    unsigned long focus_stay_in_this_program() override { return stay; }
     std::string reason;
     std::vector<Keys> sent;
-    bool ours = false;  // the input focus is in this program
+    unsigned long stay = 0;  // the input focus's stay in this program, 0: elsewhere
 };
 
 struct Fixture {
@@ -68,9 +68,9 @@ TEST(Brailleingabe, WithNoInjectorAtAllDropsKeysAndSaysSoOnce) {
 }
 
 // A chord is never typed into the program's own window: the device hears one
-// warning instead, and again only once a chord has gone to another window or
-// the mode was switched on anew.
-TEST(Brailleingabe, ChordsForTheProgramsOwnWindowAreNotTypedButWarnedOnce) {
+// warning instead each time the focus has come into the program, and again
+// once the mode was switched on anew.
+TEST(Brailleingabe, ChordsForTheProgramsOwnWindowAreNotTypedButWarnedOnceEachTimeTheFocusComesIn) {
     RecordingInjector injector;
     std::vector<std::string> status, heard;
     Brailleingabe kb(
@@ -79,22 +79,23 @@ TEST(Brailleingabe, ChordsForTheProgramsOwnWindowAreNotTypedButWarnedOnce) {
     const std::string warning = Brailleingabe::kOwnWindowWarning;
     struct Step {
         const char* what;
-        bool ours;
+        unsigned long stay;
         std::uint8_t code, flags;
         std::size_t typed;                // chords typed so far
         std::vector<std::string> heard;  // everything said so far
     };
     const Step steps[] = {
-        {"a in the program", true, 16, 0, 0, {warning}},
-        {"Enter in the program", true, 0, 16, 0, {warning}},
-        {"a control code", true, 152, 0, 0, {warning}},
-        {"a elsewhere", false, 16, 0, 1, {warning}},
-        {"b in the program again", true, 48, 0, 1, {warning, warning}},
-        {"b once more", true, 48, 0, 1, {warning, warning}},
+        {"a in the program", 1, 16, 0, 0, {warning}},
+        {"Enter in the program", 1, 0, 16, 0, {warning}},
+        {"a control code", 1, 152, 0, 0, {warning}},
+        {"a elsewhere", 0, 16, 0, 1, {warning}},
+        {"b in the program again", 2, 48, 0, 1, {warning, warning}},
+        {"b once more", 2, 48, 0, 1, {warning, warning}},
+        {"the focus went out and came back with no chord between", 3, 48, 0, 1, {warning, warning, warning}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        injector.ours = s.ours;
+        injector.stay = s.stay;
         kb.type_braille_key(s.code, s.flags);
         EXPECT_EQ(injector.sent.size(), s.typed);
         EXPECT_EQ(heard, s.heard);
@@ -102,7 +103,7 @@ TEST(Brailleingabe, ChordsForTheProgramsOwnWindowAreNotTypedButWarnedOnce) {
     EXPECT_EQ(injector.sent, std::vector<Keys>{{{.character = U'a'}}});
     kb.mode_switched_on();
     kb.type_braille_key(16, 0);
-    EXPECT_EQ(heard.size(), 3u) << "switched on anew: warned again";
+    EXPECT_EQ(heard.size(), 4u) << "switched on anew: warned again";
     EXPECT_EQ(injector.sent.size(), 1u);
     EXPECT_TRUE(status.empty());
 }

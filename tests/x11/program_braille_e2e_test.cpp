@@ -3,10 +3,10 @@
 // user switches "kivro als Braille-Eingabe" on in the menu with real key
 // presses (Alt+X, then Enter, through XTest). While KivroLink's own window has
 // the focus, the device's chords are not typed into it and the device hears a
-// warning once. The PC user puts the input focus on a
-// terminal window of another program that runs `cat > file`, and the device
-// types a word with an umlaut, a space, a letter taken back with Backspace, and
-// Enter. The device is driven line by line through its standard input, so it
+// warning once each time the focus has come in. The PC user puts the input
+// focus on a terminal window of another program that runs `cat > file`, and
+// the device types a word with an umlaut, a space, a letter taken back with
+// Backspace, and Enter. The device is driven line by line through its standard input, so it
 // waits (keeping the link alive) while the PC user works the menu. Time limits
 // are guards against a hang, never measurements.
 #include <gtest/gtest.h>
@@ -194,15 +194,23 @@ TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgr
     // KivroLink's own window still has the focus: the device's chords are not
     // typed there (thumb + x, Alt+X, would open its "Extras" menu); the device
     // hears one warning for both.
-    device.send("key 85 16");
-    device.send("key 85 16");
-    const int chords = device.sent();
-    ASSERT_TRUE(device.keep_alive_until([&] { return device.steps_begun() > chords; }, 60s)) << device.errors();
-    EXPECT_FALSE(wait_for_popup(display.name(), true, 2000ms)) << "a chord reached KivroLink's menu";
+    const auto chords_not_typed = [&](int count) {
+        for (int k = 0; k < count; ++k) device.send("key 85 16");
+        const int chords = device.sent();
+        ASSERT_TRUE(device.keep_alive_until([&] { return device.steps_begun() > chords; }, 60s)) << device.errors();
+        EXPECT_FALSE(wait_for_popup(display.name(), true, 2000ms)) << "a chord reached KivroLink's menu";
+    };
+    chords_not_typed(2);
 
-    // The input focus to the other program's window.
+    // The focus goes to the other program's window and comes back: another
+    // warning for the next chord.
     const unsigned long terminal = wait_for_window(display.name(), "kivro-e2e-keys", 10s);
     ASSERT_NE(terminal, 0u);
+    ASSERT_TRUE(give_focus(display.name(), terminal, 10s));
+    ASSERT_TRUE(give_focus(display.name(), window, 10s));
+    chords_not_typed(1);
+
+    // The input focus to the other program's window.
     ASSERT_TRUE(give_focus(display.name(), terminal, 10s));
 
     // The device: the empty key command hears the mode, then the typing.
@@ -221,6 +229,7 @@ TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgr
     EXPECT_EQ(target.wait_for_lines(1, 60s), "B\xC3\xA4r \n");
     EXPECT_EQ(device.wait(60s), 0) << device.errors() << program_output();
     EXPECT_EQ(device.spoken(), (std::vector<std::string>{std::string("spricht: ") + kAnnouncement,
+                                                         "spricht: Eingabefokus ist bei kivro link",
                                                          "spricht: Eingabefokus ist bei kivro link",
                                                          "spricht: kivro als P C -Tastatur eingeschaltet"}))
         << device.errors();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,34 +147,61 @@ TEST(X11KeyInjectorOnXvfb, TypesIntoTheFocusedWindowOfAnotherProgram) {
 
 // The injector knows when the input focus is in a window of this very program
 // (keys typed then would land in the program itself), by the process number
-// that toolkits put on their top-level windows.
-TEST(X11KeyInjectorOnXvfb, KnowsWhenTheFocusIsInThisProgram) {
+// that toolkits put on their top-level windows, and tells each time the focus
+// comes into the program from the stays before.
+TEST(X11KeyInjectorOnXvfb, KnowsWhenTheFocusIsInThisProgramAndEachTimeItComesIn) {
     test::VirtualDisplay display;
     if (auto why = display.start(); !why.empty()) GTEST_SKIP() << why << "; scripts/install-deps.sh installs xvfb";
     test::TestWindows windows(display.name());
     const unsigned long ours = windows.top_level(::getpid());
     const unsigned long inside_ours = windows.inside(ours);
+    const unsigned long our_menu = windows.top_level(::getpid());
     const unsigned long another_program = windows.top_level(::getpid() + 1);
     const unsigned long says_nothing = windows.top_level(0);
 
     X11KeyInjector keys(display.name());
     ASSERT_TRUE(keys.available());
-    struct Case {
+    enum Stay { kElsewhere, kSameStay, kNewStay };
+    struct Step {
         const char* what;
-        unsigned long focus;
-        bool in_this_program;
+        std::function<void()> act;
+        Stay expected;
     };
-    const Case cases[] = {
-        {"our top-level window", ours, true},
-        {"a window inside it", inside_ours, true},
-        {"another program's window", another_program, false},
-        {"a window that does not say", says_nothing, false},
-        {"no focus", test::TestWindows::kNoFocus, false},
-        {"the focus following the pointer", test::TestWindows::kPointerRoot, false},
+    const Step steps[] = {
+        {"our top-level window", [&] { windows.focus(ours); }, kNewStay},
+        {"looked at again", [] {}, kSameStay},
+        {"a window inside it", [&] { windows.focus(inside_ours); }, kSameStay},
+        {"our menu grabs the keyboard", [&] { windows.grab_keyboard(our_menu); }, kSameStay},
+        {"and lets it go", [&] { windows.ungrab_keyboard(); }, kSameStay},
+        {"another program's window", [&] { windows.focus(another_program); }, kElsewhere},
+        {"back in ours", [&] { windows.focus(ours); }, kNewStay},
+        {"out and back between two looks",
+         [&] {
+             windows.focus(another_program);
+             windows.focus(ours);
+         },
+         kNewStay},
+        {"a window that does not say", [&] { windows.focus(says_nothing); }, kElsewhere},
+        {"no focus", [&] { windows.focus(test::TestWindows::kNoFocus); }, kElsewhere},
+        {"the focus following the pointer, which is on another program's window",
+         [&] {
+             windows.focus(test::TestWindows::kPointerRoot);
+             windows.point_at(another_program);
+         },
+         kElsewhere},
+        {"the pointer onto a window inside ours", [&] { windows.point_at(inside_ours); }, kNewStay},
     };
-    for (const Case& c : cases) {
-        windows.focus(c.focus);
-        EXPECT_EQ(keys.focus_in_this_program(), c.in_this_program) << c.what;
+    unsigned long last = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        const unsigned long stay = keys.focus_stay_in_this_program();
+        switch (s.expected) {
+            case kElsewhere: EXPECT_EQ(stay, 0u); break;
+            case kSameStay: EXPECT_EQ(stay, last); break;
+            case kNewStay: EXPECT_NE(stay, 0u); EXPECT_NE(stay, last); break;
+        }
+        if (stay) last = stay;
     }
 }
 

@@ -241,7 +241,7 @@ TestWindows::~TestWindows() {
 unsigned long TestWindows::top_level(long pid) {
     auto* dpy = static_cast<Display*>(dpy_);
     if (!dpy) return 0;
-    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 50, 50, 0, 0, 0);
+    const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 60 * top_levels_++, 0, 50, 50, 0, 0, 0);
     if (pid) {
         const Atom net_wm_pid = XInternAtom(dpy, "_NET_WM_PID", False);
         XChangeProperty(dpy, w, net_wm_pid, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
@@ -264,6 +264,27 @@ void TestWindows::focus(unsigned long window) {
     auto* dpy = static_cast<Display*>(dpy_);
     if (!dpy) return;
     XSetInputFocus(dpy, window, RevertToNone, CurrentTime);
+    XSync(dpy, False);
+}
+
+void TestWindows::point_at(unsigned long window) {
+    auto* dpy = static_cast<Display*>(dpy_);
+    if (!dpy) return;
+    XWarpPointer(dpy, None, window, 0, 0, 0, 0, 10, 10);
+    XSync(dpy, False);
+}
+
+void TestWindows::grab_keyboard(unsigned long window) {
+    auto* dpy = static_cast<Display*>(dpy_);
+    if (!dpy) return;
+    XGrabKeyboard(dpy, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(dpy, False);
+}
+
+void TestWindows::ungrab_keyboard() {
+    auto* dpy = static_cast<Display*>(dpy_);
+    if (!dpy) return;
+    XUngrabKeyboard(dpy, CurrentTime);
     XSync(dpy, False);
 }
 

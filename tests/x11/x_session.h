@@ -33,14 +33,21 @@ public:
     ~TestWindows();
     TestWindows(const TestWindows&) = delete;
     TestWindows& operator=(const TestWindows&) = delete;
-    // A mapped top-level window, and a mapped window inside another.
+    // A mapped top-level window, each beside the ones before, and a mapped
+    // window inside another.
     unsigned long top_level(long pid);
     unsigned long inside(unsigned long parent);
-    // Puts the input focus on `window` and waits until the server has it.
+    // Each waits until the server has done it: the input focus to `window`;
+    // the pointer onto `window`; the keyboard grabbed for `window` (as a menu
+    // that opens does) and let go.
     void focus(unsigned long window);
+    void point_at(unsigned long window);
+    void grab_keyboard(unsigned long window);
+    void ungrab_keyboard();
 
 private:
     void* dpy_;
+    int top_levels_ = 0;
 };
 
 // A child process, ended (SIGTERM, then reaped) when the object goes.

@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 
+#include "platform/x11/error_trap.h"
+
 namespace kivro::platform::x11 {
 
 namespace {
@@ -21,26 +23,67 @@ pid_t pid_of(Display* display, Window w, Atom net_wm_pid) {
     return pid;
 }
 
+// The innermost window under the pointer; the root window when it is on none.
+Window under_pointer(Display* display) {
+    Window w = DefaultRootWindow(display);
+    for (;;) {
+        Window root = None, child = None;
+        int rx, ry, wx, wy;
+        unsigned mask;
+        if (!XQueryPointer(display, w, &root, &child, &rx, &ry, &wx, &wy, &mask) || child == None) return w;
+        w = child;
+    }
+}
+
+// A focus event that says the focus has gone from the window and every window
+// inside it. A keyboard grab (an open menu) moves no focus.
+bool focus_gone(const XFocusChangeEvent& e) {
+    return e.type == FocusOut && (e.mode == NotifyNormal || e.mode == NotifyWhileGrabbed) && e.detail != NotifyInferior;
+}
+
 }  // namespace
 
-pid_t focus_owner(Display* display) {
+FocusOwner focus_owner(Display* display) {
     Window w = None;
     int revert = 0;
     XGetInputFocus(display, &w, &revert);
+    if (w == PointerRoot) w = under_pointer(display);
     const Atom net_wm_pid = XInternAtom(display, "_NET_WM_PID", True);
-    if (net_wm_pid == None) return 0;
+    if (net_wm_pid == None) return {};
     const Window root = DefaultRootWindow(display);
     // A window manager may put the focus on a window inside the program's
     // top-level window; the top-level one carries the process.
-    while (w != None && w != PointerRoot && w != root) {
-        if (const pid_t pid = pid_of(display, w, net_wm_pid)) return pid;
+    while (w != None && w != root) {
+        if (const pid_t pid = pid_of(display, w, net_wm_pid)) return {pid, w};
         Window r = None, parent = None, *kids = nullptr;
         unsigned n = 0;
-        if (!XQueryTree(display, w, &r, &parent, &kids, &n)) return 0;
+        if (!XQueryTree(display, w, &r, &parent, &kids, &n)) return {};
         if (kids) XFree(kids);
         w = parent;
     }
-    return 0;
+    return {};
+}
+
+unsigned long FocusStays::look(Display* display, pid_t self) {
+    ErrorTrap trap;  // a window may go away while we look at it
+    FocusOwner owner = focus_owner(display);
+    if (trap.caught() || owner.pid != self) owner = {};
+    // The replies above came after every focus event that was due before
+    // them: those are all queued by now.
+    bool gone = false;
+    XEvent e;
+    while (XCheckMaskEvent(display, FocusChangeMask, &e))
+        if (e.xfocus.window == watched_ && focus_gone(e.xfocus)) gone = true;
+    if (owner.window != watched_) {
+        if (watched_ != None) XSelectInput(display, watched_, NoEventMask);
+        if (owner.window != None) XSelectInput(display, owner.window, FocusChangeMask);
+        watched_ = owner.window;
+        gone = true;
+    }
+    XSync(display, False);  // an error on a window that went away, inside the trap
+    if (watched_ == None) return 0;
+    if (gone) ++stay_;
+    return stay_;
 }
 
 }  // namespace kivro::platform::x11

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/error_trap.h"
 #include "platform/x11/focus_owner.h"
 #include "platform/x11/keysyms.h"
 
@@ -32,25 +33,6 @@ constexpr auto kSettle = std::chrono::milliseconds(200);
 // A binding idle this long is given back at the next call.
 constexpr auto kIdleRelease = std::chrono::seconds(2);
 
-// Xlib's default handler ends the process on a protocol error; while we talk to
-// the server, errors are only noted.
-bool g_x_error = false;
-int note_x_error(Display*, XErrorEvent*) {
-    g_x_error = true;
-    return 0;
-}
-
-class ErrorTrap {
-public:
-    ErrorTrap() : previous_(XSetErrorHandler(note_x_error)) { g_x_error = false; }
-    ~ErrorTrap() { XSetErrorHandler(previous_); }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-private:
-    int (*previous_)(Display*, XErrorEvent*);
-};
-
 struct Binding {
     KeyCode code;
     KeySym sym;
@@ -69,6 +51,7 @@ struct X11KeyInjector::Impl {
     std::vector<KeySym> map;  // the keyboard map, per_code keysyms per key code
     std::vector<Binding> bindings;
     unsigned call = 0;
+    FocusStays focus_stays;
 
     void open(const char* name) {
         dpy = XOpenDisplay(name);
@@ -249,13 +232,11 @@ bool X11KeyInjector::send_keys(std::span<const KeyAction> actions) {
     // The round trip returns once the server has handled every event above and
     // passed the keys on to the window that has the input focus.
     XSync(x.dpy, False);
-    return all && !g_x_error;
+    return all && !trap.caught();
 }
 
-bool X11KeyInjector::focus_in_this_program() const {
-    if (!impl_->dpy) return false;
-    ErrorTrap trap;  // the focused window may go away while we look at it
-    return focus_owner(impl_->dpy) == ::getpid() && !g_x_error;
+unsigned long X11KeyInjector::focus_stay_in_this_program() {
+    return impl_->dpy ? impl_->focus_stays.look(impl_->dpy, ::getpid()) : 0;
 }
 
 std::string session_without_x11() {

@@ -26,8 +26,8 @@ public:
     // a spare key code bound to them for the while; see x11_key_injector.cpp.
     bool send_keys(std::span<const KeyAction> actions) override;
     // By the _NET_WM_PID of the focused top-level window, which Qt and other
-    // toolkits set.
-    bool focus_in_this_program() const override;
+    // toolkits set; see focus_owner.h.
+    unsigned long focus_stay_in_this_program() override;
 
     struct Impl;
 
