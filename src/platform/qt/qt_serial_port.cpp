@@ -137,24 +137,20 @@ void QtSerialPort::look_at_device() {
 }
 
 bool QtSerialPort::fill() {
-    bool got = false;
+    // One read a wake-up: a read that returns less than it asked for has
+    // emptied the driver, and should more be left the notifier fires again.
+    // Reading on until the driver says "empty" would cost a system call for
+    // every byte of a link that confirms each byte before the next comes.
+    using Status = posix::TtyPort::ReadStatus;
     std::uint8_t buf[256];
-    while (rx_.size() < kMaxBuffered) {
-        const std::size_t room = std::min(sizeof buf, kMaxBuffered - rx_.size());
-        const auto r = tty_.read_some(buf, room);
-        if (r.status == posix::TtyPort::ReadStatus::Data) {
-            rx_.insert(rx_.end(), buf, buf + r.count);
-            got = true;
-            continue;
-        }
-        if (r.status == posix::TtyPort::ReadStatus::HungUp) {
-            device_gone();
-            return false;
-        }
-        break;
+    const auto r = tty_.read_some(buf, std::min(sizeof buf, kMaxBuffered - rx_.size()));
+    if (r.status == Status::Data) rx_.insert(rx_.end(), buf, buf + r.count);
+    if (r.status == Status::HungUp) {
+        device_gone();
+        return false;
     }
     update_read_notifier();
-    return got;
+    return r.status == Status::Data;
 }
 
 void QtSerialPort::update_read_notifier() {
@@ -188,7 +184,8 @@ void QtSerialPort::write_byte(std::uint8_t b) {
 }
 
 bool QtSerialPort::read_byte(std::uint8_t& b) {
-    if (rx_.empty() && is_open()) fill();
+    // Only what the receive event collected: looking at the driver here too
+    // would cost a system call every time the link finds the line empty.
     if (rx_.empty()) return false;
     b = rx_.front();
     rx_.pop_front();

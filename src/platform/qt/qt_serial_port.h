@@ -81,7 +81,7 @@ private:
     void look_at_device();
 
     void on_readable();
-    // Moves what the driver holds into rx_; true when anything new arrived.
+    // One read of what the driver holds into rx_; true when anything arrived.
     bool fill();
     void on_writable();
     void raise_event();
