@@ -15,6 +15,9 @@ namespace {
 using platform::RenameResult;
 
 constexpr int kLastSuffix = 32767;
+// Text and markers are written in pieces of about this size: a write for every
+// block would cost a system call for every 72 round trips of the link.
+constexpr std::size_t kWritePiece = 64 * 1024;
 using link::kPayloadEnd;
 using link::kPayloadFirst;
 
@@ -63,7 +66,8 @@ DateiEmpfang::DateiEmpfang(const TransferContext& ctx, platform::FileList& files
 }
 
 int DateiEmpfang::link_failure(Reception& r) {
-    // The temporary files stay as they are; the next reception deletes them.
+    // The temporary files stay with what arrived; the next reception deletes them.
+    write_out(r);
     r.close_files();
     return kRcvLinkFailed;
 }
@@ -143,6 +147,10 @@ void DateiEmpfang::store_text_block(Reception& r, const link::Block& block) {
         --r.remaining;
         r.conv.feed(b, r.text_out, r.marker_out);
     }
+    if (r.text_out.size() >= kWritePiece || r.marker_out.size() >= kWritePiece) write_out(r);
+}
+
+void DateiEmpfang::write_out(Reception& r) {
     if (!r.write_failed) {
         if (!r.text->write(r.text_out.data(), r.text_out.size()) ||
             !r.info->write(r.marker_out.data(), r.marker_out.size()))
@@ -153,6 +161,7 @@ void DateiEmpfang::store_text_block(Reception& r, const link::Block& block) {
 }
 
 int DateiEmpfang::finish(Reception& r) {
+    write_out(r);
     if (!r.write_failed) {
         // The length field holds what arrived, counted as the device counts.
         std::uint8_t length[4];

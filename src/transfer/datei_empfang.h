@@ -36,9 +36,10 @@ public:
 private:
     struct Reception;
 
-    // Takes the text of `block` (while announced bytes remain) into the two
-    // files.
+    // Takes the text of `block` (while announced bytes remain) for the two
+    // files; they are written in large pieces by write_out().
     void store_text_block(Reception& r, const link::Block& block);
+    void write_out(Reception& r);
     int finish(Reception& r);
     int refuse(Reception& r);
     int link_failure(Reception& r);
