@@ -107,6 +107,8 @@ private:
 struct NoWaitPump : platform::EventPump {
     void do_events() override {}
     void wait_events() override {}
+    void wait_events_until(Time) override {}
+    Time now() const override { return {}; }
 };
 struct FixedClock : platform::Clock {
     double seconds_since_midnight() const override { return 43200; }

@@ -1,6 +1,6 @@
 // The analysis of a file before it is sent (check_file), timed: reads and
 // scans the whole file, running the event processing between pieces as the
-// program does. One analysis per run, so that bench/send_bench.sh can time it
+// program does. One analysis per run, so that bench/check_file.sh can time it
 // side by side with `cat file > /dev/null` under the same process start.
 //
 //   check_file_driver FILE [--binary] [--rounds N]
@@ -47,7 +47,6 @@ int main(int argc, char** argv) {
     platform::posix::SystemClock clock;
     link::StopRequest stop;
     link::Zeitsteuerung zeit(pump, clock);
-    pump.set_tick_handler([&] { zeit.on_tick(); });
     transfer::DocumentFiles docs(transfer::ScanContext{zeit, opt, stop}, {});
 
     double best = 1e9, best_cpu = 1e9;

@@ -1,42 +1,45 @@
-// Receiving a document from the simulated device over a pseudo-terminal, side
-// by side with a minimal raw echo loop over a pseudo-terminal of the same
-// kind. The link confirms every byte before the next goes (the software
-// handshake echoes it), so the echo loop is the bound the link can reach; its
-// block framing and acknowledgements cost about 72 round trips per 64 text
-// bytes.
+// Receiving a document from the simulated device over a pseudo-terminal, for
+// its memory: the link, speech and reception on the PC's end, the device on a
+// thread at the other; bench/receive_memory.sh compares the peak for a small
+// and a large document. (The link's rate is measured on the shipped program,
+// bench/link_rate.sh.)
 //
-//   receive_driver [--bytes N] [--rounds R] [--mode both|link|echo]
+//   receive_driver [--bytes N]
 //
 // The document (text lines with a marker now and then) is written to a file of
 // device bytes first; the device reads it from there block by block. Prints
-// "key=value" lines; bench/receive.sh runs it and judges.
-#include <fcntl.h>
-#include <poll.h>
+// "key=value" lines; exit code 1 when the document did not arrive whole.
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "link/serialcomm.h"
+#include "link/zeitsteuerung.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/posix/tty_port.h"
-#include "pty_bench_support.h"
+#include "platform/posix/system_clock.h"
 #include "sim/device.h"
 #include "sim/device_documents_out.h"
+#include "sim/poll_pump.h"
+#include "sim/poll_serial_port.h"
+#include "sim/pty_link.h"
+#include "speech/sprachausgabe.h"
 #include "transfer/datei_empfang.h"
 
 namespace {
 
 using namespace kivro;
-using bench::Clock;
-using bench::seconds_since;
+
+class NoBars : public platform::StatusBars {
+public:
+    void set_panel_text(platform::Bar, int, const std::string&) override {}
+};
 
 // The file list as reception sees it: only its folder and a refresh.
 class FolderOnlyList : public platform::FileList {
@@ -83,137 +86,82 @@ void write_device_file(const std::string& path, std::int64_t n) {
     }
 }
 
-struct LinkRun {
-    bool ok = false;
-    double seconds = 0;
-    std::int64_t stored = 0;
-};
-
-LinkRun run_link(const std::string& device_file, std::int64_t n, const std::string& folder) {
-    LinkRun run;
-    auto pc = bench::PtyCore::create("receive_driver");
-    if (!pc) return run;
-    link::Serialcomm& comm = pc->comm;
+// Receives the document of n bytes from `device_file` into `folder`; the
+// length of the stored text, or -1 when it did not arrive whole.
+std::int64_t receive(const std::string& device_file, std::int64_t n, const std::string& folder) {
+    std::string error;
+    auto pty = sim::PtyLink::create(&error);
+    if (!pty) {
+        std::fprintf(stderr, "receive_driver: no pseudo-terminal: %s\n", error.c_str());
+        return -1;
+    }
+    sim::PollPump pump;
+    platform::posix::SystemClock clock;
+    settings::Options opt;
+    opt.sw_hs = true;  // a pseudo-terminal has no modem lines
+    link::StopRequest stop;
+    link::Zeitsteuerung zeit{pump, clock};
+    sim::PollSerialPort port{pump, pty->slave_path()};
+    if (port.open() != 0) {
+        std::fprintf(stderr, "receive_driver: %s\n", port.last_error_text().c_str());
+        return -1;
+    }
+    link::ByteLine line{port, zeit, stop};
+    link::Serialcomm comm{line, opt};
+    NoBars bars;
+    speech::Sprachausgabe speech{comm, bars};
     FolderOnlyList files(folder);
     platform::posix::PosixFileSystem file_system;
-    transfer::DateiEmpfang empfang(pc->context, files, file_system);
+    transfer::DateiEmpfang empfang({comm, speech, zeit, opt, stop}, files, file_system);
 
     sim::DocumentSendResult sent;
     std::thread device([&] {
-        sim::Device d(*pc->pty);
+        sim::Device d(*pty);
         if (!d.accept_connection(10000)) return;
         sim::OutgoingDocument doc;
         doc.text = sim::stream_from_file(device_file);
         sent = sim::send_document(d, doc);
     });
     int result = -1;
-    if (pc->connect()) {
-        const auto t0 = Clock::now();
+    if (comm.connect_device() == link::Connection::Connected) {
         link::Block opening{};
         if (comm.receive_acknowledged(opening, link::timeout::kIdle) == link::Outcome::Ok)
             result = empfang.rcv_file(opening);
-        run.seconds = seconds_since(t0);
     }
     device.join();
-    run.ok = result == transfer::kRcvStored && sent.complete && sent.text_bytes == n;
+    std::int64_t stored = 0;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        if (e.path().extension() == ".kvr") run.stored += static_cast<std::int64_t>(e.file_size());
+        if (e.path().extension() == ".kvr") stored += static_cast<std::int64_t>(e.file_size());
         std::filesystem::remove(e.path());
     }
-    return run;
-}
-
-// The bound: the device writes a byte, the PC takes it and echoes it, the
-// device takes the echo; n times. The PC's end is opened as the program opens
-// its port (raw, non-blocking) and served with plain poll, read and write.
-// Returns the seconds it took, or a negative value when an echo went wrong.
-double run_echo(std::int64_t n) {
-    std::string error;
-    auto pty = sim::PtyLink::create(&error);
-    if (!pty) return -1;
-    platform::posix::TtyPort tty;
-    if (tty.open(pty->slave_path(), "115200,N,8,1") != 0) return -1;
-    const int fd = tty.fd();
-    bool ok = true;
-    const auto t0 = Clock::now();
-    std::thread device([&] {
-        for (std::int64_t i = 0; i < n; ++i) {
-            const auto b = static_cast<std::uint8_t>(i);
-            pty->write_byte(b);
-            std::uint8_t echo = 0;
-            if (!pty->read_byte(echo, 2000) || echo != b) {
-                ok = false;
-                return;
-            }
-        }
-    });
-    std::uint8_t buf[256];
-    for (std::int64_t got = 0; got < n && ok;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0) break;
-        const ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r <= 0) continue;
-        for (ssize_t k = 0; k < r;) {
-            const ssize_t w = ::write(fd, buf + k, static_cast<std::size_t>(r - k));
-            if (w > 0) k += w;
-        }
-        got += r;
-    }
-    device.join();
-    const double s = seconds_since(t0);
-    return ok ? s : -1;
+    const bool whole = result == transfer::kRcvStored && sent.complete && sent.text_bytes == n;
+    return whole ? stored : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::DriverArgs args;
-    if (!bench::parse_driver_args(argc, argv, "receive_driver", args)) return 2;
-    const std::int64_t n = args.bytes;
-    const int rounds = args.rounds;
-    const std::string& mode = args.mode;
-
+    std::int64_t n = 1 << 20;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (std::strcmp(argv[i], "--bytes") == 0) n = std::atoll(argv[i + 1]);
+    if (n <= 0) {
+        std::fprintf(stderr, "usage: receive_driver [--bytes N]\n");
+        return 2;
+    }
     std::string tmpl = (std::filesystem::temp_directory_path() / "kivro-recv-bench-XXXXXX").string();
     const std::string work = ::mkdtemp(tmpl.data());
     const std::string device_file = work + "/document.bin";
     const std::string folder = work + "/received";
     std::filesystem::create_directory(folder);
-    if (mode != "echo") write_device_file(device_file, n);
-
-    // Each link run stands between two echo runs of half its length, so that a
-    // busy moment of the machine weighs on both alike. The best round counts.
-    double best_echo = 0, best_link = 0, best_ratio = 0;
-    bool ok = true;
-    std::int64_t stored = 0;
-    for (int r = 0; r < rounds; ++r) {
-        const bool echo_runs = mode != "link";
-        const double before = echo_runs ? run_echo(n / 2) : -1;
-        double rate = 0;
-        if (mode != "echo") {
-            const LinkRun run = run_link(device_file, n, folder);
-            ok = ok && run.ok;
-            stored = run.stored;
-            if (run.ok) rate = static_cast<double>(n) / run.seconds;
-            best_link = std::max(best_link, rate);
-        }
-        const double after = echo_runs ? run_echo(n - n / 2) : -1;
-        const double echo = before > 0 && after > 0 ? static_cast<double>(n) / (before + after) : 0;
-        best_echo = std::max(best_echo, echo);
-        if (echo > 0) best_ratio = std::max(best_ratio, rate / echo);
-    }
+    write_device_file(device_file, n);
+    const std::int64_t stored = receive(device_file, n, folder);
     std::filesystem::remove_all(work);
 
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
     std::printf("bytes=%lld\n", static_cast<long long>(n));
-    std::printf("rounds=%d\n", rounds);
-    if (mode != "link") std::printf("echo_bytes_per_s=%.0f\n", best_echo);
-    if (mode != "echo") {
-        std::printf("link_ok=%d\n", ok ? 1 : 0);
-        std::printf("kvr_bytes=%lld\n", static_cast<long long>(stored));
-        std::printf("link_bytes_per_s=%.0f\n", best_link);
-    }
-    if (mode == "both") std::printf("ratio=%.3f\n", best_ratio);
+    std::printf("link_ok=%d\n", stored >= 0 ? 1 : 0);
+    std::printf("kvr_bytes=%lld\n", static_cast<long long>(stored));
     std::printf("max_rss_kib=%ld\n", u.ru_maxrss);
-    return ok ? 0 : 1;
+    return stored >= 0 ? 0 : 1;
 }

@@ -8,6 +8,8 @@ namespace kivro::fuzz {
 struct QuietPump : platform::EventPump {
     void do_events() override {}
     void wait_events() override {}
+    void wait_events_until(Time) override {}
+    Time now() const override { return {}; }
 };
 
 struct NoonClock : platform::Clock {

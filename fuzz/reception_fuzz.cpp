@@ -78,7 +78,6 @@ struct Pc {
 
     Pc() {
         opt.sw_hs = true;
-        device.set_tick_handler([this] { zeit.on_tick(); });
         std::ofstream(root / "draussen.txt") << "draussen";
     }
 

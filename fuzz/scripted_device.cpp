@@ -59,13 +59,16 @@ void ScriptedDevice::do_events() {
     if (!to_pc_.empty() && on_event_) on_event_();
 }
 
-void ScriptedDevice::wait_events() {
+void ScriptedDevice::wait_events() { wait_events_until(now_ + std::chrono::milliseconds(50)); }
+
+void ScriptedDevice::wait_events_until(Time deadline) {
     if (!to_pc_.empty()) {
         do_events();
         return;
     }
-    ++ticks_;
-    if (on_tick_) on_tick_();
+    // Nothing will come: the deadline arrives at once.
+    if (deadline == Time::max()) deadline = now_ + std::chrono::milliseconds(50);
+    if (deadline > now_) now_ = deadline;
 }
 
 }  // namespace kivro::fuzz

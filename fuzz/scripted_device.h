@@ -4,9 +4,10 @@
 // echoes every byte the PC sends, waits for the PC's ready byte before it
 // sends after receiving, and sends its own ready byte when it turns to
 // receive. Everything happens at once, in the PC's own calls; time moves
-// (one 50 ms tick per wait) only while the PC waits for a byte that does not
-// come, so the PC's time limits pass in no time once the device has nothing
-// more to say.
+// only while the PC waits for a byte that does not come (straight to the
+// wait's deadline, or 50 ms for a wait without one), so the PC's time limits
+// pass in no time once the device has nothing more to say.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,8 +19,7 @@
 
 namespace kivro::fuzz {
 
-class ScriptedDevice : public platform::SerialPort, public platform::EventPump, public platform::Clock,
-                       public platform::TickSource {
+class ScriptedDevice : public platform::SerialPort, public platform::EventPump, public platform::Clock {
 public:
     using Bytes = std::vector<std::uint8_t>;
 
@@ -47,12 +47,13 @@ public:
     // EventPump
     void do_events() override;
     void wait_events() override;
+    void wait_events_until(Time deadline) override;
+    Time now() const override { return now_; }
 
     // Clock
-    double seconds_since_midnight() const override { return 12 * 3600.0 + 0.05 * static_cast<double>(ticks_); }
-
-    // TickSource
-    void set_tick_handler(std::function<void()> on_tick) override { on_tick_ = std::move(on_tick); }
+    double seconds_since_midnight() const override {
+        return 12 * 3600.0 + std::chrono::duration<double>(now_.time_since_epoch()).count();
+    }
 
 private:
     enum class Mode { Receiving, AwaitingReadyByte, Sending, Silent };
@@ -64,9 +65,8 @@ private:
     Bytes from_pc_;             // the block the PC is sending
     std::size_t echoes_due_ = 0;  // bytes of ours the PC has still to echo
     std::deque<std::uint8_t> to_pc_;
-    std::uint64_t ticks_ = 0;
+    Time now_{};
     std::function<void()> on_event_;
-    std::function<void()> on_tick_;
 };
 
 }  // namespace kivro::fuzz

@@ -1,5 +1,7 @@
 #include "sim/fake_world.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -46,7 +48,12 @@ class FakeWorld::Pump : public platform::EventPump {
 public:
     explicit Pump(FakeWorld& w) : w_(w) {}
     void do_events() override { w_.do_events(); }
-    void wait_events() override { w_.wait_events(); }
+    void wait_events() override { w_.wait_events_until(kNever); }
+    void wait_events_until(Time deadline) override {
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline.time_since_epoch()).count();
+        w_.wait_events_until(deadline == Time::max() ? kNever : ms);
+    }
+    Time now() const override { return Time(std::chrono::milliseconds(w_.now_ms_)); }
 
 private:
     FakeWorld& w_;
@@ -63,7 +70,7 @@ private:
     FakeWorld& w_;
 };
 
-class FakeWorld::Ticks : public platform::TickSource {
+class FakeWorld::Ticks : public TickSource {
 public:
     explicit Ticks(FakeWorld& w) : w_(w) {}
     void set_tick_handler(std::function<void()> h) override { w_.tick_handler_ = std::move(h); }
@@ -140,7 +147,7 @@ FakeWorld::~FakeWorld() {
 platform::SerialPort& FakeWorld::pc_port() { return *port_; }
 platform::EventPump& FakeWorld::pump() { return *pump_; }
 platform::Clock& FakeWorld::clock() { return *clock_; }
-platform::TickSource& FakeWorld::ticks() { return *ticks_; }
+TickSource& FakeWorld::ticks() { return *ticks_; }
 
 void FakeWorld::run_device(std::function<void(DeviceLink&)> body) {
     if (dev_thread_.joinable()) {
@@ -218,11 +225,12 @@ void FakeWorld::do_events() {
     deliver_pending();
 }
 
-void FakeWorld::wait_events() {
+void FakeWorld::wait_events_until(std::int64_t deadline_ms) {
     for (;;) {
         settle();
         if (deliver_pending()) return;
-        std::int64_t next = next_tick_ms_;
+        if (now_ms_ >= deadline_ms) return;
+        std::int64_t next = std::min(next_tick_ms_, deadline_ms);
         if (dev_started_ && !dev_done_ && dev_deadline_ < next) next = dev_deadline_;
         if (next > now_ms_) now_ms_ = next;
         if (now_ms_ >= next_tick_ms_) {

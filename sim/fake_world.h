@@ -18,6 +18,7 @@
 #include "platform/event_pump.h"
 #include "platform/serial_port.h"
 #include "sim/device_link.h"
+#include "sim/tick_source.h"
 
 namespace kivro::sim {
 
@@ -38,7 +39,8 @@ public:
     platform::SerialPort& pc_port();
     platform::EventPump& pump();
     platform::Clock& clock();
-    platform::TickSource& ticks();
+    // A heartbeat every 50 ms of virtual time, for the tests' timed actions.
+    TickSource& ticks();
 
     // The device side. `body` runs on the device thread when the PC first waits.
     void run_device(std::function<void(DeviceLink&)> body);
@@ -75,7 +77,7 @@ private:
     bool device_runnable() const;
     void settle();
     bool deliver_pending();
-    void wait_events();
+    void wait_events_until(std::int64_t deadline_ms);
     void do_events();
     // Device thread: hands the turn back until cond() holds or the deadline passes.
     void device_wait(const std::function<bool()>& cond, std::int64_t deadline);

@@ -1,6 +1,6 @@
 // kivro-sim: plays the kivro on a pseudo-terminal, driven by a script.
 //
-//   kivro-sim [--link PATH] [--speak] [-v] [SCRIPT | -]
+//   kivro-sim [--link PATH] [--speak] [-v] [-t] [SCRIPT | -]
 //
 // Prints "pty: /dev/pts/N" (the path the PC opens) on its first line, then
 // every text the device is asked to speak: "spricht: <text>" or
@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -50,12 +51,13 @@ extern "C" void on_stop_signal(int sig) {
 
 void print_usage(const CommandTable& table, std::FILE* to) {
     std::fputs(
-        "usage: kivro-sim [--link PATH] [--speak] [-v] [SCRIPT | -]\n"
+        "usage: kivro-sim [--link PATH] [--speak] [-v] [-t] [SCRIPT | -]\n"
         "  Plays the kivro on a pseudo-terminal; without SCRIPT the commands come from standard\n"
         "  input, one a line, and the device keeps the link alive while it waits for the next.\n"
         "  --link PATH  makes PATH a symlink to the pseudo-terminal (e.g. /tmp/kivro-com1)\n"
         "  --speak      says every text aloud with espeak-ng's German voice\n"
         "  -v           reports every step on standard error\n"
+        "  -t           reports how long every step took on standard error\n"
         "  -h, --help   shows this help\n"
         "\nscript commands (\"fails\" before an exchange with the PC: it must fail):\n",
         to);
@@ -140,13 +142,15 @@ int run_input_lines(ScriptContext& ctx, const CommandTable& table, const std::fu
 int run(int argc, char** argv) {
     const CommandTable table = standard_commands();
     std::string link_path, script_path;
-    bool verbose = false, speak = false;
+    bool verbose = false, speak = false, times = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--link" && i + 1 < argc) {
             link_path = argv[++i];
         } else if (a == "-v") {
             verbose = true;
+        } else if (a == "-t") {
+            times = true;
         } else if (a == "--speak") {
             speak = true;
         } else if (a == "-h" || a == "--help") {
@@ -215,7 +219,13 @@ int run(int argc, char** argv) {
     };
     auto step = [&](const Step& s) {
         if (verbose) std::fprintf(stderr, "kivro-sim: line %d: %s\n", s.line, s.command.c_str());
-        return run_step(s, table, ctx);
+        const auto t0 = std::chrono::steady_clock::now();
+        RunResult r = run_step(s, table, ctx);
+        if (times)
+            std::fprintf(stderr, "kivro-sim: %.6f s for line %d: %s\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), s.line,
+                         s.command.c_str());
+        return r;
     };
 
     if (!from_stdin) {

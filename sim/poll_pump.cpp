@@ -35,7 +35,6 @@ bool PollPump::poll_once(int timeout_ms) {
             owners.push_back(s);
         }
     }
-    ++polls_;
     const int r = ::poll(fds.data(), fds.size(), std::max(timeout_ms, 0));
     bool delivered = false;
     if (r > 0) {
@@ -56,11 +55,19 @@ void PollPump::do_events() {
     tick_if_due();
 }
 
-void PollPump::wait_events() {
+void PollPump::wait_events() { wait_events_until(Time::max()); }
+
+void PollPump::wait_events_until(Time deadline) {
     for (;;) {
         if (tick_if_due()) return;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_tick_ - Clock::now()).count();
-        if (poll_once(static_cast<int>(std::max<std::int64_t>(left, 0)))) return;
+        const Time t = Clock::now();
+        if (t >= deadline) {
+            poll_once(0);
+            return;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(next_tick_, deadline) - t).count();
+        if (poll_once(static_cast<int>(left))) return;
+        if (Clock::now() >= deadline) return;
     }
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // Event processing for the core without a window system, for the end-to-end
-// tests and the benchmarks: one poll() over the watched descriptors, bounded by
-// the 50 ms tick. Plain C++ and POSIX, single thread.
+// tests: one poll() over the watched descriptors, bounded by the wait's
+// deadline and the tests' 50 ms heartbeat. Plain C++ and POSIX, single thread.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "platform/event_pump.h"
+#include "sim/tick_source.h"
 
 namespace kivro::sim {
 
@@ -31,7 +32,7 @@ public:
     virtual bool check() { return false; }
 };
 
-class PollPump : public platform::EventPump, public platform::TickSource {
+class PollPump : public platform::EventPump, public TickSource {
 public:
     static constexpr int kTickMs = 50;
 
@@ -40,13 +41,14 @@ public:
     void remove(PollSource& s);
 
     void do_events() override;
-    // Sleeps until a source delivers an event or the next tick is due.
+    // Sleep until a source delivers an event, the next tick is due or the
+    // deadline passes.
     void wait_events() override;
+    void wait_events_until(Time deadline) override;
+    Time now() const override { return Clock::now(); }
     void set_tick_handler(std::function<void()> on_tick) override { on_tick_ = std::move(on_tick); }
 
     std::uint64_t ticks() const { return ticks_; }
-    // How many poll() calls ran: with nothing happening, one per tick.
-    std::uint64_t polls() const { return polls_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -58,7 +60,6 @@ private:
     std::function<void()> on_tick_;
     Clock::time_point next_tick_;
     std::uint64_t ticks_ = 0;
-    std::uint64_t polls_ = 0;
 };
 
 }  // namespace kivro::sim

@@ -1,4 +1,4 @@
-// kivrolink: the desktop program. Builds the platform (Qt event loop and timer,
+// kivrolink: the desktop program. Builds the platform (Qt event loop,
 // the serial port, the per-user INI store, the file-system lists), the core and
 // the main window, then runs the window's start-up and main loop.
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include "platform/qt/ini_settings_store.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_serial_port.h"
-#include "platform/qt/qt_tick_timer.h"
 #include "platform/x11/x11_key_injector.h"
 #include "ui/kvrlnk_main.h"
 
@@ -42,7 +41,6 @@ int main(int argc, char** argv) {
     platform::qt::IniSettingsStore& store = *settings;
     platform::qt::QtSerialPort port(store);
     platform::qt::QtEventPump pump;
-    platform::qt::QtTickTimer ticks;
     platform::posix::SystemClock clock;
 
     std::error_code ec;
@@ -61,8 +59,8 @@ int main(int argc, char** argv) {
     // What the status line says about the port and the link also goes to
     // standard error, for whoever started the program from a terminal.
     app::StatusEcho status(window.status_bars(), stderr);
-    core::KivroCore core(core::PlatformBundle{port, pump, clock, ticks, status, window.message_box(),
-                                              store, drives, folders, files, file_system, &keys});
+    core::KivroCore core(core::PlatformBundle{port, pump, clock, status, window.message_box(), store, drives, folders,
+                                              files, file_system, &keys});
     window.attach(core, [&store](int n) { return platform::posix::probe_port(store, n); });
     // exit(), not quit(): it also ends a message box's loop that may be open.
     QObject::connect(

@@ -22,7 +22,6 @@ KivroCore::KivroCore(PlatformBundle p)
       braille_keyboard(
           p.keys, [this](const std::string& text) { show_status(text); },
           [this](const std::string& text) { speech.speak_text(text, 0); }) {
-    platform.ticks.set_tick_handler([this] { zeit.on_tick(); });
     browser.set_braille_keyboard(&braille_keyboard);
     browser.set_send_commands(&senden);
 }

@@ -16,7 +16,6 @@ struct PlatformBundle {
     platform::SerialPort& port;
     platform::EventPump& pump;
     platform::Clock& clock;
-    platform::TickSource& ticks;
     platform::StatusBars& bars;
     platform::MessageBox& message_box;
     platform::SettingsStore& store;

@@ -42,7 +42,7 @@ std::uint8_t ByteLine::get_byte(std::int64_t limit) {
         std::uint8_t b;
         if (take_from_ring(b)) return b;
         if (stop_.stopping()) break;
-        zeit_.pump().wait_events();
+        zeit_.wait_past(start + limit);
         if (take_from_ring(b)) return b;
         if (zeit_.tick_clock() > start + limit || port_gone()) {
             rx_timed_out_ = true;
@@ -61,7 +61,7 @@ void ByteLine::send_byte(std::uint8_t b) {
 ByteLine::Wait ByteLine::await_byte(std::int64_t start, std::int64_t limit, std::uint8_t& out) {
     for (;;) {
         if (take_from_ring(out)) return Wait::Got;
-        zeit_.pump().wait_events();
+        zeit_.wait_past(start + limit);
         if (take_from_ring(out)) return Wait::Got;
         if (zeit_.tick_clock() > start + limit || port_gone()) return Wait::TimedOut;
         if (stop_.stopping()) return Wait::Quit;
@@ -77,7 +77,7 @@ ByteLine::Wait ByteLine::await_cts_change(std::int64_t start, std::int64_t limit
     } watch(port_);
     for (;;) {
         if (port_.cts() != from) return Wait::Got;
-        zeit_.pump().wait_events();
+        zeit_.wait_past(start + limit);
         if (port_gone()) return Wait::TimedOut;
         if (port_.cts() != from) return Wait::Got;
         if (zeit_.tick_clock() > start + limit) return Wait::TimedOut;

@@ -8,9 +8,21 @@ double seconds_between(double from, double to) {
     return d;
 }
 
+void Zeitsteuerung::wait_past(std::int64_t units) {
+    // The clock passes `units` at the first whole tick whose count of units is
+    // greater.
+    const std::int64_t ticks = units < 0 ? 0 : units / kUnitsPerTick + 1;
+    pump_.wait_events_until(epoch_ + ticks * kTick);
+}
+
 void Zeitsteuerung::wait_seconds(double s) {
     const double start = clock_.seconds_since_midnight();
-    while (seconds_between(start, clock_.seconds_since_midnight()) <= s) pump_.wait_events();
+    for (double waited; (waited = seconds_between(start, clock_.seconds_since_midnight())) <= s;) {
+        // Just past the end by the time of day: the loop then ends without
+        // another wake-up.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(s - waited));
+        pump_.wait_events_until(pump_.now() + left + std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace kivro::link

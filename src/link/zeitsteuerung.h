@@ -1,23 +1,30 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 
 #include "platform/event_pump.h"
 
 namespace kivro::link {
 
-// Time base of the link: a tick counter advanced by the 50 ms timer (55 units a
-// tick) and waits on the time of day.
+// Time base of the link. Its clock counts in the units of the device's time
+// limits: 55 for every whole 50 ms since it was reset, read off the event
+// processing's monotonic clock. A wait for a limit sleeps until the moment the
+// clock passes it; nothing has to tick in between.
 class Zeitsteuerung {
 public:
     static constexpr std::int64_t kUnitsPerTick = 55;
+    static constexpr std::chrono::milliseconds kTick{50};
 
-    Zeitsteuerung(platform::EventPump& pump, const platform::Clock& clock) : pump_(pump), clock_(clock) {}
+    Zeitsteuerung(platform::EventPump& pump, const platform::Clock& clock)
+        : pump_(pump), clock_(clock), epoch_(pump.now()) {}
 
-    // Called by the 50 ms timer.
-    void on_tick() { tick_clock_ += kUnitsPerTick; }
     // 64 bits: it never wraps, however long the program runs.
-    std::int64_t tick_clock() const { return tick_clock_; }
-    void reset_clock() { tick_clock_ = 0; }
+    std::int64_t tick_clock() const { return kUnitsPerTick * ((pump_.now() - epoch_) / kTick); }
+    void reset_clock() { epoch_ = pump_.now(); }
+
+    // Lets the event processing run once: returns after an event, or once
+    // tick_clock() has passed `units` (at once when it has).
+    void wait_past(std::int64_t units);
 
     // Lets the event processing run until s seconds have passed on the time of
     // day. A wait across midnight ends too.
@@ -29,7 +36,7 @@ public:
 private:
     platform::EventPump& pump_;
     const platform::Clock& clock_;
-    std::int64_t tick_clock_ = 0;
+    platform::EventPump::Time epoch_;
 };
 
 // Seconds from `from` to `to` on a clock of seconds since midnight, taking a

@@ -1,19 +1,28 @@
 #pragma once
 // The window's event processing and the clocks. Every wait of the program is a
-// loop around wait_events(): it blocks until something happens (a received
-// byte, a line change, a timer tick, a user action) and handles it. Nothing
-// spins: the 50 ms timer guarantees a wake-up at least once per tick.
-#include <functional>
+// loop around wait_events_until(): it sleeps until something happens (a
+// received byte, a line change, a user action) or the wait's deadline comes,
+// and handles it. Nothing spins and nothing ticks: with nothing to wait for,
+// the program sleeps until the user does something.
+#include <chrono>
 
 namespace kivro::platform {
 
 class EventPump {
 public:
+    // A moment on the pump's monotonic clock.
+    using Time = std::chrono::steady_clock::time_point;
+
     virtual ~EventPump() = default;
     // Handles whatever is pending and returns at once.
     virtual void do_events() = 0;
-    // Blocks until at least one event has been handled (at most one 50 ms tick).
+    // Sleeps until at least one event has been handled, however long that takes.
     virtual void wait_events() = 0;
+    // The same, but returns at `deadline` at the latest (at once, after handling
+    // what is pending, when it has passed).
+    virtual void wait_events_until(Time deadline) = 0;
+    // The clock the deadlines are on.
+    virtual Time now() const = 0;
 };
 
 class Clock {
@@ -21,14 +30,6 @@ public:
     virtual ~Clock() = default;
     // Time of day in seconds since local midnight, with fractions.
     virtual double seconds_since_midnight() const = 0;
-};
-
-// The 50 ms timer: the platform calls the handler once per tick from its event
-// processing.
-class TickSource {
-public:
-    virtual ~TickSource() = default;
-    virtual void set_tick_handler(std::function<void()> on_tick) = 0;
 };
 
 }  // namespace kivro::platform

@@ -192,9 +192,9 @@ TEST_F(Dispatch, StartFolderThatIsNotThereLeavesTheListsWhereTheyAre) {
     drives = std::make_unique<platform::fs::FsDriveList>(volumes, tree.path("c/Daten"));
     folders = std::make_unique<platform::fs::FsFolderList>(*drives, tree.path("c/Daten"));
     files = std::make_unique<platform::fs::FsFileList>(tree.path("c/Daten"));
-    core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                  world.ticks(), bars, box, store, *drives,
-                                                                  *folders, *files, real_file_system(), nullptr});
+    core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), bars,
+                                                                  box, store, *drives, *folders, *files,
+                                                                  real_file_system(), nullptr});
     for (const std::string& start_folder : {std::string(), tree.path("weg"), std::string("relativ/weg")}) {
         core->options.startpath = start_folder;
         core->startup();

@@ -145,7 +145,6 @@ TEST_F(DeviceSessionTest, QuitWhileNoDeviceAnswersEndsWithinOneStep) {
     opt.sw_hs = true;
     // No device; the user quits 2.5 s in.
     world.ticks().set_tick_handler([this] {
-        zeit.on_tick();
         if (world.now_ms() >= 2500) stop.quit_flag = true;
     });
     EXPECT_EQ(session.run(), SessionEnd::Quit);  // the settings are stored
@@ -156,7 +155,6 @@ TEST_F(DeviceSessionTest, QuitWhileNoDeviceAnswersEndsWithinOneStep) {
 
 TEST_F(DeviceSessionTest, ClosingTheWindowEndsWithoutStoring) {
     world.ticks().set_tick_handler([this] {
-        zeit.on_tick();
         if (world.now_ms() >= 500) stop.abort_flag = true;
     });
     EXPECT_EQ(session.run(), SessionEnd::Closed);  // nothing is stored
@@ -248,7 +246,6 @@ TEST_F(DeviceSessionTest, DocumentIsRefusedWhileNoReceptionIsWiredIn) {
 TEST_F(DeviceSessionTest, PortClosedIdlesUntilQuit) {
     world.pc_port().close();
     world.ticks().set_tick_handler([this] {
-        zeit.on_tick();
         if (world.now_ms() >= 1000) stop.quit_flag = true;
     });
     EXPECT_EQ(session.run(), SessionEnd::Quit);

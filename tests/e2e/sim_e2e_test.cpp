@@ -52,7 +52,6 @@ struct SimE2eTest : ::testing::Test {
         core::DeviceSession session(*comm, stop, pump, *host);
         const auto t0 = pump.ticks();
         pump.set_tick_handler([this, t0] {
-            zeit.on_tick();
             if (sim->output_closed()) stop.quit_flag = true;
             if (pump.ticks() - t0 > kGuardTicks) {
                 guard_fired = true;

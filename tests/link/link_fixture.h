@@ -19,10 +19,7 @@ struct LinkFixture : ::testing::Test {
     link::ByteLine line{world.pc_port(), zeit, stop};
     link::Serialcomm comm{line, opt};
 
-    LinkFixture() {
-        world.ticks().set_tick_handler([this] { zeit.on_tick(); });
-        EXPECT_EQ(world.pc_port().open(), 0);
-    }
+    LinkFixture() { EXPECT_EQ(world.pc_port().open(), 0); }
     ~LinkFixture() override { world.rethrow_device_error(); }
 
     // Runs `body` as the device with a Device of the given handshake.

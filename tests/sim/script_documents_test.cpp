@@ -57,8 +57,8 @@ struct DocumentScript {
     platform::fs::FsDriveList drives{volumes, pc.path.string()};
     platform::fs::FsFolderList folders{drives, pc.path.string()};
     platform::fs::FsFileList files{pc.path.string()};
-    core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), world.ticks(), bars, box,
-                                              store, drives, folders, files, real_file_system(), nullptr}};
+    core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), bars, box, store, drives,
+                                              folders, files, real_file_system(), nullptr}};
 
     sim::RunResult result;
     std::vector<std::string> spoken;

@@ -185,7 +185,6 @@ TEST_F(ScriptRunnerTest, MainLoopTimeLimitsHoldToOneTick) {
     stop.quit_flag = false;
     const std::int64_t t0 = world.now_ms();
     world.ticks().set_tick_handler([this, t0] {
-        zeit.on_tick();
         if (world.now_ms() - t0 >= 6000) stop.quit_flag = true;
     });
     session.run();

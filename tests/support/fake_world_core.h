@@ -32,8 +32,8 @@ struct FakeWorldCore {
         folders = std::make_unique<platform::fs::FsFolderList>(*drives, folder);
         files = std::make_unique<platform::fs::FsFileList>(folder);
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      world.ticks(), bars, box, store, *drives,
-                                                                      *folders, *files, real_file_system(), nullptr});
+                                                                      bars, box, store, *drives, *folders, *files,
+                                                                      real_file_system(), nullptr});
         core->options.sw_hs = true;
         core->options.startpath = folder;
     }

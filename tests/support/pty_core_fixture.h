@@ -49,7 +49,8 @@ public:
         folders_ = std::make_unique<platform::fs::FsFolderList>(*drives_, folder);
         files_ = std::make_unique<platform::fs::FsFileList>(folder);
         core_ = std::make_unique<core::KivroCore>(
-            core::PlatformBundle{*port_, pump, clock, pump, bars, box, store, *drives_, *folders_, *files_, real_file_system(), keys});
+            core::PlatformBundle{*port_, pump, clock, bars, box, store, *drives_, *folders_, *files_,
+                                 real_file_system(), keys});
         core_->options.sw_hs = true;
     }
     core::KivroCore& core() { return *core_; }
@@ -61,7 +62,6 @@ public:
         bool guard_fired = false;
         const auto t0 = pump.ticks();
         pump.set_tick_handler([&] {
-            core_->zeit.on_tick();
             if (sim_->output_closed()) core_->stop.quit_flag = true;
             if (pump.ticks() - t0 > guard_ticks) {
                 guard_fired = true;

@@ -149,8 +149,8 @@ struct PcSide {
 TEST(RoundTrip, InProcess) {
     PcSide pc;
     sim::FakeWorld world;
-    core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), world.ticks(), pc.bars,
-                                              pc.box, pc.store, pc.drives, pc.folders, pc.files, real_file_system(), nullptr}};
+    core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), pc.bars, pc.box, pc.store,
+                                              pc.drives, pc.folders, pc.files, real_file_system(), nullptr}};
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name());
         pc.start(core, m);
@@ -176,8 +176,8 @@ TEST(RoundTrip, OverAPseudoTerminal) {
     sim::PollPump pump;
     platform::posix::SystemClock clock;
     sim::PollSerialPort port(pump, pty->slave_path());
-    core::KivroCore core{core::PlatformBundle{port, pump, clock, pump, pc.bars, pc.box, pc.store, pc.drives,
-                                              pc.folders, pc.files, real_file_system(), nullptr}};
+    core::KivroCore core{core::PlatformBundle{port, pump, clock, pc.bars, pc.box, pc.store, pc.drives, pc.folders,
+                                              pc.files, real_file_system(), nullptr}};
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name());
         pc.start(core, m);
@@ -194,7 +194,6 @@ TEST(RoundTrip, OverAPseudoTerminal) {
         // A guard against a hang, far beyond the second or so this takes.
         const auto t0 = pump.ticks();
         pump.set_tick_handler([&] {
-            core.zeit.on_tick();
             if (done || pump.ticks() - t0 > 60 * 20) core.stop.quit_flag = true;
         });
         core.run();

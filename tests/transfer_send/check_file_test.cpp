@@ -196,7 +196,6 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     link::Zeitsteuerung zeit{world.pump(), clock};
     link::ByteLine line{world.pc_port(), zeit, stop};
     link::Serialcomm comm{line, opt};
-    world.ticks().set_tick_handler([&] { zeit.on_tick(); });
     ASSERT_EQ(world.pc_port().open(), 0);
     RecordingStatusBars bars;
     speech::Sprachausgabe speech{comm, bars};

@@ -52,8 +52,8 @@ struct ListEventsTest : ::testing::Test {
         folders = std::make_unique<platform::fs::FsFolderList>(*drives, t.path("c/Texte"));
         files = std::make_unique<platform::fs::FsFileList>(t.path("c/Texte"));
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      world.ticks(), window.status_bars(), box, store,
-                                                                      *drives, *folders, *files, real_file_system()});
+                                                                      window.status_bars(), box, store, *drives,
+                                                                      *folders, *files, real_file_system()});
         window.attach(*core, [](int) { return 0; });
         core->browser.startup(t.path("c/Texte"));
         window.show();

@@ -23,9 +23,8 @@ struct PortMessageTest : ::testing::Test {
 
     PortMessageTest() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      world.ticks(), window.status_bars(),
-                                                                      window.message_box(), store, drives, folders,
-                                                                      files, real_file_system()});
+                                                                      window.status_bars(), window.message_box(), store,
+                                                                      drives, folders, files, real_file_system()});
         window.attach(*core, [](int) { return 0; });
     }
     ~PortMessageTest() override {

@@ -69,8 +69,8 @@ struct WindowFixture : ::testing::Test {
 
     WindowFixture() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      world.ticks(), window.status_bars(), box, store,
-                                                                      drives, folders, files, real_file_system()});
+                                                                      window.status_bars(), box, store, drives, folders,
+                                                                      files, real_file_system()});
         window.attach(*core, [this](int n) {
             probed.push_back(n);
             auto it = probe_results.find(n);

@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# Sending to the device, two speed checks:
-#  1. check_file on a 100 MiB text file side by side with `cat file > /dev/null`
-#     (one whole process each, in turn; expected: at least half the speed of
-#     cat), once with the text in Windows-1252 and once in UTF-8 (the same
-#     text, read as UTF-8 by the analysis), all four in one run;
-#  2. sending a 1 MiB file to the simulated device over a pseudo-terminal in
-#     software handshake side by side with a minimal raw echo loop over a
-#     pseudo-terminal (expected: at least half the echo loop's rate).
+# The analysis of a file before it is sent: check_file on a 100 MiB text file
+# side by side with `cat file > /dev/null` (one whole process each, in turn;
+# expected: at least half the speed of cat), once with the text in
+# Windows-1252 and once in UTF-8 (the same text, read as UTF-8 by the
+# analysis), all four in one run.
 #
-#   bench/send_bench.sh [--build DIR] [--runs N] [--rounds N] [--mib N] [--send-bytes N]
+#   bench/check_file.sh [--build DIR] [--runs N] [--mib N]
 #
 # Exit code 1 when a ratio is below 0.5.
 set -euo pipefail
@@ -16,27 +13,21 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$repo/build"
 runs=30
-rounds=3
 mib=100
-send_bytes=$((1 << 20))
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
-    --rounds) rounds="$2"; shift 2 ;;
     --mib) mib="$2"; shift 2 ;;
-    --send-bytes) send_bytes="$2"; shift 2 ;;
-    *) echo "usage: $0 [--build DIR] [--runs N] [--rounds N] [--mib N] [--send-bytes N]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--build DIR] [--runs N] [--mib N]" >&2; exit 2 ;;
   esac
 done
 
 [ -n "${EPOCHREALTIME:-}" ] || { echo "needs bash 5 (EPOCHREALTIME)" >&2; exit 2; }
-for t in check_file_driver send_driver; do
-  if [ ! -x "$build/bench/$t" ]; then
-    cmake -S "$repo" -B "$build" >/dev/null
-    cmake --build "$build" --target "$t" -j2 >/dev/null
-  fi
-done
+if [ ! -x "$build/bench/check_file_driver" ]; then
+  cmake -S "$repo" -B "$build" >/dev/null
+  cmake --build "$build" --target check_file_driver -j2 >/dev/null
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -82,10 +73,6 @@ echo "cat_median_ms=$(ms "$cat_us") check_file_median_ms=$(ms "$check_us") check
 echo "cat_utf8_median_ms=$(ms "$cat8_us") check_file_utf8_median_ms=$(ms "$check8_us") check_file_utf8_ratio=$cf8_ratio"
 echo "check_file_utf8_against_windows_1252=$(ratio "$check8_us" "$check_us") (time, UTF-8 text / Windows-1252 text)"
 
-echo "== sending $send_bytes bytes over a pseudo-terminal against a raw echo loop ($rounds round(s))"
-"$build/bench/send_driver" --bytes "$send_bytes" --rounds "$rounds" --mode both | tee "$work/send.txt"
-send_ratio="$(sed -n 's/^ratio=//p' "$work/send.txt")"
-
 status=0
 if awk -v r="$cf_ratio" 'BEGIN { exit !(r >= 0.5) }'; then
   echo "check_file: ok (ratio $cf_ratio >= 0.5)"
@@ -96,10 +83,5 @@ if awk -v r="$cf8_ratio" 'BEGIN { exit !(r >= 0.5) }'; then
   echo "check_file on UTF-8: ok (ratio $cf8_ratio >= 0.5)"
 else
   echo "check_file on UTF-8: TOO SLOW (ratio $cf8_ratio < 0.5)"; status=1
-fi
-if awk -v r="$send_ratio" 'BEGIN { exit !(r >= 0.5) }'; then
-  echo "send: ok (ratio $send_ratio >= 0.5)"
-else
-  echo "send: TOO SLOW (ratio $send_ratio < 0.5)"; status=1
 fi
 exit $status

@@ -9,7 +9,6 @@
 #include "platform/posix/port_map.h"
 #include "platform/qt/ini_settings_store.h"
 #include "platform/qt/qt_event_pump.h"
-#include "platform/qt/qt_tick_timer.h"
 
 namespace kivro::platform::qt {
 namespace {
@@ -63,15 +62,25 @@ TEST(IniSettingsStore, HandWrittenPortEntriesOverrideTheDefaults) {
     EXPECT_EQ(store.get("global", "com_num", "1"), "2");
 }
 
-TEST(QtTickTimer, DrivesTheTickHandlerFromTheEventProcessing) {
-    QtTickTimer timer;
+// A wait with a deadline sleeps until then and wakes once: the program has no
+// timer that ticks in between, and the deadline's timer never fires early.
+TEST(QtEventPump, AWaitWithADeadlineWakesOnceAtItsDeadline) {
     QtEventPump pump;
-    int ticks = 0;
-    timer.set_tick_handler([&] { ++ticks; });
-    bool gave_up = false;
-    QTimer::singleShot(5000, [&] { gave_up = true; });
-    while (ticks < 3 && !gave_up) pump.wait_events();
-    EXPECT_GE(ticks, 3);
+    pump.do_events();  // whatever the start of the test left pending
+    for (int ms : {1, 30, 120}) {
+        const auto deadline = pump.now() + std::chrono::milliseconds(ms);
+        int wakeups = 0;
+        while (pump.now() < deadline) {
+            pump.wait_events_until(deadline);
+            ++wakeups;
+        }
+        EXPECT_EQ(wakeups, 1) << ms << " ms";
+    }
+    // A deadline already passed: what is pending is handled, nothing waits.
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    pump.wait_events_until(pump.now() - std::chrono::milliseconds(5));
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+#include "link/zeitsteuerung.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "link/byte_line.h"
+#include "sim/fake_world.h"
+
+namespace kivro::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Time = platform::EventPump::Time;
+
+// Event processing on a virtual clock in which nothing ever happens: every
+// wait sleeps straight to its deadline. It records the deadlines, so a test
+// sees each wake-up a wait asks for; a wait without one would sleep forever.
+struct SleepingPump : platform::EventPump {
+    Time t{};
+    std::vector<std::chrono::milliseconds> wakeups;  // since the start
+    void do_events() override {}
+    void wait_events() override { ADD_FAILURE() << "a wait without a deadline"; }
+    void wait_events_until(Time deadline) override {
+        if (deadline > t) t = deadline;
+        wakeups.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(t - Time{}));
+    }
+    Time now() const override { return t; }
+};
+
+// The time of day on the pump's clock, starting at noon.
+struct PumpClock : platform::Clock {
+    const SleepingPump& pump;
+    explicit PumpClock(const SleepingPump& p) : pump(p) {}
+    double seconds_since_midnight() const override {
+        return 43200.0 + std::chrono::duration<double>(pump.t - Time{}).count();
+    }
+};
+
+struct ZeitFixture : ::testing::Test {
+    SleepingPump pump;
+    PumpClock clock{pump};
+    link::Zeitsteuerung zeit{pump, clock};
+};
+
+TEST_F(ZeitFixture, ClockCounts55UnitsForEveryWhole50Milliseconds) {
+    const struct {
+        std::chrono::milliseconds at;
+        std::int64_t units;
+    } cases[] = {{0ms, 0}, {49ms, 0}, {50ms, 55}, {99ms, 55}, {100ms, 110}, {950ms, 1045}, {36s, 39600}};
+    for (const auto& c : cases) {
+        pump.t = Time{} + c.at;
+        EXPECT_EQ(zeit.tick_clock(), c.units) << c.at.count() << " ms";
+    }
+    // Reset, the count starts again from that moment.
+    pump.t = Time{} + 130ms;
+    zeit.reset_clock();
+    EXPECT_EQ(zeit.tick_clock(), 0);
+    pump.t = Time{} + 179ms;
+    EXPECT_EQ(zeit.tick_clock(), 0);
+    pump.t = Time{} + 180ms;
+    EXPECT_EQ(zeit.tick_clock(), 55);
+}
+
+// A limit of N units expires once the clock exceeds its start value by more
+// than N: the wait sleeps until exactly that whole tick and wakes once.
+TEST_F(ZeitFixture, WaitSleepsUntilTheClockPassesTheLimit) {
+    const struct {
+        std::int64_t units;
+        std::chrono::milliseconds wakes_at;
+    } cases[] = {{-1, 0ms}, {0, 50ms}, {54, 50ms}, {55, 100ms}, {1000, 950ms}, {2000, 1850ms}, {40000, 36400ms}};
+    for (const auto& c : cases) {
+        pump.t = Time{};
+        pump.wakeups.clear();
+        zeit.wait_past(c.units);
+        EXPECT_EQ(pump.wakeups, std::vector{c.wakes_at}) << c.units << " units";
+        EXPECT_GT(zeit.tick_clock(), c.units);
+    }
+}
+
+TEST_F(ZeitFixture, WaitSecondsWakesOnceJustPastItsEnd) {
+    zeit.wait_seconds(0.3);
+    ASSERT_EQ(pump.wakeups.size(), 1u);
+    EXPECT_GT(pump.wakeups[0], 300ms);
+    EXPECT_LE(pump.wakeups[0], 302ms);
+}
+
+// The link's waits for a byte sleep until their limit: nothing wakes them in
+// between, however long the limit.
+TEST_F(ZeitFixture, ByteWaitsWakeOnlyAtTheirLimit) {
+    sim::FakeWorld world;  // only its port: the device never runs
+    ASSERT_EQ(world.pc_port().open(), 0);
+    link::StopRequest stop;
+    link::ByteLine line{world.pc_port(), zeit, stop};
+
+    EXPECT_EQ(line.get_byte(2000), 0);
+    EXPECT_TRUE(line.rx_timed_out());
+    EXPECT_EQ(pump.wakeups, std::vector{1850ms});
+
+    // A block being sent: one limit for all its bytes, counted from its start.
+    pump.wakeups.clear();
+    std::uint8_t b = 0;
+    const std::int64_t start = line.now();  // 2035 units: 37 ticks
+    EXPECT_EQ(line.await_byte(start, 1000, b), link::ByteLine::Wait::TimedOut);
+    EXPECT_EQ(pump.wakeups, std::vector{1850ms + 950ms});
+}
+
+}  // namespace
+}  // namespace kivro::test
