@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The analysis of a file before it is sent: check_file on a 100 MiB text file
 # side by side with `cat file > /dev/null` (one whole process each, in turn;
-# expected: at least half the speed of cat), once with the text in
+# expected: at least 0.9 of the speed of cat), once with the text in
 # Windows-1252 and once in UTF-8 (the same text, read as UTF-8 by the
 # analysis), all four in one run.
 #
 #   bench/check_file.sh [--build DIR] [--runs N] [--mib N]
 #
-# Exit code 1 when a ratio is below 0.5.
+# Exit code 1 when a ratio is below 0.9.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -74,14 +74,14 @@ echo "cat_utf8_median_ms=$(ms "$cat8_us") check_file_utf8_median_ms=$(ms "$check
 echo "check_file_utf8_against_windows_1252=$(ratio "$check8_us" "$check_us") (time, UTF-8 text / Windows-1252 text)"
 
 status=0
-if awk -v r="$cf_ratio" 'BEGIN { exit !(r >= 0.5) }'; then
-  echo "check_file: ok (ratio $cf_ratio >= 0.5)"
+if awk -v r="$cf_ratio" 'BEGIN { exit !(r >= 0.9) }'; then
+  echo "check_file: ok (ratio $cf_ratio >= 0.9)"
 else
-  echo "check_file: TOO SLOW (ratio $cf_ratio < 0.5)"; status=1
+  echo "check_file: TOO SLOW (ratio $cf_ratio < 0.9)"; status=1
 fi
-if awk -v r="$cf8_ratio" 'BEGIN { exit !(r >= 0.5) }'; then
-  echo "check_file on UTF-8: ok (ratio $cf8_ratio >= 0.5)"
+if awk -v r="$cf8_ratio" 'BEGIN { exit !(r >= 0.9) }'; then
+  echo "check_file on UTF-8: ok (ratio $cf8_ratio >= 0.9)"
 else
-  echo "check_file on UTF-8: TOO SLOW (ratio $cf8_ratio < 0.5)"; status=1
+  echo "check_file on UTF-8: TOO SLOW (ratio $cf8_ratio < 0.9)"; status=1
 fi
 exit $status
