@@ -168,9 +168,9 @@ struct World {
     // The device in the file list on entry i, nothing typed, no mask.
     void stand_on_file(int i) {
         if (files->pattern() != "*.*") files->set_pattern("*.*");
-        browser->list_focus = browser::kFileList;
+        browser->set_list_focus(browser::ListFocus::File);
         files->set_index(i);
-        browser->typed_selection.n = 0;
+        browser->clear_typed_selection();
     }
 };
 
@@ -203,7 +203,7 @@ void BM_EnterFolderFromItsSubfolder(benchmark::State& s) {
     for (auto _ : s) {
         s.PauseTiming();
         w.browser->go_to_folder(w.big() + "/unter");
-        w.browser->list_focus = browser::kFolderList;
+        w.browser->set_list_focus(browser::ListFocus::Folder);
         w.folders->set_index(-2);
         s.ResumeTiming();
         w.key("thumb");  // opens the parent with its 100 000 files and announces

@@ -36,7 +36,6 @@ struct TypedSelection {
     std::int16_t n = 0;
 };
 
-enum ListFocus : std::uint8_t { kFileList = 0, kFolderList = 1, kDriveList = 2 };
 enum Step { kOneEntry = 0, kLetterGroup = 1, kPage = 2 };
 
 class Browser {
@@ -50,20 +49,33 @@ public:
     void set_send_commands(transfer::SendCommands* send) { send_ = send; }
     void set_braille_keyboard(keyboard::BrailleKeyboard* keyboard) { keyboard_ = keyboard; }
 
-    // --- Main loop ----------------------------------------------------------
+    // --- The device session ---------------------------------------------------
     // Start-up: empty typed selection, the start folder, the current list, the
     // path line and the typed-selection box.
     void startup(const std::string& startpath);
     void on_connected() {
-        last_command = 0;
-        detail_level = 0;
+        last_command_ = 0;
+        detail_level_ = 0;
     }
-    void on_document_start() { last_command = cmd::kDocumentReceived; }
+    void on_document_start() { last_command_ = cmd::kDocumentReceived; }
     void dispatch_command(const KeyCommand& key);
 
+    // --- Where the device user stands ------------------------------------------
+    ListFocus list_focus() const { return list_focus_; }
+    // The device user is in `which` list now (the window's focus follows with
+    // the next move).
+    void set_list_focus(ListFocus which) { list_focus_ = which; }
+    int drive_index() const { return drive_index_; }  // the drive the device points at
+    const TypedSelection& typed_selection() const { return typed_selection_; }
+    // Nothing typed (the box shows it).
+    void clear_typed_selection();
+    int detail_level() const { return detail_level_; }  // 0 to 2: how names are spoken
+    std::uint8_t last_command() const { return last_command_; }
+    bool space_flag() const { return space_flag_; }  // the blank key was held with the last command
+
     // --- Navigation and announcement ----------------------------------------
-    void Set_Focus(int which);
-    void focus_current_list() { Set_Focus(list_focus); }
+    void Set_Focus(ListFocus which);
+    void focus_current_list() { Set_Focus(list_focus_); }
     // -2, or -1 when the open folder is a root.
     int parent_index() const;
     int first_folder_index() const;
@@ -92,14 +104,6 @@ public:
     void folder_changed();
     // A key pressed in the folder list; Enter (13) opens the current entry.
     void folder_key_press(int key);
-
-    // --- State ----------------------------------------------------------------
-    std::uint8_t list_focus = kFileList;
-    std::uint8_t drive_index = 0;  // the drive the device points at
-    TypedSelection typed_selection;
-    std::uint8_t detail_level = 0;  // 0 to 2: how names are spoken
-    std::uint8_t last_command = 0;
-    bool space_flag = false;  // the blank key was held with the last command
 
 private:
     void carry_out(std::uint8_t code, const KeyCommand& key);
@@ -135,6 +139,13 @@ private:
     platform::BrowserView* view_ = nullptr;
     transfer::SendCommands* send_ = nullptr;
     keyboard::BrailleKeyboard* keyboard_ = nullptr;
+
+    ListFocus list_focus_ = ListFocus::File;
+    std::uint8_t drive_index_ = 0;
+    TypedSelection typed_selection_;
+    std::uint8_t detail_level_ = 0;
+    std::uint8_t last_command_ = 0;
+    bool space_flag_ = false;
 };
 
 }  // namespace kivro::browser

@@ -2,7 +2,11 @@
 // The device's key command and the command codes it decodes into.
 #include <cstdint>
 
+#include "platform/list_controls.h"
+
 namespace kivro::browser {
+
+using platform::ListFocus;
 
 // Bytes 2 to 4 of a key-command block.
 struct KeyCommand {
@@ -49,6 +53,6 @@ inline constexpr std::uint8_t kInvalid = 255;
 
 // The command a key command stands for, given how many characters are typed
 // and which list the device is in. The first matching rule wins.
-std::uint8_t decode_command(const KeyCommand& k, int typed_count, int list_focus);
+std::uint8_t decode_command(const KeyCommand& k, int typed_count, ListFocus list_focus);
 
 }  // namespace kivro::browser

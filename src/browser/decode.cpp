@@ -2,7 +2,7 @@
 
 namespace kivro::browser {
 
-std::uint8_t decode_command(const KeyCommand& k, int n, int list_focus) {
+std::uint8_t decode_command(const KeyCommand& k, int n, ListFocus list_focus) {
     const std::uint8_t K = k.code, F = k.flags;
     const bool T = (F & kThumb) != 0;
     // Dots 6, 3 and 3 6 navigate only while nothing is typed; then they type.
@@ -28,7 +28,7 @@ std::uint8_t decode_command(const KeyCommand& k, int n, int list_focus) {
     if (T && K == 35) return cmd::kYes;                 // j
     if (T && K == 83) return cmd::kNo;                  // n
     if (T && K == 16) return cmd::kCancel;              // a
-    if (T && K == 19 && list_focus == 0) return cmd::kFileInfo;  // d
+    if (T && K == 19 && list_focus == ListFocus::File) return cmd::kFileInfo;  // d
     if (T && K == 36) return cmd::kStatus;              // ? (dots 2 6)
     if (T && K == 244) return cmd::kVersion;            // V (dots 1 2 3 6 7)
     return cmd::kInvalid;

@@ -43,7 +43,7 @@ Browser::Browser(speech::Sprachausgabe& speech, platform::StatusBars& bars, List
       braille_input_on_(braille_input_on) {}
 
 void Browser::dispatch_command(const KeyCommand& key) {
-    space_flag = (key.flags & kBlank) != 0;
+    space_flag_ = (key.flags & kBlank) != 0;
     if (braille_input_on_ && (key.code != 0 || key.flags != 0)) {
         if (keyboard_)
             keyboard_->type_braille_key(key.code, key.flags);
@@ -51,10 +51,10 @@ void Browser::dispatch_command(const KeyCommand& key) {
             speech_.speak_text(kInvalidCommand, 0);
         return;
     }
-    const std::uint8_t code = decode_command(key, typed_selection.n, list_focus);
-    if (code != cmd::kAnnounceEntry && code != cmd::kAnnounceFolder) detail_level = 0;
+    const std::uint8_t code = decode_command(key, typed_selection_.n, list_focus_);
+    if (code != cmd::kAnnounceEntry && code != cmd::kAnnounceFolder) detail_level_ = 0;
     if (code != cmd::kTypeCharacter && code != cmd::kApplySelection && code != cmd::kDeleteCharacter) {
-        typed_selection.n = 0;
+        typed_selection_.n = 0;
         show_typed_selection();
     }
     carry_out(code, key);
@@ -75,8 +75,8 @@ void Browser::carry_out(std::uint8_t code, const KeyCommand& key) {
         case cmd::kApplySelection: apply_typed_selection(); break;
         case cmd::kEnter: enter_entry(); break;
         case cmd::kAnnounceEntry:
-            detail_level = last_command == cmd::kAnnounceEntry ? detail_level + 1 : 1;
-            if (detail_level > 2) detail_level = 0;
+            detail_level_ = last_command_ == cmd::kAnnounceEntry ? detail_level_ + 1 : 1;
+            if (detail_level_ > 2) detail_level_ = 0;
             announce_entry();
             break;
         case cmd::kPrevious: move_previous(kOneEntry); break;
@@ -121,11 +121,11 @@ void Browser::carry_out(std::uint8_t code, const KeyCommand& key) {
         case cmd::kIgnored: break;
         default: speech_.speak_text(kInvalidCommand, 0); break;
     }
-    last_command = remembered;
+    last_command_ = remembered;
 }
 
 void Browser::type_character(std::uint8_t cell) {
-    auto& t = typed_selection;
+    auto& t = typed_selection_;
     t.cells[t.n] = charset::braille_to_char(cell);
     if (t.n < TypedSelection::kMax) ++t.n;
     show_typed_selection();
@@ -135,7 +135,7 @@ void Browser::type_character(std::uint8_t cell) {
 
 void Browser::apply_typed_selection() {
     const bool ok = SetFilter(typed_text());
-    typed_selection.n = 0;
+    typed_selection_.n = 0;
     show_typed_selection();
     if (ok) {
         choose_list();
@@ -150,7 +150,7 @@ void Browser::apply_typed_selection() {
 }
 
 void Browser::delete_character() {
-    auto& t = typed_selection;
+    auto& t = typed_selection_;
     if (t.n == 0) {
         speech_.speak_text("Zeilenbeginn", 0);
         return;
@@ -163,10 +163,10 @@ void Browser::delete_character() {
 }
 
 void Browser::announce_folder() {
-    detail_level = last_command == cmd::kAnnounceFolder ? detail_level + 1 : 0;
-    if (detail_level > 2) detail_level = 0;
+    detail_level_ = last_command_ == cmd::kAnnounceFolder ? detail_level_ + 1 : 0;
+    if (detail_level_ > 2) detail_level_ = 0;
     speech_.speak_text("Verzeichnis", 0);
-    speech_.parse_text(files_.path(), detail_level);
+    speech_.parse_text(files_.path(), detail_level_);
 }
 
 void Browser::announce_version() {
@@ -187,14 +187,14 @@ bool Browser::run_copy(int mode) {
 }
 
 void Browser::answer_yes() {
-    if (send_ && (last_command == cmd::kCopy || last_command == cmd::kSave))
-        send_->send_file2(last_command == cmd::kCopy ? 0 : 1, space_flag);
+    if (send_ && (last_command_ == cmd::kCopy || last_command_ == cmd::kSave))
+        send_->send_file2(last_command_ == cmd::kCopy ? 0 : 1, space_flag_);
     else
         speech_.speak_text("ungültiger Befehl!", 0);
 }
 
 void Browser::cancel_request() {
-    speech_.speak_text(last_command == cmd::kCopy || last_command == cmd::kSave ? "Abgebrochen" : kInvalidCommand, 0);
+    speech_.speak_text(last_command_ == cmd::kCopy || last_command_ == cmd::kSave ? "Abgebrochen" : kInvalidCommand, 0);
 }
 
 }  // namespace kivro::browser

@@ -20,8 +20,8 @@ std::string first_character(const std::string& s) {
 
 }  // namespace
 
-void Browser::Set_Focus(int which) {
-    if (view_ && which >= 0 && which <= 2) view_->set_focus(which);
+void Browser::Set_Focus(ListFocus which) {
+    if (view_) view_->set_focus(which);
 }
 
 int Browser::parent_index() const { return folders_.item(-2).empty() ? -1 : -2; }
@@ -37,17 +37,17 @@ std::string Browser::folder_initial(int i) const {
 }
 
 void Browser::file_list_home() {
-    Set_Focus(kFileList);
+    Set_Focus(ListFocus::File);
     files_.set_index(0);
 }
 
 void Browser::file_list_end() {
-    Set_Focus(kFileList);
+    Set_Focus(ListFocus::File);
     files_.set_index(files_.count() - 1);
 }
 
 void Browser::file_list_up(bool group) {
-    Set_Focus(kFileList);
+    Set_Focus(ListFocus::File);
     int i = files_.index();
     if (!group) {
         if (i > 0) files_.set_index(i - 1);
@@ -61,7 +61,7 @@ void Browser::file_list_up(bool group) {
 }
 
 void Browser::file_list_down(bool group) {
-    Set_Focus(kFileList);
+    Set_Focus(ListFocus::File);
     int i = files_.index();
     const int last = files_.count() - 1;
     if (!group) {
@@ -78,7 +78,7 @@ void Browser::file_list_down(bool group) {
 }
 
 int Browser::folder_prev_group() {
-    Set_Focus(kFolderList);
+    Set_Focus(ListFocus::Folder);
     int i = folders_.index();
     if (i > 0) --i;
     const std::string g = folder_initial(i);
@@ -87,7 +87,7 @@ int Browser::folder_prev_group() {
 }
 
 int Browser::folder_next_group() {
-    Set_Focus(kFolderList);
+    Set_Focus(ListFocus::Folder);
     int i = folders_.index();
     const std::string g = folder_initial(i);
     do {
@@ -97,8 +97,8 @@ int Browser::folder_next_group() {
 }
 
 void Browser::move_previous(int step) {
-    switch (list_focus) {
-        case kFileList:
+    switch (list_focus_) {
+        case ListFocus::File:
             if (files_.index() > 0) {
                 if (step == kLetterGroup)
                     file_list_up(true);
@@ -108,11 +108,11 @@ void Browser::move_previous(int step) {
                     file_list_up(false);
             } else {
                 // Above the first file: the folder list's last subfolder.
-                list_focus = kFolderList;
+                list_focus_ = ListFocus::Folder;
                 folders_.set_index(step == kPage ? first_folder_index() : last_folder_index());
             }
             break;
-        case kFolderList: {
+        case ListFocus::Folder: {
             const int i = folders_.index();
             int to = i - 1;
             if (i <= 0)
@@ -125,8 +125,8 @@ void Browser::move_previous(int step) {
             break;
         }
         default:
-            if (drive_index > 0)
-                --drive_index;
+            if (drive_index_ > 0)
+                --drive_index_;
             else
                 speech_.speak_text("kein weiteres Laufwerk vorhanden", 0);
             break;
@@ -136,8 +136,8 @@ void Browser::move_previous(int step) {
 }
 
 void Browser::move_next(int step) {
-    switch (list_focus) {
-        case kFileList:
+    switch (list_focus_) {
+        case ListFocus::File:
             if (files_.count() == files_.index() + 1) {
                 speech_.speak_text("keine weitere Datei", 0);
             } else if (step == kLetterGroup) {
@@ -148,7 +148,7 @@ void Browser::move_next(int step) {
                 file_list_down(false);
             }
             break;
-        case kFolderList: {
+        case ListFocus::Folder: {
             const int i = folders_.index();
             int b = 0;  // from the parent entry: the first subfolder
             if (i >= 0) {
@@ -159,7 +159,7 @@ void Browser::move_next(int step) {
                     if (files_.count() <= 0)
                         speech_.speak_text("keine weitere Datei", 0);
                     else
-                        list_focus = kFileList;
+                        list_focus_ = ListFocus::File;
                 } else {
                     b = i + 1;
                 }
@@ -169,17 +169,17 @@ void Browser::move_next(int step) {
                 if (files_.count() <= 0)
                     speech_.speak_text("keine weitere Datei", 0);
                 else
-                    list_focus = kFileList;
+                    list_focus_ = ListFocus::File;
             } else {
                 folders_.set_index(b);
             }
             break;
         }
         default:
-            if (drive_index + 1 >= drives_.count())
+            if (drive_index_ + 1 >= drives_.count())
                 speech_.speak_text("kein weiteres Laufwerk vorhanden", 0);
             else
-                ++drive_index;
+                ++drive_index_;
             break;
     }
     focus_current_list();
@@ -190,7 +190,7 @@ void Browser::announce_entry() {
     std::string marker = "(d)";
     std::string name;
     bool marked = false;
-    if (list_focus == kFolderList) {
+    if (list_focus_ == ListFocus::Folder) {
         const int i = folders_.index();
         name = speech::last_path_part(folders_.item(i));
         if (i == -1) {
@@ -199,9 +199,9 @@ void Browser::announce_entry() {
         } else {
             marker = i < -1 ? "(ü)" : "(v)";
         }
-    } else if (list_focus == kDriveList) {
+    } else if (list_focus_ == ListFocus::Drive) {
         marker = "(l)";
-        name = drives_.item(drive_index);
+        name = drives_.item(drive_index_);
     } else {
         name = files_.item(files_.index());
         marked = files_.selected(files_.index());
@@ -210,18 +210,18 @@ void Browser::announce_entry() {
 
     if (marker == "(ü)") {
         speech_.speak_text("übergeordnetes Verzeichnis", 0);
-        speech_.parse_text(name, detail_level);
+        speech_.parse_text(name, detail_level_);
     } else if (marker == "(v)") {
         speech_.speak_text("Verzeichnis", 0);
-        speech_.parse_text(name, detail_level);
+        speech_.parse_text(name, detail_level_);
     } else if (marker == "(l)") {
         speech_.speak_text("Laufwerk", 0);
-        speech_.speak_text(first_character(name), detail_level == 0 ? 1 : detail_level);
+        speech_.speak_text(first_character(name), detail_level_ == 0 ? 1 : detail_level_);
     } else if (files_.count() <= 0) {
         // The file list emptied under the device (its folder changed on disk).
         speech_.speak_text("keine datei", 0);
     } else {
-        speech_.parse_text(name, detail_level);
+        speech_.parse_text(name, detail_level_);
         if (marked) speech_.speak_text("ist markiert", 0);
     }
 }
@@ -229,15 +229,15 @@ void Browser::announce_entry() {
 void Browser::choose_list() {
     int folder_index;
     if (files_.count() <= 0) {
-        list_focus = kFolderList;
+        list_focus_ = ListFocus::Folder;
         folder_index = folders_.count() > 0 ? 0 : parent_index();
     } else {
-        list_focus = kFileList;
+        list_focus_ = ListFocus::File;
         file_list_home();
         folder_index = last_folder_index();
     }
     folders_.set_index(folder_index);
-    drive_index = static_cast<std::uint8_t>(drives_.index() < 0 ? 0 : drives_.index());
+    drive_index_ = static_cast<std::uint8_t>(drives_.index() < 0 ? 0 : drives_.index());
 }
 
 void Browser::show_path() { bars_.set_panel_text(platform::Bar::Upper, 1, "Pfad: " + files_.path()); }

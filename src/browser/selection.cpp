@@ -10,8 +10,13 @@ namespace kivro::browser {
 std::string Browser::typed_text() const {
     // The cells hold device codes; the mask and the box take PC characters.
     std::string cp;
-    for (int i = 0; i < typed_selection.n; ++i) cp.push_back(static_cast<char>(charset::device_to_ansi(typed_selection.cells[i])));
+    for (int i = 0; i < typed_selection_.n; ++i) cp.push_back(static_cast<char>(charset::device_to_ansi(typed_selection_.cells[i])));
     return charset::cp1252_to_utf8(cp);
+}
+
+void Browser::clear_typed_selection() {
+    typed_selection_.n = 0;
+    show_typed_selection();
 }
 
 void Browser::show_typed_selection() {
@@ -73,7 +78,7 @@ void Browser::folder_key_press(int key) {
 }
 
 void Browser::toggle_mark() {
-    if (list_focus != kFileList) {
+    if (list_focus_ != ListFocus::File) {
         speech_.speak_text("Verzeichnis kann nicht markiert werden", 0);
         return;
     }
@@ -92,16 +97,16 @@ void Browser::mark_all(bool value) {
 }
 
 void Browser::enter_entry() {
-    switch (list_focus) {
-        case kFileList: speech_.speak_text("kein Verzeichnis ausgewählt", 0); break;
-        case kFolderList:
+    switch (list_focus_) {
+        case ListFocus::File: speech_.speak_text("kein Verzeichnis ausgewählt", 0); break;
+        case ListFocus::Folder:
             open_folder_entry();
             announce_entry();
             break;
         default:
             // change_drive opens the drive's current folder in both lists.
-            if (change_drive(drive_index)) {
-                list_focus = kFolderList;
+            if (change_drive(drive_index_)) {
+                list_focus_ = ListFocus::Folder;
                 announce_entry();
             } else {
                 speech_.speak_text("Laufwerk nicht bereit", 0);
@@ -116,8 +121,8 @@ void Browser::open_folder_entry() {
     if (i == -1) {
         // The other drives; they may have changed since last time.
         drives_.refresh();
-        drive_index = static_cast<std::uint8_t>(drives_.index() < 0 ? 0 : drives_.index());
-        list_focus = kDriveList;
+        drive_index_ = static_cast<std::uint8_t>(drives_.index() < 0 ? 0 : drives_.index());
+        list_focus_ = ListFocus::Drive;
         return;
     }
     if (!folders_.set_path(folders_.item(i))) {
@@ -148,12 +153,12 @@ void Browser::recover_open_folder() {
 }
 
 void Browser::startup(const std::string& startpath) {
-    typed_selection.n = 0;
+    typed_selection_.n = 0;
     go_to_folder(startpath);
     choose_list();
     show_path();
     show_typed_selection();
-    detail_level = 0;
+    detail_level_ = 0;
 }
 
 }  // namespace kivro::browser

@@ -47,7 +47,6 @@ void DeviceSession::receive_loop() {
 }
 
 SessionEnd DeviceSession::run() {
-    running_ = true;
     idle_timeout_ = link::timeout::kIdle;
     bool gone_shown = false;
     while (!stop_.stopping()) {
@@ -81,7 +80,6 @@ SessionEnd DeviceSession::run() {
         }
     }
     channel_.end_conversation();
-    running_ = false;
     return stop_.abort_flag ? SessionEnd::Closed : SessionEnd::Quit;
 }
 

@@ -49,9 +49,8 @@ public:
     DeviceSession(link::Serialcomm& channel, link::StopRequest& stop, platform::EventPump& pump, SessionHost& host)
         : channel_(channel), stop_(stop), pump_(pump), host_(host) {}
 
-    // Runs until the program is to end; not entered twice.
+    // Runs until the program is to end.
     SessionEnd run();
-    bool running() const { return running_; }
     // The limit for the device's next block.
     link::Timeout idle_timeout() const { return idle_timeout_; }
 
@@ -64,7 +63,6 @@ private:
     platform::EventPump& pump_;
     SessionHost& host_;
     link::Timeout idle_timeout_ = link::timeout::kIdle;
-    bool running_ = false;
 };
 
 // The key command of a key-command block: bytes 2 to 4.

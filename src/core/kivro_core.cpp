@@ -9,122 +9,119 @@ constexpr const char* kBrailleInputAnnouncement = "kivro wird nun als Braill ein
 }  // namespace
 
 KivroCore::KivroCore(PlatformBundle p)
-    : platform(p),
-      zeit(p.pump, p.clock),
-      line(p.port, zeit, stop),
-      comm(line, options),
-      session(comm, stop, p.pump, *this),
-      speech(comm, p.bars),
-      empfang(transfer_context(), p.files, p.file_system),
-      senden(transfer_context(), p.files),
-      browser(speech, p.bars, {p.drives, p.folders, p.files}, options, braille_input_on),
+    : platform_(p),
+      zeit_(p.pump, p.clock),
+      line_(p.port, zeit_, stop_),
+      comm_(line_, options_),
+      session_(comm_, stop_, p.pump, *this),
+      speech_(comm_, p.bars),
+      empfang_(transfer_context(), p.files, p.file_system),
+      senden_(transfer_context(), p.files),
+      browser_(speech_, p.bars, {p.drives, p.folders, p.files}, options_, braille_input_on_),
       // The keyboard speaks only inside a key command, where the device takes speech.
-      braille_keyboard(
+      braille_keyboard_(
           p.keys, [this](const std::string& text) { show_status(text); },
-          [this](const std::string& text) { speech.speak_text(text, 0); }) {
-    browser.set_braille_keyboard(&braille_keyboard);
-    browser.set_send_commands(&senden);
+          [this](const std::string& text) { speech_.speak_text(text, 0); }) {
+    browser_.set_braille_keyboard(&braille_keyboard_);
+    browser_.set_send_commands(&senden_);
 }
 
+transfer::TransferContext KivroCore::transfer_context() { return {comm_, speech_, zeit_, options_, stop_}; }
+
 bool KivroCore::open_port() {
-    if (platform.port.open() == platform::kPortOk) {
+    if (platform_.port.open() == platform::kPortOk) {
         show_stand_in();
         return true;
     }
     // The box says only that the port failed; the status line says why
     // (no such device, no permission, in use).
-    show_status("kein Zugriff auf " + port_name() + ": " + platform.port.last_error_text());
-    platform.message_box.show_ok("kein Zugriff auf " + port_name() + "\r\nBitte wählen Sie einen anderen Anschluss!");
+    show_status("kein Zugriff auf " + port_name() + ": " + platform_.port.last_error_text());
+    platform_.message_box.show_ok("kein Zugriff auf " + port_name() + "\r\nBitte wählen Sie einen anderen Anschluss!");
     return false;
 }
 
 void KivroCore::on_port_gone() { show_status(port_name() + " getrennt – warte auf das Gerät"); }
 
 void KivroCore::show_stand_in() {
-    const std::string device = platform.port.stand_in_device();
+    const std::string device = platform_.port.stand_in_device();
     if (!device.empty()) show_status(port_name() + " fehlt – verwende " + device);
 }
 
-transfer::TransferContext KivroCore::transfer_context() { return {comm, speech, zeit, options, stop}; }
+void KivroCore::load_settings() {
+    stop_.quit_flag = false;
+    settings::load_settings(platform_.store, options_);
+    braille_input_on_ = false;
+}
 
 void KivroCore::startup() {
-    stop.quit_flag = false;
-    braille_input_on = false;
-    zeit.reset_clock();
-    line.ring_reset();
-    platform.port.set_port_number(options.com_num);
-    platform.port.set_settings(link::kHandshakeSettings);
+    stop_.quit_flag = false;
+    braille_input_on_ = false;
+    zeit_.reset_clock();
+    line_.ring_reset();
+    platform_.port.set_port_number(options_.com_num);
+    platform_.port.set_settings(link::kHandshakeSettings);
     open_port();
-    comm.end_conversation();
-    browser.startup(options.startpath);
+    comm_.end_conversation();
+    browser_.startup(options_.startpath);
 }
-
-void KivroCore::on_connected() { browser.on_connected(); }
-void KivroCore::on_document_start() { browser.on_document_start(); }
-namespace {
-struct CommandScope {
-    explicit CommandScope(int& depth) : depth_(depth) { ++depth_; }
-    ~CommandScope() { --depth_; }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
-    int& depth_;
-};
-}  // namespace
 
 void KivroCore::run() {
-    if (session.running()) return;
-    browser.focus_current_list();
-    if (session.run() == SessionEnd::Quit) store_settings();
+    const CommandGate::Session entry(gate_);
+    if (!entry.entered()) return;
+    browser_.focus_current_list();
+    if (session_.run() == SessionEnd::Quit) store_settings();
 }
+
+void KivroCore::on_connected() { browser_.on_connected(); }
+void KivroCore::on_document_start() { browser_.on_document_start(); }
 
 void KivroCore::dispatch_command(const browser::KeyCommand& key) {
-    const CommandScope scope(command_depth_);
-    speak_waiting_announcement();
-    browser.dispatch_command(key);
-    speak_waiting_announcement();  // switched on while the command ran
-}
-
-void KivroCore::speak_waiting_announcement() {
-    if (!announcement_waiting_ || !comm.link_active()) return;
-    announcement_waiting_ = false;
-    speech.speak_text(kBrailleInputAnnouncement, 0);
+    const CommandGate::Command command(gate_);
+    gate_.talk_now();
+    browser_.dispatch_command(key);
+    gate_.talk_now();  // asked for while the command ran
 }
 
 bool KivroCore::rcv_file(link::Serialcomm&, const link::Block& opening) {
-    const CommandScope scope(command_depth_);
-    return empfang.rcv_file(opening) == transfer::kRcvStored;
+    const CommandGate::Command command(gate_);
+    return empfang_.rcv_file(opening) == transfer::kRcvStored;
 }
 
 void KivroCore::choose_port(int n) {
-    if (platform.port.is_open()) platform.port.close();
-    options.com_num = n;
-    platform.port.set_port_number(n);
+    if (platform_.port.is_open()) platform_.port.close();
+    options_.com_num = n;
+    platform_.port.set_port_number(n);
     open_port();
     // Whatever stood on the old port is gone.
-    comm.end_conversation();
+    comm_.end_conversation();
 }
 
 bool KivroCore::toggle_braille_input() {
-    braille_input_on = !braille_input_on;
-    announcement_waiting_ = false;
-    if (!braille_input_on) return false;
-    braille_keyboard.mode_switched_on();
-    // Without the session nothing else talks to the device: at once.
-    if (session.running())
-        announcement_waiting_ = true;
-    else
-        speech.speak_text(kBrailleInputAnnouncement, 0);
+    braille_input_on_ = !braille_input_on_;
+    gate_.drop_talk();
+    if (!braille_input_on_) return false;
+    braille_keyboard_.mode_switched_on();
+    if (gate_.in_session()) {
+        gate_.talk_in_command([this] {
+            if (!comm_.link_active()) return false;
+            speech_.speak_text(kBrailleInputAnnouncement, 0);
+            return true;
+        });
+    } else {
+        // Without the session nothing else talks to the device: at once.
+        speech_.speak_text(kBrailleInputAnnouncement, 0);
+    }
     return true;
 }
 
 void KivroCore::abort() {
-    stop.abort_flag = true;
-    platform.port.close();
+    stop_.abort_flag = true;
+    platform_.port.close();
 }
 
 void KivroCore::store_settings() {
-    if (capture_window_geometry) capture_window_geometry(options);
-    settings::store_settings(platform.store, options);
+    if (capture_) capture_(options_);
+    settings::store_settings(platform_.store, options_);
 }
 
 }  // namespace kivro::core

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "core/command_gate.h"
 #include "core/device_session.h"
 #include "core/platform_bundle.h"
 #include "keyboard/brailleingabe.h"
@@ -26,79 +27,106 @@ public:
     KivroCore(const KivroCore&) = delete;
     KivroCore& operator=(const KivroCore&) = delete;
 
-    // Opens the link port with its current number. On failure shows
-    // "kein Zugriff auf COM<n>" and returns false; the port stays closed.
-    bool open_port();
-
+    // --- Start and end ---------------------------------------------------------
+    // The window's load: no quit pending, the options from the settings store,
+    // the braille keyboard off.
+    void load_settings();
     // Start-up after the options were loaded: link state, port, start folder.
     void startup();
     // The device session; returns when the program is to end, after storing
-    // the settings when the user quit. Not entered twice.
+    // the settings when the user quit. Entered once (see CommandGate).
     void run();
-    bool session_running() const { return session.running(); }
+    bool session_running() const { return gate_.in_session(); }
+    // Quit actions: the session ends and stores the settings.
+    void quit() { stop_.quit_flag = true; }
+    // The window was closed: end at once without storing, port closed.
+    void abort();
+    // A quit that has been carried out is forgotten, so the session can run
+    // again.
+    void clear_quit() { stop_.quit_flag = false; }
+    const link::StopRequest& stop_request() const { return stop_; }
+    // The 50 ms timer.
 
-    // The main window's menu and window actions.
+    // --- Options and the menu ---------------------------------------------------
+    const settings::Options& options() const { return options_; }
+    // Every option at once (the program reads them afresh where it uses them).
+    void set_options(const settings::Options& o) { options_ = o; }
+    void set_software_handshake(bool on) { options_.sw_hs = on; }
+    void set_char_table(settings::CharTable table) { options_.set_char_table(table); }
+    void set_binary_mode(bool on) { options_.switch_binary = on; }
+    // The folder list's folder becomes the start folder.
+    void set_start_folder() { options_.startpath = platform_.folders.path(); }
+    // Opens the link port with its current number. On failure shows
+    // "kein Zugriff auf COM<n>" and returns false; the port stays closed.
+    bool open_port();
+    bool port_open() const { return platform_.port.is_open(); }
     // Closes the link port, reopens it as port n and makes the session
     // connect anew.
     void choose_port(int n);
+    bool braille_input_on() const { return braille_input_on_; }
     // Switches the braille keyboard mode; the device announces it when it goes
-    // on. Returns the new state. While the session runs, the device takes a
-    // speech block only inside one of its commands (it leads; a block sent
-    // while it idles would cross its keep-alive and break the link), so the
-    // announcement then waits for the device's next key command, or for the
-    // end of the one that is running.
+    // on (inside its next command while the session runs). Returns the new
+    // state.
     bool toggle_braille_input();
-    // The folder list's folder becomes the start folder.
-    void set_start_folder() { options.startpath = platform.folders.path(); }
-    // Quit actions: the session ends and stores the settings.
-    void quit() { stop.quit_flag = true; }
-    // The window was closed: end at once without storing, port closed.
-    void abort();
+    // Switches the mode without the device's announcement, as at start.
+    void set_braille_input(bool on) { braille_input_on_ = on; }
     // Set by the window: copies its placement into the options before storing.
-    std::function<void(settings::Options&)> capture_window_geometry;
-    // A key command or a document from the device is being handled (the
-    // window's events run inside its waits): what the PC user does in the
-    // lists waits until it is finished.
-    bool in_device_command() const { return command_depth_ > 0; }
+    void set_geometry_capture(std::function<void(settings::Options&)> capture) { capture_ = std::move(capture); }
+    // The options and the window's placement into the settings store.
+    void store_settings();
+    bool link_active() const { return comm_.link_active(); }
 
-    // SessionHost
-    void show_status(const std::string& text) override { speech.show_status(text); }
+    // --- The window's lists -------------------------------------------------------
+    PlatformBundle& platform() { return platform_; }
+    void set_view(platform::BrowserView* view) { browser_.set_view(view); }
+    // The PC user chose another drive in the drive list: its current folder
+    // is opened.
+    void drive_changed() { browser_.drive_changed(); }
+    // The PC user opened a folder: the file list follows.
+    void folder_changed() { browser_.folder_changed(); }
+    // Enter in the folder list opens its current entry.
+    void folder_enter() { browser_.folder_key_press(13); }
+    // What the PC user does while a device command runs waits for its end.
+    CommandGate& gate() { return gate_; }
+    bool in_device_command() const { return gate_.in_command(); }
+
+    // --- SessionHost ------------------------------------------------------------------
+    void show_status(const std::string& text) override { speech_.show_status(text); }
     void on_connected() override;
     // Kept as the current handshake, shown in the menu and stored at the end
     // like a menu choice.
-    void take_device_handshake(bool sw_hs) override { options.sw_hs = sw_hs; }
+    void take_device_handshake(bool sw_hs) override { options_.sw_hs = sw_hs; }
     void on_port_gone() override;
     void on_port_back() override { show_stand_in(); }
     void on_document_start() override;
     void dispatch_command(const browser::KeyCommand& key) override;
     bool rcv_file(link::Serialcomm& channel, const link::Block& opening) override;
 
-    // The options and the window's placement into the settings store.
-    void store_settings();
-
-    PlatformBundle platform;
-    settings::Options options;
-    link::StopRequest stop;
-    bool braille_input_on = false;
-    link::Zeitsteuerung zeit;
-    link::ByteLine line;
-    link::Serialcomm comm;
-    DeviceSession session;
-    speech::Sprachausgabe speech;
-    transfer::DateiEmpfang empfang;
-    transfer::DateiSenden senden;
-    browser::Browser browser;
-    keyboard::Brailleingabe braille_keyboard;
+    // --- For tests: the modules themselves ----------------------------------------
+    browser::Browser& browser() { return browser_; }
+    link::Serialcomm& channel() { return comm_; }
 
 private:
     transfer::TransferContext transfer_context();
-    std::string port_name() const { return "COM" + std::to_string(platform.port.port_number()); }
+    std::string port_name() const { return "COM" + std::to_string(platform_.port.port_number()); }
     // Says so when the only USB adapter stands in for the port's missing device.
     void show_stand_in();
-    void speak_waiting_announcement();
 
-    int command_depth_ = 0;
-    bool announcement_waiting_ = false;
+    PlatformBundle platform_;
+    settings::Options options_;
+    link::StopRequest stop_;
+    bool braille_input_on_ = false;
+    std::function<void(settings::Options&)> capture_;
+    CommandGate gate_;
+    link::Zeitsteuerung zeit_;
+    link::ByteLine line_;
+    link::Serialcomm comm_;
+    DeviceSession session_;
+    speech::Sprachausgabe speech_;
+    transfer::DateiEmpfang empfang_;
+    transfer::DateiSenden senden_;
+    browser::Browser browser_;
+    keyboard::Brailleingabe braille_keyboard_;
 };
 
 }  // namespace kivro::core

@@ -86,14 +86,17 @@ public:
     virtual void refresh() = 0;
 };
 
+// The list the device user is in (and the window's input focus follows).
+enum class ListFocus : std::uint8_t { File = 0, Folder = 1, Drive = 2 };
+
 // The rest of the browser's part of the window: the box that shows the typed
 // selection (labelled "Dateiauswahl:") and the input focus among the lists.
 class BrowserView {
 public:
     virtual ~BrowserView() = default;
     virtual void show_typed_selection(const std::string& text) = 0;
-    // 0 the file list, 1 the folder list, 2 the drive list. A failure is ignored.
-    virtual void set_focus(int list) = 0;
+    // A failure is ignored.
+    virtual void set_focus(ListFocus list) = 0;
 };
 
 }  // namespace kivro::platform

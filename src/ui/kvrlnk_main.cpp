@@ -154,7 +154,7 @@ void KvrlnkMain::build_menus() {
     men_ex_brl_->setCheckable(true);
     connect(men_ex_brl_, &QAction::triggered, this, &KvrlnkMain::on_braille_input);
     connect(extras, &QMenu::aboutToShow, this, [this] {
-        if (core_) men_ex_brl_->setChecked(core_->braille_input_on);
+        if (core_) men_ex_brl_->setChecked(core_->braille_input_on());
     });
 
     QMenu* einst = named_menu(menuBar()->addMenu(QStringLiteral("&Einstellungen")), "MenEinst");
@@ -178,12 +178,12 @@ void KvrlnkMain::build_menus() {
     men_einst_hs_ = named_menu(einst->addMenu(QStringLiteral("&Handshake")), "MenEinstHs");
     connect(named_action(men_einst_hs_->addAction(QStringLiteral("&Hardware")), "MenEinstHsHW"), &QAction::triggered,
             this, [this] {
-                core_->options.sw_hs = false;
+                core_->set_software_handshake(false);
                 set_menu_hs();
             });
     connect(named_action(men_einst_hs_->addAction(QStringLiteral("&Software")), "MenEinstHsSW"), &QAction::triggered,
             this, [this] {
-                core_->options.sw_hs = true;
+                core_->set_software_handshake(true);
                 set_menu_hs();
             });
 
@@ -199,7 +199,7 @@ void KvrlnkMain::build_menus() {
         const settings::CharTable table = e.table;
         connect(named_action(men_einst_ztab_->addAction(QString::fromLatin1(e.caption)), e.name), &QAction::triggered,
                 this, [this, table] {
-                    core_->options.set_char_table(table);
+                    core_->set_char_table(table);
                     set_menu_ansasc();
                 });
     }
@@ -207,12 +207,12 @@ void KvrlnkMain::build_menus() {
     men_einst_mod_ = named_menu(einst->addMenu(QStringLiteral("&Modus")), "MenEinstMod");
     connect(named_action(men_einst_mod_->addAction(QStringLiteral("&Text")), "MenEinstModTxt"), &QAction::triggered,
             this, [this] {
-                core_->options.switch_binary = false;
+                core_->set_binary_mode(false);
                 set_menu_bin();
             });
     connect(named_action(men_einst_mod_->addAction(QString::fromUtf8("&Binär")), "MenEinstModBin"),
             &QAction::triggered, this, [this] {
-                core_->options.switch_binary = true;
+                core_->set_binary_mode(true);
                 set_menu_bin();
             });
 
@@ -249,21 +249,19 @@ void KvrlnkMain::show_option_menu(QMenu* menu, const std::string& caption, const
 void KvrlnkMain::attach(core::KivroCore& core, PortProbe probe) {
     core_ = &core;
     probe_ = std::move(probe);
-    auswahl_laufwerk_->attach(core.platform.drives);
-    auswahl_ordner_->attach(core.platform.folders);
-    auswahl_datei_->attach(core.platform.files);
+    auswahl_laufwerk_->attach(core.platform().drives);
+    auswahl_ordner_->attach(core.platform().folders);
+    auswahl_datei_->attach(core.platform().files);
     list_events_ = std::make_unique<ListEvents>(core);
     list_events_->connect_views(*auswahl_laufwerk_, *auswahl_ordner_, *auswahl_datei_);
-    core.browser.set_view(this);
-    core.capture_window_geometry = [this](settings::Options& opt) {
+    core.set_view(this);
+    core.set_geometry_capture([this](settings::Options& opt) {
         settings::capture_window_geometry(opt, current_placement(), screen_size());
-    };
+    });
 }
 
 void KvrlnkMain::load() {
-    core_->stop.quit_flag = false;
-    settings::load_settings(core_->platform.store, core_->options);
-    core_->braille_input_on = false;
+    core_->load_settings();
     apply_window_geometry();
     core_->startup();
 }
@@ -354,19 +352,19 @@ QMenu* KvrlnkMain::menu(const QString& name) const { return findChild<QMenu*>(na
 QAction* KvrlnkMain::action(const QString& name) const { return findChild<QAction*>(name); }
 
 void KvrlnkMain::set_menu_com_nr() {
-    const bool open = core_->platform.port.is_open();
-    show_option_menu(men_einst_sci_, port_menu_caption(open, core_->options.com_num),
-                     port_menu_spoken(open, core_->options.com_num));
+    const bool open = core_->port_open();
+    show_option_menu(men_einst_sci_, port_menu_caption(open, core_->options().com_num),
+                     port_menu_spoken(open, core_->options().com_num));
 }
 
 void KvrlnkMain::set_menu_comx() {
     // Probed afresh at every opening: a port plugged in since is shown. The
     // link's own port, open or waiting for its device, fails the probe but
     // can be chosen again, which opens it anew.
-    const bool own_port_held = core_->platform.port.state() != platform::PortState::Closed;
+    const bool own_port_held = core_->platform().port.state() != platform::PortState::Closed;
     for (int i = 0; i < 16; ++i) {
         const int result = probe_ ? probe_(i + 1) : platform::kNoSuchPort;
-        const bool own = core_->options.com_num == i + 1;
+        const bool own = core_->options().com_num == i + 1;
         QAction* entry = port_entries_[i];
         entry->setChecked(own);
         const bool choosable = result == platform::kPortOk || (own && own_port_held);
@@ -376,14 +374,14 @@ void KvrlnkMain::set_menu_comx() {
 }
 
 void KvrlnkMain::set_menu_hs() {
-    const bool sw = core_->options.sw_hs;
+    const bool sw = core_->options().sw_hs;
     action(QStringLiteral("MenEinstHsHW"))->setEnabled(sw);
     action(QStringLiteral("MenEinstHsSW"))->setEnabled(!sw);
     show_option_menu(men_einst_hs_, handshake_menu_caption(sw), handshake_menu_spoken(sw));
 }
 
 void KvrlnkMain::set_menu_ansasc() {
-    const settings::CharTable table = core_->options.char_table();
+    const settings::CharTable table = core_->options().char_table();
     action(QStringLiteral("MenEinstZtabAscii"))->setEnabled(table != settings::CharTable::Ascii);
     action(QStringLiteral("MenEinstZtabAnsi"))->setEnabled(table != settings::CharTable::Ansi);
     action(QStringLiteral("MenEinstZtabUtf8"))->setEnabled(table != settings::CharTable::Utf8);
@@ -391,7 +389,7 @@ void KvrlnkMain::set_menu_ansasc() {
 }
 
 void KvrlnkMain::set_menu_bin() {
-    const bool binary = core_->options.switch_binary;
+    const bool binary = core_->options().switch_binary;
     action(QStringLiteral("MenEinstModTxt"))->setEnabled(binary);
     action(QStringLiteral("MenEinstModBin"))->setEnabled(!binary);
     show_option_menu(men_einst_mod_, mode_menu_caption(binary), mode_menu_spoken(binary));
@@ -401,7 +399,7 @@ void KvrlnkMain::on_port_entry(int index) {
     if (!core_) return;
     core_->choose_port(index + 1);
     // A message about the port given up before is out of date now.
-    if (core_->platform.port.is_open()) message_box_->dismiss();
+    if (core_->port_open()) message_box_->dismiss();
 }
 
 void KvrlnkMain::on_braille_input() {
@@ -416,15 +414,14 @@ void KvrlnkMain::show_help() {
     help_->activateWindow();
 }
 
-void KvrlnkMain::Set_Focus(int which) {
+void KvrlnkMain::Set_Focus(platform::ListFocus which) {
     // A menu or drop-down the PC user has open keeps the keyboard; the lists
     // follow the device all the same.
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
     switch (which) {
-        case 0: auswahl_datei_->setFocus(); break;
-        case 1: auswahl_ordner_->setFocus(); break;
-        case 2: auswahl_laufwerk_->setFocus(); break;
-        default: break;
+        case platform::ListFocus::File: auswahl_datei_->setFocus(); break;
+        case platform::ListFocus::Folder: auswahl_ordner_->setFocus(); break;
+        case platform::ListFocus::Drive: auswahl_laufwerk_->setFocus(); break;
     }
 }
 
@@ -437,7 +434,7 @@ settings::ScreenSize KvrlnkMain::screen_size() const {
 }
 
 void KvrlnkMain::apply_window_geometry() {
-    const settings::WindowPlacement p = settings::apply_window_geometry(core_->options, screen_size());
+    const settings::WindowPlacement p = settings::apply_window_geometry(core_->options(), screen_size());
     setWindowState(Qt::WindowNoState);
     resize(static_cast<int>(std::lround(p.width)), static_cast<int>(std::lround(p.height)));
     move(static_cast<int>(std::lround(p.left)), static_cast<int>(std::lround(p.top)));

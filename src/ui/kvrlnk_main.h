@@ -65,14 +65,13 @@ public:
     void set_menu_hs();
     void set_menu_ansasc();
     void set_menu_bin();
-    // Gives the input focus to the file list (0), folder list (1) or drive
-    // list (2); another value does nothing. While a menu, a drop-down or a
-    // modal dialog is open the focus stays there.
-    void Set_Focus(int which);
+    // Gives the input focus to the file, folder or drive list. While a menu, a
+    // drop-down or a modal dialog is open the focus stays there.
+    void Set_Focus(platform::ListFocus which);
 
     // BrowserView: the typed selection box and the focus among the lists.
     void show_typed_selection(const std::string& text) override;
-    void set_focus(int list) override { Set_Focus(list); }
+    void set_focus(platform::ListFocus list) override { Set_Focus(list); }
 
     // The placement the options describe, and the placement now.
     void apply_window_geometry();

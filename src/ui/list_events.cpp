@@ -17,11 +17,7 @@ bool is_folder(const std::string& path) {
 
 }  // namespace
 
-ListEvents::ListEvents(core::KivroCore& core, QObject* parent) : QObject(parent), core_(core) {
-    // While something is held back, one look per timer tick.
-    retry_.setInterval(50);
-    connect(&retry_, &QTimer::timeout, this, [this] { run_held(); });
-}
+ListEvents::ListEvents(core::KivroCore& core, QObject* parent) : QObject(parent), core_(core) {}
 
 void ListEvents::connect_views(DriveListView& drives, FolderListView& folders, FileListView& files) {
     drive_view_ = &drives;
@@ -34,30 +30,15 @@ void ListEvents::connect_views(DriveListView& drives, FolderListView& folders, F
     files.on_user_toggle_mark = [this](int row) { file_mark_toggled(row); };
 }
 
-void ListEvents::run_or_hold(std::function<void()> action) {
-    if (held_.empty() && !core_.in_device_command()) {
-        action();
-        return;
-    }
-    held_.push_back(std::move(action));
-    if (!retry_.isActive()) retry_.start();
-}
+void ListEvents::run_or_hold(std::function<void()> action) { core_.gate().run_or_hold(std::move(action)); }
 
-void ListEvents::run_held() {
-    if (core_.in_device_command()) return;
-    retry_.stop();
-    while (!held_.empty()) {
-        const std::function<void()> action = std::move(held_.front());
-        held_.pop_front();
-        action();
-    }
-}
+std::size_t ListEvents::held() const { return core_.gate().held(); }
 
 void ListEvents::drive_chosen(int index) {
-    const std::string text = core_.platform.drives.item(index);
+    const std::string text = core_.platform().drives.item(index);
     if (text.empty()) return;
     run_or_hold([this, text] {
-        platform::DriveList& drives = core_.platform.drives;
+        platform::DriveList& drives = core_.platform().drives;
         // The drive in force chosen again changes nothing.
         if (text == drives.drive()) {
             if (drive_view_) drive_view_->redraw();
@@ -68,19 +49,19 @@ void ListEvents::drive_chosen(int index) {
             core_.show_status("Laufwerk nicht bereit");
             return;
         }
-        core_.browser.drive_changed();
+        core_.drive_changed();
     });
 }
 
 void ListEvents::drive_popup_opening() {
     // Media come and go; a look now is worth nothing later.
-    if (!core_.in_device_command() && held_.empty()) core_.platform.drives.refresh();
+    if (core_.gate().idle()) core_.platform().drives.refresh();
 }
 
 void ListEvents::folder_selected(int index) {
-    const std::uint64_t g = core_.platform.folders.generation();
+    const std::uint64_t g = core_.platform().folders.generation();
     run_or_hold([this, index, g] {
-        platform::FolderList& folders = core_.platform.folders;
+        platform::FolderList& folders = core_.platform().folders;
         if (folders.generation() == g && folders.index() != index) folders.set_index(index);
     });
 }
@@ -88,10 +69,10 @@ void ListEvents::folder_selected(int index) {
 void ListEvents::folder_opened(int index) {
     // The open folder itself: its path stays, nothing changes.
     if (index == -1) return;
-    const std::string path = core_.platform.folders.item(index);
+    const std::string path = core_.platform().folders.item(index);
     if (path.empty()) return;
     run_or_hold([this, path] {
-        platform::FolderList& folders = core_.platform.folders;
+        platform::FolderList& folders = core_.platform().folders;
         if (!folders.set_path(path)) {
             // Gone meanwhile: show what is there now.
             folders.refresh();
@@ -100,15 +81,15 @@ void ListEvents::folder_opened(int index) {
         }
         // A folder may be the top of another volume: the drive list follows,
         // without a change of the drive's remembered folder.
-        core_.platform.drives.set_drive(folders.path());
-        core_.browser.folder_changed();
+        core_.platform().drives.set_drive(folders.path());
+        core_.folder_changed();
     });
 }
 
 void ListEvents::folder_enter(int index) {
-    const std::uint64_t g = core_.platform.folders.generation();
+    const std::uint64_t g = core_.platform().folders.generation();
     run_or_hold([this, index, g] {
-        platform::FolderList& folders = core_.platform.folders;
+        platform::FolderList& folders = core_.platform().folders;
         if (folders.generation() != g) return;
         // A folder gone meanwhile is said here: the browser would say it to
         // the device, which takes speech only inside its own commands.
@@ -118,22 +99,22 @@ void ListEvents::folder_enter(int index) {
             return;
         }
         if (folders.index() != index) folders.set_index(index);
-        core_.browser.folder_key_press(13);
+        core_.folder_enter();
     });
 }
 
 void ListEvents::file_caret_placed(int row) {
-    const std::uint64_t g = core_.platform.files.generation();
+    const std::uint64_t g = core_.platform().files.generation();
     run_or_hold([this, row, g] {
-        platform::FileList& files = core_.platform.files;
+        platform::FileList& files = core_.platform().files;
         if (files.generation() == g) files.set_index(row);
     });
 }
 
 void ListEvents::file_mark_toggled(int row) {
-    const std::uint64_t g = core_.platform.files.generation();
+    const std::uint64_t g = core_.platform().files.generation();
     run_or_hold([this, row, g] {
-        platform::FileList& files = core_.platform.files;
+        platform::FileList& files = core_.platform().files;
         if (files.generation() == g && row >= 0 && row < files.count()) files.set_selected(row, !files.selected(row));
     });
 }

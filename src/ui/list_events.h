@@ -8,14 +8,13 @@
 //
 // The window's events run inside the waits of the device's commands. While a
 // key command or a document from the device is being handled, the user's
-// actions are held back and carried out, in order, once it is finished; an
-// action that names a row of a list filled anew meanwhile is dropped, since
-// the row now shows another entry.
+// actions are held back by the core's CommandGate and carried out, in order,
+// once it is finished; an action that names a row of a list filled anew
+// meanwhile is dropped, since the row now shows another entry.
 #include <QObject>
-#include <QTimer>
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 
@@ -44,16 +43,13 @@ public:
     void file_mark_toggled(int row);
 
     // Actions waiting for the device's command to finish.
-    std::size_t held() const { return held_.size(); }
+    std::size_t held() const;
 
 private:
     void run_or_hold(std::function<void()> action);
-    void run_held();
 
     core::KivroCore& core_;
     DriveListView* drive_view_ = nullptr;
-    std::deque<std::function<void()>> held_;
-    QTimer retry_;
 };
 
 }  // namespace kivro::ui

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +24,9 @@ namespace kivro::test {
 // The typed-selection box and the focus, as the window would show them.
 struct RecordingView : platform::BrowserView {
     void show_typed_selection(const std::string& text) override { box = text; }
-    void set_focus(int list) override { focus = list; }
+    void set_focus(platform::ListFocus list) override { focus = list; }
     std::string box = "(never shown)";
-    int focus = -1;
+    std::optional<platform::ListFocus> focus;  // never given
 };
 
 // What the device heard, compactly: a text at level 0 as it is, at other
@@ -60,7 +61,7 @@ struct BrowserFixture : ::testing::Test, FakeWorldCore {
     // below the tree).
     void start(const std::string& start = "c/Daten") {
         build_core(volumes, tree.path(start));
-        core->browser.set_view(&view);
+        core->browser().set_view(&view);
         core->startup();
     }
 
@@ -83,8 +84,8 @@ struct BrowserFixture : ::testing::Test, FakeWorldCore {
                 if (!ok[i]) return;
             }
         });
-        core->stop.quit_flag = false;
-        world.on_device_finished([this] { core->stop.quit_flag = true; });
+        core->clear_quit();
+        world.on_device_finished([this] { core->quit(); });
         core->run();
         world.rethrow_device_error();
         ASSERT_TRUE(connected);
@@ -94,7 +95,7 @@ struct BrowserFixture : ::testing::Test, FakeWorldCore {
         }
     }
 
-    browser::Browser& browser() { return core->browser; }
+    browser::Browser& browser() { return core->browser(); }
     std::string selection_line() const { return bars.text(platform::Bar::Lower, 1); }
     std::string path_line() const { return bars.text(platform::Bar::Upper, 1); }
 };

@@ -73,7 +73,8 @@ TEST(Chords, UnknownNamesAreRejected) {
 TEST(Chords, TheSimulatorsCommandChordsAreThePCsCommands) {
     for (const sim::CommandChord& c : sim::command_chords()) {
         const Chord chord = parse_chord(c.name);
-        EXPECT_EQ(browser::decode_command({chord.code, chord.flags, chord.extra}, 0, 0), c.command) << c.name;
+        EXPECT_EQ(browser::decode_command({chord.code, chord.flags, chord.extra}, 0, browser::ListFocus::File), c.command)
+            << c.name;
     }
 }
 

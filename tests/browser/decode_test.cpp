@@ -69,7 +69,7 @@ TEST(Decode, EveryRowOfTheTable) {
         {"24 dots 3 6 with the blank key only", 68, B, 0, 0, 0, 255},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(decode_command(KeyCommand{r.K, r.F, r.X}, r.n, r.focus), r.code) << r.what;
+        EXPECT_EQ(decode_command(KeyCommand{r.K, r.F, r.X}, r.n, static_cast<browser::ListFocus>(r.focus)), r.code) << r.what;
 }
 
 }  // namespace

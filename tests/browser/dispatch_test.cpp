@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "browser_fixture.h"
+#include "core_options.h"
 #include "charset/cp1252.h"
 
 namespace kivro::test {
@@ -34,7 +35,7 @@ struct Dispatch : BrowserFixture {};
 
 TEST_F(Dispatch, CommandsThatOnlySpeak) {
     start();
-    core->options.com_num = 3;
+    edit_options(*core, [&](settings::Options& o) { o.com_num = 3; });
     session({
         {c::version,
          {"kiwro link . Version null punkt eins.", "..Einstellungen. com ", "#3",
@@ -45,12 +46,12 @@ TEST_F(Dispatch, CommandsThatOnlySpeak) {
         {"dot7+extra:1", {}},
         {"dot8+extra:2", {}},
     });
-    core->options.switch_ansi = false;
-    core->options.switch_binary = true;
+    edit_options(*core, [&](settings::Options& o) { o.switch_ansi = false; });
+    edit_options(*core, [&](settings::Options& o) { o.switch_binary = true; });
     session({{c::version,
               {"kiwro link . Version null punkt eins.", "..Einstellungen. com ", "#3",
                ".Zeichentabelle ASCII, für dos", ".Binärmodus"}}});
-    core->options.switch_utf8 = true;  // wins over the ANSI switch, whatever it says
+    edit_options(*core, [&](settings::Options& o) { o.switch_utf8 = true; });  // wins over the ANSI switch, whatever it says
     session({{c::version,
               {"kiwro link . Version null punkt eins.", "..Einstellungen. com ", "#3",
                ".Zeichentabelle U T F 8, für Linux", ".Binärmodus"}}});
@@ -158,20 +159,20 @@ TEST_F(Dispatch, BrailleKeyboardModeTakesEveryKeyButTheEmptyOne) {
     start();
     RecordingKeyboard keyboard;
     browser().set_braille_keyboard(&keyboard);
-    core->braille_input_on = true;
+    core->set_braille_input(true);
     session({
         {c::greet, {"kivro als P C -Tastatur eingeschaltet"}},
-        {"q", {"Auswahl", "q@1"}, [&] { core->braille_input_on = false; }},
-        {c::version, {}, [&] { core->braille_input_on = true; }},
+        {"q", {"Auswahl", "q@1"}, [&] { core->set_braille_input(false); }},
+        {c::version, {}, [&] { core->set_braille_input(true); }},
         {"thumb+blank", {}},
         {c::announce, {}},
         {"blank", {}},
     });
     EXPECT_EQ(keyboard.keys, (std::vector<std::pair<int, int>>{{244, 0x10}, {0, 0x11}, {68, 0}, {0, 0x01}}));
     // The typed selection and the last command stay as they were.
-    EXPECT_EQ(browser().typed_selection.n, 1);
-    EXPECT_EQ(browser().last_command, 2);
-    EXPECT_TRUE(browser().space_flag);
+    EXPECT_EQ(browser().typed_selection().n, 1);
+    EXPECT_EQ(browser().last_command(), 2);
+    EXPECT_TRUE(browser().space_flag());
 
     browser().set_braille_keyboard(nullptr);
     session({{c::version, {"ungültiger Befehl"}}});
@@ -180,10 +181,10 @@ TEST_F(Dispatch, BrailleKeyboardModeTakesEveryKeyButTheEmptyOne) {
 TEST_F(Dispatch, ConnectionAndDocumentResetTheCommandState) {
     start();
     session({{c::announce, {"anna@1"}}});
-    EXPECT_EQ(browser().last_command, 5);
-    EXPECT_EQ(browser().detail_level, 1);
+    EXPECT_EQ(browser().last_command(), 5);
+    EXPECT_EQ(browser().detail_level(), 1);
     core->on_document_start();
-    EXPECT_EQ(browser().last_command, 1);
+    EXPECT_EQ(browser().last_command(), 1);
     // Each connection starts from 0: the announce is at level 1 again.
     session({{c::announce, {"anna@1"}}});
 }
@@ -196,10 +197,10 @@ TEST_F(Dispatch, StartFolderThatIsNotThereLeavesTheListsWhereTheyAre) {
                                                                   box, store, *drives, *folders, *files,
                                                                   real_file_system(), nullptr});
     for (const std::string& start_folder : {std::string(), tree.path("weg"), std::string("relativ/weg")}) {
-        core->options.startpath = start_folder;
+        edit_options(*core, [&](settings::Options& o) { o.startpath = start_folder; });
         core->startup();
         EXPECT_EQ(path_line(), "Pfad: " + tree.path("c/Daten")) << start_folder;
-        EXPECT_EQ(browser().list_focus, 0);
+        EXPECT_EQ(browser().list_focus(), browser::ListFocus::File);
     }
     session({{c::greet, {"Bitte P C -Datei auswählen", "anna"}}});
 }

@@ -12,13 +12,13 @@ struct Navigation : BrowserFixture {};
 
 TEST_F(Navigation, StartsOnTheFirstFile) {
     start();
-    EXPECT_EQ(browser().list_focus, 0);
+    EXPECT_EQ(browser().list_focus(), browser::ListFocus::File);
     EXPECT_EQ(files->index(), 0);
     EXPECT_EQ(folders->index(), 1);  // the last subfolder
     EXPECT_EQ(path_line(), "Pfad: " + tree.path("c/Daten"));
     EXPECT_EQ(view.box, "");
     session({{c::greet, {"Bitte P C -Datei auswählen", "anna"}}});
-    EXPECT_EQ(view.focus, 0);
+    EXPECT_EQ(view.focus, browser::ListFocus::File);
     EXPECT_EQ(selection_line(), "Auswahl: (d) Anna");
 }
 
@@ -61,7 +61,7 @@ TEST_F(Navigation, EndsOfTheColumn) {
         {c::next_group, {"Verzeichnis", "briefe"}},
         {c::next_group, {"anna"}},
     });
-    EXPECT_EQ(view.focus, 0);
+    EXPECT_EQ(view.focus, browser::ListFocus::File);
 }
 
 TEST_F(Navigation, FromTheParentEntryTheNextStepIsTheFirstSubfolder) {
@@ -72,12 +72,12 @@ TEST_F(Navigation, FromTheParentEntryTheNextStepIsTheFirstSubfolder) {
         {c::previous, {"übergeordnetes Verzeichnis", "c"}},
         {c::next_group, {"Verzeichnis", "alt"}},
     });
-    EXPECT_EQ(view.focus, 1);
+    EXPECT_EQ(view.focus, browser::ListFocus::Folder);
 }
 
 TEST_F(Navigation, EmptyFolderRootAndDrives) {
     start("c/Daten/Alt");
-    EXPECT_EQ(browser().list_focus, 1);
+    EXPECT_EQ(browser().list_focus(), browser::ListFocus::Folder);
     EXPECT_EQ(folders->index(), -2);
     session({
         {c::greet, {"Bitte P C -Datei auswählen", "übergeordnetes Verzeichnis", "daten"}},

@@ -45,7 +45,7 @@ TEST_F(Selection, TypedMaskNarrowsTheFilesAndClearsTheMarks) {
     EXPECT_EQ(files->pattern(), "*.kvr");
     EXPECT_FALSE(files->selected(0));
     EXPECT_EQ(view.box, "");
-    EXPECT_EQ(view.focus, 0);
+    EXPECT_EQ(view.focus, browser::ListFocus::File);
 
     // A mask that matches nothing: the device stands in the folder list.
     session({
@@ -107,7 +107,7 @@ TEST_F(Selection, TheTypedSelectionHoldsNinetyNineCharacters) {
     // The 100th is not kept: the 99th is spoken again.
     keys.push_back({"z", {"y@1"}});
     session(keys);
-    EXPECT_EQ(browser().typed_selection.n, 99);
+    EXPECT_EQ(browser().typed_selection().n, 99);
     EXPECT_EQ(view.box, std::string(98, 'x') + "y");
 }
 
@@ -130,7 +130,7 @@ TEST_F(Selection, DriveLetterGoesToThatVolumesCurrentFolder) {
     });
     EXPECT_EQ(path_line(), "Pfad: " + tree.path("d/Musik"));
     EXPECT_EQ(drives->index(), 1);
-    EXPECT_EQ(browser().drive_index, 1);
+    EXPECT_EQ(browser().drive_index(), 1);
     EXPECT_EQ(files->pattern(), "*.*");
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core_options.h"
 #include "pty_core_fixture.h"
 
 namespace kivro::test {
@@ -32,7 +33,7 @@ quit
     std::ofstream(folder / "brief.txt") << "Hallo";
 
     ASSERT_NO_FATAL_FAILURE(fx.attach_core(folder.string()));
-    fx.core().options.startpath = folder.string();
+    edit_options(fx.core(), [&](settings::Options& o) { o.startpath = folder.string(); });
     fx.core().startup();
     ASSERT_TRUE(fx.port().is_open()) << fx.port().last_error_text();
 

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "core/kivro_core.h"
+#include "core_options.h"
 #include "platform/fs/fs_drive_list.h"
 #include "platform/fs/fs_file_list.h"
 #include "platform/fs/fs_folder_list.h"
@@ -72,8 +73,8 @@ struct DocumentScript {
         const auto parsed = sim::parse_script(script, table);
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         files.set_pattern("*.*");
-        core.options.sw_hs = true;
-        core.options.startpath = pc.path.string();
+        edit_options(core, [&](settings::Options& o) { o.sw_hs = true; });
+        edit_options(core, [&](settings::Options& o) { o.startpath = pc.path.string(); });
         core.startup();
         world.run_device([this, &table, &parsed](sim::DeviceLink& l) {
             sim::Device d(l);
@@ -81,7 +82,7 @@ struct DocumentScript {
             result = sim::run_script(parsed.steps, table, ctx);
             spoken = d.spoken_texts();
         });
-        world.on_device_finished([this] { core.stop.quit_flag = true; });
+        world.on_device_finished([this] { core.quit(); });
         core.run();
         world.rethrow_device_error();
     }

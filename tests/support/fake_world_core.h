@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/kivro_core.h"
+#include "core_options.h"
 #include "platform/fs/fs_drive_list.h"
 #include "platform/fs/fs_file_list.h"
 #include "platform/fs/fs_folder_list.h"
@@ -32,10 +33,10 @@ struct FakeWorldCore {
         folders = std::make_unique<platform::fs::FsFolderList>(*drives, folder);
         files = std::make_unique<platform::fs::FsFileList>(folder);
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      bars, box, store, *drives, *folders, *files,
-                                                                      real_file_system(), nullptr});
-        core->options.sw_hs = true;
-        core->options.startpath = folder;
+                                                                      bars, box, store, *drives,
+                                                                      *folders, *files, real_file_system(), nullptr});
+        core->set_software_handshake(true);
+        edit_options(*core, [&](settings::Options& o) { o.startpath = folder; });
     }
 };
 

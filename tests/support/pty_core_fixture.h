@@ -49,9 +49,8 @@ public:
         folders_ = std::make_unique<platform::fs::FsFolderList>(*drives_, folder);
         files_ = std::make_unique<platform::fs::FsFileList>(folder);
         core_ = std::make_unique<core::KivroCore>(
-            core::PlatformBundle{*port_, pump, clock, bars, box, store, *drives_, *folders_, *files_,
-                                 real_file_system(), keys});
-        core_->options.sw_hs = true;
+            core::PlatformBundle{*port_, pump, clock, bars, box, store, *drives_, *folders_, *files_, real_file_system(), keys});
+        core_->set_software_handshake(true);
     }
     core::KivroCore& core() { return *core_; }
     sim::PollSerialPort& port() { return *port_; }
@@ -62,10 +61,10 @@ public:
         bool guard_fired = false;
         const auto t0 = pump.ticks();
         pump.set_tick_handler([&] {
-            if (sim_->output_closed()) core_->stop.quit_flag = true;
+            if (sim_->output_closed()) core_->quit();
             if (pump.ticks() - t0 > guard_ticks) {
                 guard_fired = true;
-                core_->stop.quit_flag = true;
+                core_->quit();
             }
         });
         core_->run();

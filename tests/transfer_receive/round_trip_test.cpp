@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/kivro_core.h"
+#include "core_options.h"
 #include "platform/fs/fs_drive_list.h"
 #include "platform/fs/fs_file_list.h"
 #include "platform/fs/fs_folder_list.h"
@@ -111,12 +112,14 @@ struct PcSide {
     void start(core::KivroCore& core, const Mode& m) {
         for (const auto& n : dir.names()) std::filesystem::remove(dir.file(n));
         files.set_pattern("*.*");
-        core.options.sw_hs = true;
-        core.options.startpath = dir.path;
-        core.options.switch_binary = m.binary;
-        core.options.switch_ansi = m.ansi;
-        core.options.switch_utf8 = m.utf8;
-        core.stop.quit_flag = false;
+        edit_options(core, [&](settings::Options& o) {
+            o.sw_hs = true;
+            o.startpath = dir.path;
+            o.switch_binary = m.binary;
+            o.switch_ansi = m.ansi;
+            o.switch_utf8 = m.utf8;
+        });
+        core.clear_quit();
     }
 
     void check(const Mode& m, const DeviceRun& run) {
@@ -161,7 +164,7 @@ TEST(RoundTrip, InProcess) {
             d.sw_hs = true;
             run(d);
         });
-        world.on_device_finished([&] { core.stop.quit_flag = true; });
+        world.on_device_finished([&] { core.quit(); });
         core.run();
         world.rethrow_device_error();
         pc.check(m, run);
@@ -194,11 +197,11 @@ TEST(RoundTrip, OverAPseudoTerminal) {
         // A guard against a hang, far beyond the second or so this takes.
         const auto t0 = pump.ticks();
         pump.set_tick_handler([&] {
-            if (done || pump.ticks() - t0 > 60 * 20) core.stop.quit_flag = true;
+            if (done || pump.ticks() - t0 > 60 * 20) core.quit();
         });
         core.run();
         device.join();
-        core.platform.port.close();
+        core.platform().port.close();
         pc.check(m, run);
     }
 }

@@ -41,8 +41,8 @@ struct CoreSend : ::testing::Test, FakeWorldCore {
                                         : d.spoken[k].text);
             }
         });
-        core->stop.quit_flag = false;
-        world.on_device_finished([this] { core->stop.quit_flag = true; });
+        core->clear_quit();
+        world.on_device_finished([this] { core->quit(); });
         core->run();
         return heard;
     }

@@ -14,6 +14,7 @@
 
 #include "ui/status_panel.h"
 #include "window_fixture.h"
+#include "core_options.h"
 
 namespace kivro::test {
 namespace {
@@ -131,15 +132,17 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heard[0]);
-        core->options.com_num = 3;
+        edit_options(*core, [&](settings::Options& o) { o.com_num = 3; });
         world.pc_port().set_port_number(3);
         if (c.port_open) {
             ASSERT_EQ(world.pc_port().open(), 0);
         }
-        core->options.sw_hs = c.sw_hs;
-        core->options.switch_ansi = c.ansi;
-        core->options.switch_utf8 = c.utf8;
-        core->options.switch_binary = c.binary;
+        edit_options(*core, [&](settings::Options& o) {
+            o.sw_hs = c.sw_hs;
+            o.switch_ansi = c.ansi;
+            o.switch_utf8 = c.utf8;
+            o.switch_binary = c.binary;
+        });
         open_menu("MenEinst");
         QAccessibleInterface* einst = accessible(window.menu("MenEinst"));
         ASSERT_NE(einst, nullptr);
@@ -173,7 +176,7 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
     EXPECT_FALSE(ascii->state().disabled);
     EXPECT_TRUE(ansi->state().disabled);
     ascii->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_FALSE(core->options.switch_ansi);
+    EXPECT_FALSE(core->options().switch_ansi);
     EXPECT_TRUE(ascii->state().disabled);
     EXPECT_EQ(caption("MenEinstZtab"), "&Zeichentabelle      (ASCII)");
     EXPECT_EQ(entry("MenEinstZtabAscii")->text(), "ASCII(&DOS)");
@@ -186,7 +189,7 @@ TEST_F(AccessibilityTest, F1OpensTheHelpAsTheMenuDoes) {
     ASSERT_NE(window.help_window(), nullptr);
     EXPECT_TRUE(window.help_window()->isVisible());
     ASSERT_TRUE(becomes_active(window.help_window()));
-    EXPECT_FALSE(core->stop.quit_flag);
+    EXPECT_FALSE(core->stop_request().quit_flag);
     QTest::keyClick(window.help_window()->text_box(), Qt::Key_Escape);
     EXPECT_FALSE(window.help_window()->isVisible());
     show_active();
@@ -206,7 +209,7 @@ TEST_F(AccessibilityTest, DeviceCommandsLeaveTheFocusWhereThePcUserWorks) {
     window.show_help();
     ASSERT_TRUE(becomes_active(window.help_window()));
     window.help_window()->text_box()->setFocus();
-    core->browser.Set_Focus(browser::kFolderList);
+    core->browser().Set_Focus(browser::ListFocus::Folder);
     EXPECT_EQ(QApplication::focusWidget(), window.help_window()->text_box());
     EXPECT_EQ(window.focusWidget(), ctl("AuswahlOrdner"));
     window.help_window()->hide();
@@ -223,12 +226,12 @@ TEST_F(AccessibilityTest, DeviceCommandsLeaveTheFocusWhereThePcUserWorks) {
         open_popup();
         QWidget* popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
-        core->browser.Set_Focus(browser::kFileList);
+        core->browser().Set_Focus(browser::ListFocus::File);
         EXPECT_FALSE(ctl("AuswahlDatei")->hasFocus());
         EXPECT_EQ(QApplication::activePopupWidget(), popup) << "the menu stays open";
         popup->close();
         show_active();
-        core->browser.Set_Focus(browser::kFileList);
+        core->browser().Set_Focus(browser::ListFocus::File);
         EXPECT_TRUE(ctl("AuswahlDatei")->hasFocus()) << "without a menu the focus follows the device";
     }
 }

@@ -55,7 +55,7 @@ struct ListEventsTest : ::testing::Test {
                                                                       window.status_bars(), box, store, *drives,
                                                                       *folders, *files, real_file_system()});
         window.attach(*core, [](int) { return 0; });
-        core->browser.startup(t.path("c/Texte"));
+        core->browser().startup(t.path("c/Texte"));
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -73,11 +73,11 @@ struct ListEventsTest : ::testing::Test {
             void type_braille_key(std::uint8_t, std::uint8_t) override { what(); }
         } keyboard;
         keyboard.what = std::move(what);
-        core->browser.set_braille_keyboard(&keyboard);
-        core->braille_input_on = true;
+        core->browser().set_braille_keyboard(&keyboard);
+        core->set_braille_input(true);
         core->dispatch_command(browser::KeyCommand{16, 0, 0});  // dot 1
-        core->browser.set_braille_keyboard(nullptr);
-        core->braille_input_on = false;
+        core->browser().set_braille_keyboard(nullptr);
+        core->set_braille_input(false);
     }
 
     // Mouse on the row of a folder-list index.
@@ -119,7 +119,7 @@ TEST_F(ListEventsTest, ChoosingADriveOpensItsFolderInBothLists) {
     EXPECT_EQ(files->item(0), "noten.kvr");
     EXPECT_EQ(path_line(), "Pfad: " + t.path("d"));
     // The device's own pointer into the drive list is not the PC user's.
-    EXPECT_EQ(core->browser.drive_index, 0);
+    EXPECT_EQ(core->browser().drive_index(), 0);
 
     // Back to c: its current folder is still c/Texte, where the device opened it.
     QTest::keyClick(&drive_view(), Qt::Key_Up);
@@ -174,7 +174,7 @@ TEST_F(ListEventsTest, FolderListClickSelectsDoubleClickOpensEnterOpensLikeTheDe
     QTest::keyClick(&v, Qt::Key_Up);
     EXPECT_EQ(folders->index(), -1);
     QTest::keyClick(&v, Qt::Key_Return);
-    EXPECT_EQ(core->browser.list_focus, browser::kDriveList);
+    EXPECT_EQ(core->browser().list_focus(), browser::ListFocus::Drive);
     EXPECT_EQ(folders->path(), t.path("c/Texte"));
 }
 
@@ -207,7 +207,7 @@ TEST_F(ListEventsTest, FileClicksPlaceTheCaretCtrlClickAndSpaceMark) {
     EXPECT_EQ(files->index(), 1);
 
     // The device then sends what the PC user marked.
-    EXPECT_EQ(core->browser.list_focus, browser::kFileList);
+    EXPECT_EQ(core->browser().list_focus(), browser::ListFocus::File);
 }
 
 // The device takes speech only inside its own commands: a folder that went
@@ -243,17 +243,17 @@ TEST_F(ListEventsTest, TheProgramsOwnChangesRaiseNoUserEvent) {
     count(file_view().on_user_caret);
     count(file_view().on_user_toggle_mark);
 
-    core->browser.go_to_folder(t.path("d/Musik"));
-    core->browser.go_to_folder(t.path("c/Texte"));
-    core->browser.move_next(browser::kOneEntry);
-    core->browser.move_next(browser::kOneEntry);
-    core->browser.list_focus = browser::kFolderList;
-    core->browser.move_next(browser::kOneEntry);
-    core->browser.open_folder_entry();
-    core->browser.go_to_folder(t.path("c/Texte"));
+    core->browser().go_to_folder(t.path("d/Musik"));
+    core->browser().go_to_folder(t.path("c/Texte"));
+    core->browser().move_next(browser::kOneEntry);
+    core->browser().move_next(browser::kOneEntry);
+    core->browser().set_list_focus(browser::ListFocus::Folder);
+    core->browser().move_next(browser::kOneEntry);
+    core->browser().open_folder_entry();
+    core->browser().go_to_folder(t.path("c/Texte"));
     files->set_index(3);
     files->set_selected(2, true);
-    core->browser.mark_all(true);
+    core->browser().mark_all(true);
     files->set_pattern("*.kvr");
     drives->set_drive("e:");
     QApplication::processEvents();
@@ -291,7 +291,7 @@ TEST_F(ListEventsTest, TheUsersActionsWaitUntilTheDevicesCommandIsFinished) {
     EXPECT_EQ(folders->path(), t.path("c/Texte/Briefe"));
     EXPECT_EQ(files->path(), t.path("c/Texte/Briefe"));
     EXPECT_EQ(folders->index(), -1);
-    EXPECT_EQ(core->browser.list_focus, browser::kFileList);
+    EXPECT_EQ(core->browser().list_focus(), browser::ListFocus::File);
 }
 
 TEST_F(ListEventsTest, AHeldClickOnARowOfAListFilledAnewIsDropped) {

@@ -11,6 +11,7 @@
 #include "sim/device.h"
 
 #include "window_fixture.h"
+#include "core_options.h"
 
 namespace kivro::test {
 namespace {
@@ -64,10 +65,11 @@ TEST_F(MenuTest, OptionCaptionsAndEnabledEntriesFollowTheOptions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ztab);
-        core->options.sw_hs = c.sw_hs;
-        core->options.switch_ansi = c.table != CharTable::Ascii;
-        core->options.switch_utf8 = c.table == CharTable::Utf8;
-        core->options.switch_binary = c.binary;
+        edit_options(*core, [&](settings::Options& o) {
+            o.sw_hs = c.sw_hs;
+            o.set_char_table(c.table);
+            o.switch_binary = c.binary;
+        });
         open_menu("MenEinst");
         EXPECT_EQ(caption("MenEinstHs"), u(c.hs));
         EXPECT_EQ(caption("MenEinstZtab"), u(c.ztab));
@@ -84,7 +86,7 @@ TEST_F(MenuTest, OptionCaptionsAndEnabledEntriesFollowTheOptions) {
 }
 
 TEST_F(MenuTest, PortMenuShowsTheOpenPortCheckedAndChoosableAgain) {
-    core->options.com_num = 3;
+    edit_options(*core, [&](settings::Options& o) { o.com_num = 3; });
     world.pc_port().set_port_number(3);
     ASSERT_EQ(world.pc_port().open(), 0);
     // The link holds COM3, so its probe fails, yet it can be chosen again;
@@ -102,10 +104,10 @@ TEST_F(MenuTest, PortMenuShowsTheOpenPortCheckedAndChoosableAgain) {
     EXPECT_EQ(window.port_entry(2)->text(), "COM&3");
 
     // Chosen again, it opens anew.
-    core->comm.assume_connected(false);
+    core->channel().assume_connected(false);
     window.port_entry(2)->trigger();
     EXPECT_TRUE(world.pc_port().is_open());
-    EXPECT_FALSE(core->comm.link_active());
+    EXPECT_FALSE(core->link_active());
 
     // Closed, the port's failed probe stands as for any other port.
     world.pc_port().close();
@@ -133,16 +135,16 @@ TEST_F(MenuTest, EveryOpeningProbesAllSixteenInOrderAndShowsPortsAsTheyAreNow) {
 }
 
 TEST_F(MenuTest, ChoosingAPortReopensTheLinkThere) {
-    core->options.com_num = 1;
+    edit_options(*core, [&](settings::Options& o) { o.com_num = 1; });
     world.pc_port().set_port_number(1);
     ASSERT_EQ(world.pc_port().open(), 0);
-    core->comm.assume_connected(false);
+    core->channel().assume_connected(false);
 
     window.port_entry(3)->trigger();
-    EXPECT_EQ(core->options.com_num, 4);
+    EXPECT_EQ(core->options().com_num, 4);
     EXPECT_EQ(world.pc_port().port_number(), 4);
     EXPECT_TRUE(world.pc_port().is_open());
-    EXPECT_FALSE(core->comm.link_active());
+    EXPECT_FALSE(core->channel().link_active());
     EXPECT_TRUE(box.shown.empty());
     // The caption follows at the next opening only.
     EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle");
@@ -153,7 +155,7 @@ TEST_F(MenuTest, ChoosingAPortReopensTheLinkThere) {
 TEST_F(MenuTest, APortThatWillNotOpenIsReportedAndTheNumberKept) {
     world.set_open_result(platform::kPortAccessDenied);
     window.port_entry(1)->trigger();
-    EXPECT_EQ(core->options.com_num, 2);
+    EXPECT_EQ(core->options().com_num, 2);
     EXPECT_FALSE(world.pc_port().is_open());
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0], "kein Zugriff auf COM2\r\nBitte wählen Sie einen anderen Anschluss!");
@@ -165,43 +167,43 @@ TEST_F(MenuTest, APortThatWillNotOpenIsReportedAndTheNumberKept) {
 TEST_F(MenuTest, OptionEntriesChangeOnlyTheirOwnValue) {
     open_menu("MenEinst");
     entry("MenEinstModBin")->trigger();
-    EXPECT_TRUE(core->options.switch_binary);
-    EXPECT_TRUE(core->options.switch_ansi);
+    EXPECT_TRUE(core->options().switch_binary);
+    EXPECT_TRUE(core->options().switch_ansi);
     EXPECT_EQ(caption("MenEinstMod"), u("&Modus                    (Binär)"));
     EXPECT_EQ(caption("MenEinstZtab"), "&Zeichentabelle       (ANSI)");
     EXPECT_FALSE(entry("MenEinstModBin")->isEnabled());
 
     entry("MenEinstZtabAscii")->trigger();
-    EXPECT_FALSE(core->options.switch_ansi);
-    EXPECT_TRUE(core->options.switch_binary);
+    EXPECT_FALSE(core->options().switch_ansi);
+    EXPECT_TRUE(core->options().switch_binary);
     EXPECT_EQ(caption("MenEinstZtab"), "&Zeichentabelle      (ASCII)");
 
     // UTF-8 and back: each table entry sets the table, nothing else.
     entry("MenEinstZtabUtf8")->trigger();
-    EXPECT_TRUE(core->options.switch_utf8);
-    EXPECT_TRUE(core->options.switch_binary);
+    EXPECT_TRUE(core->options().switch_utf8);
+    EXPECT_TRUE(core->options().switch_binary);
     EXPECT_EQ(caption("MenEinstZtab"), "&Zeichentabelle      (UTF-8)");
     EXPECT_FALSE(entry("MenEinstZtabUtf8")->isEnabled());
     EXPECT_TRUE(entry("MenEinstZtabAscii")->isEnabled());
     EXPECT_TRUE(entry("MenEinstZtabAnsi")->isEnabled());
     entry("MenEinstZtabAnsi")->trigger();
-    EXPECT_FALSE(core->options.switch_utf8);
-    EXPECT_TRUE(core->options.switch_ansi);
+    EXPECT_FALSE(core->options().switch_utf8);
+    EXPECT_TRUE(core->options().switch_ansi);
     EXPECT_EQ(caption("MenEinstZtab"), "&Zeichentabelle       (ANSI)");
     entry("MenEinstZtabUtf8")->trigger();
     entry("MenEinstZtabAscii")->trigger();
-    EXPECT_FALSE(core->options.switch_utf8);
-    EXPECT_FALSE(core->options.switch_ansi);
+    EXPECT_FALSE(core->options().switch_utf8);
+    EXPECT_FALSE(core->options().switch_ansi);
 
     entry("MenEinstHsSW")->trigger();
-    EXPECT_TRUE(core->options.sw_hs);
+    EXPECT_TRUE(core->options().sw_hs);
     EXPECT_EQ(caption("MenEinstHs"), "&Handshake          (Softw.)");
     entry("MenEinstHsHW")->trigger();
-    EXPECT_FALSE(core->options.sw_hs);
+    EXPECT_FALSE(core->options().sw_hs);
 
     folders.set_path("/home/anna/Texte");
     entry("MenEinstVz")->trigger();
-    EXPECT_EQ(core->options.startpath, "/home/anna/Texte");
+    EXPECT_EQ(core->options().startpath, "/home/anna/Texte");
     EXPECT_TRUE(box.shown.empty());
 }
 
@@ -216,17 +218,17 @@ TEST_F(MenuTest, BrailleInputIsAnnouncedOnlyWhenSwitchedOn) {
     });
     QAction* brl = entry("MenExBrl");
     brl->trigger();
-    EXPECT_TRUE(core->braille_input_on);
+    EXPECT_TRUE(core->braille_input_on());
     EXPECT_TRUE(brl->isChecked());
     EXPECT_EQ(spoken, std::vector<std::string>{"kivro wird nun als Braill eingabe für den P C verwendet"});
 
     brl->trigger();
-    EXPECT_FALSE(core->braille_input_on);
+    EXPECT_FALSE(core->braille_input_on());
     EXPECT_FALSE(brl->isChecked());
     EXPECT_EQ(spoken.size(), 1u);
 
     // Opening "Extras" shows the mode in force.
-    core->braille_input_on = true;
+    core->set_braille_input(true);
     open_menu("MenExtras");
     EXPECT_TRUE(brl->isChecked());
 }
@@ -239,7 +241,7 @@ TEST_F(MenuTest, BrailleInputIsAnnouncedOnlyWhenSwitchedOn) {
 struct BrailleAnnouncementTest : MenuTest {
     std::vector<std::string> run_session(const std::function<void(sim::Device&)>& device) {
         std::vector<std::string> heard;
-        core->options.sw_hs = true;
+        edit_options(*core, [&](settings::Options& o) { o.sw_hs = true; });
         EXPECT_EQ(world.pc_port().open(), 0);
         world.run_device([&](sim::DeviceLink& l) {
             sim::Device d(l);
@@ -248,7 +250,7 @@ struct BrailleAnnouncementTest : MenuTest {
             device(d);
             heard = d.spoken_texts();
         });
-        world.on_device_finished([this] { core->stop.quit_flag = true; });
+        world.on_device_finished([this] { core->quit(); });
         core->run();
         return heard;
     }
@@ -266,7 +268,7 @@ TEST_F(BrailleAnnouncementTest, SwitchedOnWhileTheLinkIdlesItComesWithTheNextKey
     });
     EXPECT_EQ(heard, (std::vector<std::string>{kAnnouncement, "kivro als P C -Tastatur eingeschaltet",
                                                "kivro als P C -Tastatur eingeschaltet"}));
-    EXPECT_TRUE(core->braille_input_on);
+    EXPECT_TRUE(core->braille_input_on());
 }
 
 TEST_F(BrailleAnnouncementTest, SwitchedOnAndOffBeforeTheNextCommandNothingIsSaid) {

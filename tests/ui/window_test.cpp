@@ -137,18 +137,18 @@ TEST_F(MainWindowTest, QuitActionsSetOnlyTheQuitFlag) {
     };
     for (const Action& a : actions) {
         SCOPED_TRACE(a.name);
-        core->stop.quit_flag = false;
+        core->clear_quit();
         a.run();
-        EXPECT_TRUE(core->stop.quit_flag);
-        EXPECT_FALSE(core->stop.abort_flag);
+        EXPECT_TRUE(core->stop_request().quit_flag);
+        EXPECT_FALSE(core->stop_request().abort_flag);
     }
     EXPECT_TRUE(store.values.empty());
 
     // A key that a list had the focus for is not the window's own.
-    core->stop.quit_flag = false;
+    core->clear_quit();
     ctl("AuswahlDatei")->setFocus();
     QTest::keyClick(ctl("AuswahlDatei"), Qt::Key_F5);
-    EXPECT_FALSE(core->stop.quit_flag);
+    EXPECT_FALSE(core->stop_request().quit_flag);
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsAtOnceWithoutStoring) {
@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, ClosingTheWindowEndsAtOnceWithoutStoring) {
     QSignalSpy finished(&window, &ui::KvrlnkMain::finished);
     window.show();
     window.close();
-    EXPECT_TRUE(core->stop.abort_flag);
+    EXPECT_TRUE(core->stop_request().abort_flag);
     EXPECT_FALSE(world.pc_port().is_open());
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(store.values.empty());
@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, EmptyStoreOpensANormalWindowAtTheDefaultPlace) {
     EXPECT_EQ(window.pos(), QPoint(std::lround(0.1f * s.width), std::lround(0.1f * s.height)));
     EXPECT_EQ(window.size(), QSize(std::lround(0.55f * s.width), std::lround(0.75f * s.height)));
     EXPECT_EQ(window.windowState(), Qt::WindowNoState);
-    EXPECT_EQ(core->options.com_num, 1);
+    EXPECT_EQ(core->options().com_num, 1);
     EXPECT_TRUE(world.pc_port().is_open());
     EXPECT_TRUE(box.shown.empty());
 }
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, PortThatWillNotOpenAtStartIsReportedAndStartUpGoesOn) {
     EXPECT_EQ(box.shown[0], "kein Zugriff auf COM9\r\nBitte wählen Sie einen anderen Anschluss!");
     EXPECT_TRUE(status().startsWith("Status: kein Zugriff auf COM9")) << status().toStdString();
     EXPECT_FALSE(world.pc_port().is_open());
-    EXPECT_EQ(core->options.com_num, 9);
+    EXPECT_EQ(core->options().com_num, 9);
 }
 
 // The main loop starts once, right after the window is shown, without any
@@ -280,7 +280,7 @@ TEST_F(MainWindowTest, HelpWindowIsReusedHiddenByEscAndFollowsItsSize) {
 
     QTest::keyClick(help->text_box(), Qt::Key_Escape);
     EXPECT_FALSE(help->isVisible());
-    EXPECT_FALSE(core->stop.quit_flag);  // Esc there is the help window's, not the main window's
+    EXPECT_FALSE(core->stop_request().quit_flag);  // Esc there is the help window's, not the main window's
     entry("MenHelp")->trigger();
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(window.help_window(), help);

@@ -52,7 +52,7 @@ struct CoreRun : PtyCoreFixture {
         ASSERT_NO_FATAL_FAILURE(start_sim(script));
         ASSERT_NO_FATAL_FAILURE(attach_core(std::filesystem::temp_directory_path().string(), &keys));
         core().startup();
-        core().braille_input_on = true;  // as the menu entry leaves it
+        core().set_braille_input(true);  // as the menu entry leaves it
         EXPECT_TRUE(run_until_sim_ends(kGuardTicks)) << "kivro-sim did not end";
         exit_code = sim().wait();
         sim_errors = sim().stderr_text();
