@@ -3,13 +3,13 @@
 
 #include <string_view>
 
+#include "link/status_texts.h"
+
 namespace kivro::app {
 
 namespace {
 constexpr std::string_view kStatus = "Status: ";
 constexpr std::string_view kPortFailed = "kein Zugriff auf ";
-constexpr std::string_view kLinkUp = "Verbindung aktiv";
-constexpr std::string_view kWaiting = "PC wartet";
 }  // namespace
 
 void StatusEcho::say(const std::string& line) {
@@ -25,11 +25,11 @@ void StatusEcho::set_panel_text(platform::Bar bar, int panel, const std::string&
         if (link_ != Link::PortFailed || status != port_failure_) say(status);
         link_ = Link::PortFailed;
         port_failure_ = status;
-    } else if (status == kLinkUp) {
+    } else if (status == link::kLinkUpStatus) {
         // Also said after every transfer; only the first time is news.
         if (link_ != Link::Up) say(status);
         link_ = Link::Up;
-    } else if (status == kWaiting) {
+    } else if (status == link::kWaitingStatus) {
         // Said after every handshake attempt that found no device.
         if (link_ == Link::Up) say("Verbindung verloren, PC wartet auf den kivro");
         link_ = Link::Unknown;

@@ -1,5 +1,7 @@
 #include "core/device_session.h"
 
+#include "link/status_texts.h"
+
 namespace kivro::core {
 
 bool SessionHost::rcv_file(link::Serialcomm& channel, const link::Block&) {
@@ -66,7 +68,7 @@ SessionEnd DeviceSession::run() {
         }
         if (channel_.connect_device() == link::Connection::Connected) {
             host_.on_connected();
-            host_.show_status("Verbindung aktiv");
+            host_.show_status(link::kLinkUpStatus);
             receive_loop();
             continue;
         }
@@ -76,7 +78,7 @@ SessionEnd DeviceSession::run() {
             host_.show_status(*sw_hs ? "Gerät verwendet Software-Handshake – PC stellt um"
                                      : "Gerät verwendet Hardware-Handshake – PC stellt um");
         } else {
-            host_.show_status("PC wartet");
+            host_.show_status(link::kWaitingStatus);
         }
     }
     channel_.end_conversation();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "link/status_texts.h"
 #include "transfer/kvi_format.h"
 
 namespace kivro::transfer {
@@ -102,7 +103,7 @@ int DateiSenden::send_file1(int mode) {
         return 1;
     }
 
-    ctx_.speech.show_status("Verbindung aktiv");
+    ctx_.speech.show_status(link::kLinkUpStatus);
     ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(found, 32767)));
     if (found == 0) {
         say("gefunden, Menü Dateiverwaltung Empfangen");

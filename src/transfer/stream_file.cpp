@@ -5,6 +5,7 @@
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "link/status_texts.h"
 #include "transfer/datei_empfang.h"  // percent_of
 #include "transfer/kvi_format.h"
 
@@ -154,7 +155,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     DeviceStream stream(text, markers, opt.switch_binary, opt.converts_text(), check.utf8);
     if (!send_text(stream, check.size, name, read_failed)) return transmission_error();
     if (read_failed || text.failed() || info.failed()) return read_error();
-    ctx_.speech.show_status("Verbindung aktiv");
+    ctx_.speech.show_status(link::kLinkUpStatus);
     return kStreamDone;
 }
 

@@ -27,6 +27,4 @@ inline constexpr const char* kAsciiEntrySpoken = "ASCII (DOS)";
 inline constexpr const char* kAnsiEntrySpoken = "ANSI (Windows)";
 inline constexpr const char* kUtf8EntrySpoken = "UTF-8 (Linux)";
 
-inline constexpr const char* kBrailleInputAnnouncement = "kivro wird nun als Braill eingabe für den P C verwendet";
-
 }  // namespace kivro::ui
