@@ -18,8 +18,8 @@ std::string utf8_to_cp1252(std::string_view utf8);
 // "->" for an arrow, "..." for the midline ellipsis); else '?'. One to three
 // bytes, never more than the character has in UTF-8.
 struct Cp1252Form {
-  std::array<std::uint8_t, 3> bytes{};
-  std::uint8_t size = 0;
+    std::array<std::uint8_t, 3> bytes{};
+    std::uint8_t size = 0;
 };
 Cp1252Form cp1252_form(char32_t cp);
 

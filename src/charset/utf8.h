@@ -9,16 +9,16 @@ namespace kivro::charset {
 inline constexpr char32_t kByteOrderMark = 0xFEFF;
 
 struct Utf8Char {
-  enum class Status : std::uint8_t {
-    Ok,          // a whole character
-    Incomplete,  // a correct beginning that the end of the data cuts short
-    IllFormed,
-  };
-  Status status = Status::IllFormed;
-  char32_t cp = 0;  // Ok only
-  // Bytes taken: the character's own for Ok; for the others the maximal
-  // ill-formed part (at least 1), after which reading goes on.
-  int length = 1;
+    enum class Status : std::uint8_t {
+        Ok,          // a whole character
+        Incomplete,  // a correct beginning that the end of the data cuts short
+        IllFormed,
+    };
+    Status status = Status::IllFormed;
+    char32_t cp = 0;  // Ok only
+    // Bytes taken: the character's own for Ok; for the others the maximal
+    // ill-formed part (at least 1), after which reading goes on.
+    int length = 1;
 };
 
 // Bytes of a sequence that starts with `lead`: 1 for ASCII, 2 to 4 for a lead
