@@ -11,8 +11,9 @@
 #
 # --keep copies Orca's debug log and the programs' output to DIR. Exit code 0
 # passed, 1 failed, 77 Orca or another part is missing (skipped). Orca runs
-# once per user at a time: the script waits while another one runs. Time
-# limits only guard against a hang.
+# once per user at a time: the script waits while another one runs (runs of
+# this script take turns by /tmp/kivro-orca-e2e.lock). Time limits only guard
+# against a hang.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -60,12 +61,18 @@ wait_for() {  # SECONDS COMMAND...: until the command succeeds
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 
-# Orca refuses to start while another Orca of this user runs.
-wait_for 120 sh -c '! pgrep -u "$(id -u)" -x orca >/dev/null' || fail "another Orca keeps running"
+# Orca refuses to start while another Orca of this user runs. Runs of this
+# script take turns through a lock (held until the script and its Orca have
+# ended; polling for other Orcas alone lets two runs start at once); an Orca
+# started otherwise is waited for.
+exec 9> /tmp/kivro-orca-e2e.lock
+flock -w 180 9 || fail "another run of this script holds the Orca lock"
+wait_for 60 sh -c '! pgrep -u "$(id -u)" -x orca >/dev/null' || fail "another Orca keeps running"
 log="$work/orca.log"
 "$python" "$here/run_orca.py" "$log" > "$work/orca-output.log" 2>&1 &
 orca_pid=$!
-wait_for 60 grep -qs "SPEECH OUTPUT: 'Screen reader on.'" "$log" || fail "Orca did not come up"
+wait_for 60 grep -qs "SPEECH OUTPUT: 'Screen reader on.'" "$log" ||
+  { tail -n 20 "$work/orca-output.log"; fail "Orca did not come up"; }
 # What Orca has said so far, "line-number:text" per utterance.
 spoken() { grep -n "SPEECH OUTPUT: " "$log" | sed "s/:.* - SPEECH OUTPUT: '/:/; s/'{.*\$//"; }
 in_file_list='locusOfFocus: \[list \| Dateien\]|locusOfFocus: \[list item \| '
