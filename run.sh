@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds KivroLink and starts it.
 #
 #   ./run.sh           starts KivroLink with your own settings

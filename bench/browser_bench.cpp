@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser's own work per device command in a folder of 100 000 files,
 // without the device's speech time: the device answers every byte at once
 // (an instant device on the port, software handshake), so what is measured is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The analysis of a file before it is sent: check_file on a 100 MiB text file
 # side by side with `cat file > /dev/null` (one whole process each, in turn;
 # expected: at least 0.9 of the speed of cat), once with the text in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis of a file before it is sent (check_file), timed: reads and
 // scans the whole file, running the event processing between pieces as the
 // program does. One analysis per run, so that bench/check_file.sh can time it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Wake-ups per second while the link waits for the device to toggle CTS
 # (hardware handshake), on modem lines played by bench/cts_wait_driver.cpp,
 # and how soon a change of the line reaches the program: the present tree

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wake-ups while the link waits for the device to toggle CTS (hardware
 // handshake), and how soon a change of the line reaches the program. The port
 // is the program's own (QtSerialPort with Qt's event processing) on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least any program and device can do per confirmed byte: a raw one-byte
 // echo loop over a pseudo-terminal between two processes, as the program and
 // kivro-sim are. The sender writes one byte and blocks in read() until the echo

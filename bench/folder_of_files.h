@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The big folder the browser and file list benchmarks work in: empty files
 // "datei_NNNNNN.txt" and "datei_NNNNNN.kvr" by turns, all with the same

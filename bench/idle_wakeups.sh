@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The shipped program at rest: how often kivrolink (Qt's offscreen platform)
 # wakes up, counted as the times its threads went to sleep
 # (voluntary_ctxt_switches in /proc/PID/task/*/status), and the CPU time it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Collects the mean time per benchmark for a verdict after the run. The
 // verdict goes by the process's CPU time (user and system: the file system's

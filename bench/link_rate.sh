@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The link's rate in the shipped program: kivrolink (Qt's offscreen platform,
 # its own serial port and event loop) against kivro-sim on a pseudo-terminal,
 # side by side with a minimal raw echo loop over a pseudo-terminal between two

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # System calls of the shipped program per round trip of the link: kivrolink
 # (Qt's offscreen platform) against kivro-sim on a pseudo-terminal; perf stat
 # counts the program's system calls (all threads) from after the connection

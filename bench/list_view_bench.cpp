@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's file list in a folder of 100 000 files: what one change costs
 // the view, with the repaint that follows it (on Qt's offscreen platform, so
 // the drawing is done but nothing is shown; Qt repaints the rows that the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the benchmarks that run the shipped program: kivrolink against
 # kivro-sim on a pseudo-terminal, each in a work folder of its own.
 #

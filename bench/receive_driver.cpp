@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receiving a document from the simulated device over a pseudo-terminal, for
 // its memory: the link, speech and reception on the PC's end, the device on a
 // thread at the other; bench/receive_memory.sh compares the peak for a small

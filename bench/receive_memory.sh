@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The peak memory of receiving a document (max RSS from /usr/bin/time -v) for
 # a 1 MiB and an 8 MiB document from the simulated device over a
 # pseudo-terminal (expected: flat, nothing of the document held beyond a piece

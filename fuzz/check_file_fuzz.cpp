@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis of a PC file before it goes to the device, on an arbitrary
 // text file d.kvr and information file d.kvi. Input: one byte of flags, the
 // text's length (16 bits), the text, then the information file.

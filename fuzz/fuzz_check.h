@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every fuzz target needs: a property check that ends the run as a
 // finding (libFuzzer keeps the input that broke it), and files that live in

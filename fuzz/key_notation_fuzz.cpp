@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keystroke notation. Input: any text.
 //
 // Properties: whatever it parses to can be written in the notation again

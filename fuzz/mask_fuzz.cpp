@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File masks typed on the device. Input: the mask, then names to match, each
 // ended by a 0 byte.
 //

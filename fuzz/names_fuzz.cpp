@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name of a received document, from any first text block. Input: the
 // announced length (32 bits), the suffix number (16 bits), then the block's
 // 64 bytes of text (missing bytes are 0).

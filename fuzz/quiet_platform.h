@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An event processing with nothing to process and a clock that stands at
 // noon: enough for code that lets the events run now and then while it works.

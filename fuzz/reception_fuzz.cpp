@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reception of an arbitrary block sequence from the device. Input: one byte
 // of mode (bit 0 binary, bit 1 ANSI table), the 18-byte document header of
 // the opening block, then the device's blocks: a kind byte (low two bits 0: a

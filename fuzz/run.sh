@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs each one for the given number of seconds.
 #

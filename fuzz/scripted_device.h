@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device on the other end of the serial line that sends a given list of
 // blocks, one after each block the PC sends it, in software handshake: it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text forms of stored settings. Input: a text to read as each kind of
 // value, the first bytes also taken as a float and a whole number to write;
 // the same input, cut at line ends, as the stored values of a settings file.

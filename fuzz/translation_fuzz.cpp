@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device's text on its way to the PC and back. Input: one byte of mode
 // (bit 0 binary, bit 1 ANSI table), one byte that sets the pieces in which the
 // text is counted, then the device byte stream as reception takes it.

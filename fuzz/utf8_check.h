@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a text is well-formed UTF-8 (and holds no control character: C0,
 // DEL, C1), checked on its own here rather than with the program's decoders.

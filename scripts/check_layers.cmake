@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The folders of src/ form layers: each includes only itself and the folders
 # below it (the order is in the README's architecture section). This script
 # reads every #include "..." under src/ and fails on one that reaches a folder

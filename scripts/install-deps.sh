@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages KivroLink needs to build, run and test, but only
 # when one is missing. Needs root (or sudo) for apt-get.
 set -euo pipefail

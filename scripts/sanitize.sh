@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything but the benchmarks with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer (and the fuzz targets, so fuzz/run.sh uses the
 # same build) in build-sanitize, then runs the whole test suite there. Any

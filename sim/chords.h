@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Key chords by readable names, for test scripts and the simulator program:
 //   "dot6", "dots 3 6", "dots36", "thumb", "blank", "thumb+k", "thumb+V",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device side of every exchange with the PC: both handshakes, the
 // connection handshake, blocks with their confirmations, key commands, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device's side of documents coming from the PC: the memory query and its
 // report, the reorganisation of the fixed memory, the decision to take or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device sends one of its documents to the PC: the opening block with the
 // 18-byte document header, then (after the PC's ready reply) the information

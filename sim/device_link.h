@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The wire as the simulated device sees it. Implemented by the in-process fake
 // pair (virtual time) and by a pseudo-terminal (real time).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An in-process device on a fake serial pair, on a virtual clock. The device
 // runs as sequential code on a thread of its own, but only ever one side runs:

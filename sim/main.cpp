@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kivro-sim: plays the kivro on a pseudo-terminal, driven by a script.
 //
 //   kivro-sim [--link PATH] [--speak] [-v] [-t] [SCRIPT | -]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Event processing for the core without a window system, for the end-to-end
 // tests: one poll() over the watched descriptors, bounded by the wait's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link's serial port for the PollPump: the tty module of the program on a
 // fixed device path (a pseudo-terminal in the tests and benchmarks).

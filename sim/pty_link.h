@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device's end of a pseudo-terminal, in real time. The PC opens the other
 // end (the slave, /dev/pts/N) as if it were a serial port.

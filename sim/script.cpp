@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kivro-sim script language: the commands, their checks and what they do.
 //
 // Documents (the device's own file management):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The simulator's script language: one command a line, words separated by
 // blanks, texts in double quotes (\" and \\ inside), "#" starts a comment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the device gets back when a document it sent to the PC is copied back,
 // worked out from the rules of the device stream alone (for tests, fuzzing

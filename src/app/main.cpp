@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kivrolink: the desktop program. Builds the platform (Qt event loop,
 // the serial port, the per-user INI store, the file-system lists), the core and
 // the main window, then runs the window's start-up and main loop.

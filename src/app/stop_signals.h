@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Signals from outside as the window's own actions. Ctrl-C in the terminal
 // (SIGINT) is a quit action like the button "Beenden": the main loop ends and

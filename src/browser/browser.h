@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The remote file browser: the device user works the PC's drive, folder and
 // file lists by key commands and hears every answer. For the device the folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device's key command and the command codes it decodes into.
 #include <cstdint>

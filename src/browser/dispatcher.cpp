@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key commands of the device: decoding, the typed selection and the
 // commands that only speak.
 #include <string>

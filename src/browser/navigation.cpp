@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving through the column of parent entry, subfolders and files, and the
 // drive level; announcing the entry reached.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed selection, the marks, and the changes of folder and drive.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device session, the program's spine: the connection handshake until the
 // device answers, then one block after the other from the device, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The composition root of the core: one instance for the program, holding the
 // options, the channel to the device and every module, and routing what the

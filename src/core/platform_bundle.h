@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything the core needs from the world, handed in by the program (Qt and
 // Linux) or by a test (the fake serial pair and in-memory stand-ins).

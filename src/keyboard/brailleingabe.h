@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The braille keyboard: in braille keyboard mode the dispatcher hands every
 // non-empty key command here, and its chord is typed into the PC window that

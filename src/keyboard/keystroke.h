@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one key command of the device types on the PC: the keystroke string in
 // the key-injection notation (see key_notation.h). Pure; no state.

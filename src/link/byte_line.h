@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial line as the link sees it, one byte at a time: received bytes wait
 // in a small ring filled by the port's receive event, bytes go out unchanged,

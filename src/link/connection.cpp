@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection handshake. The PC opens it at 9600 baud; the device echoes
 // each byte. Silence fails a step as a wrong byte does.
 #include "link/serialcomm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The language the PC and the device speak over the link, in one place: the
 // two block layouts, the control codes, the data block types, the bytes of the

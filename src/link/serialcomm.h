@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The channel to the device: blocks over the byte line, every byte confirmed
 // by the receiver before the next one goes (an echo in software handshake, an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status line's texts for the state of the link. The program's echo on
 // standard error recognises the link's changes by them.

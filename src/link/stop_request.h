@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's request to end the program: every wait of the link looks at it
 // and ends early.

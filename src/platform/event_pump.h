@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window's event processing and the clocks. Every wait of the program is a
 // loop around wait_events_until(): it sleeps until something happens (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files written into a folder without ever replacing one: what the reception
 // of a device document needs from the file system. Names are UTF-8 and relative

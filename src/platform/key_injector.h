@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Key injection into the PC window that has the input focus. The braille
 // keyboard works out what a chord types and hands typed key actions here; an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drive, folder and file lists the device user works through. Texts are
 // UTF-8; paths use the platform's separator ("/" on Linux). Each list tells an

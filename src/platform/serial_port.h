@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The serial line to the device, as the link layer sees it: one byte at a time,
 // the RTS line written by us, the CTS line read, no flow control of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's options and the main window's placement. Loaded once at start,
 // changed only from the menu, stored once when the main loop ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The module Settings: the options and the main window's placement, read once
 // at start and written once when the main loop ends.

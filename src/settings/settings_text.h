@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text forms of the stored values. Every value reads back exactly as written;
 // a text that is not a value of the type yields nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device speaks for the PC: a text or a number goes out in one data block,
 // and the device acknowledges it twice, on receipt and when it has finished

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sixteen bytes at a time (GCC and Clang vector extensions; plain SSE2 on x86).
 // A comparison gives 0xFF in every lane where it holds and 0 elsewhere.

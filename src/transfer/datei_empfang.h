@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Receiving a document the device sends: its text goes into the text file
 // N.kvr, its header, information data and marker positions into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copy and save: the device user sends the marked PC files into the device's
 // normal memory (copy) or fixed memory (save as fixed file). First the request

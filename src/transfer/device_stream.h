@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device byte stream of a document as the PC sends it: the translated text
 // with the markers of the information file put back at their positions. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "transfer/device_to_pc.h"
 
 #include "charset/ansi_convert.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device's text as it arrives, turned into the PC's text file and the
 // marker records of the information file, one byte at a time.

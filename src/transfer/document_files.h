@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analysis of a PC file before it goes to the device: is it a plain file,
 // or a document text N.kvr with its information file N.kvi beside it (and is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a file front to back through a buffer, with a look a few bytes ahead
 // (a carriage return decides by the three bytes after it). Files are opened

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The information file N.kvi that stands beside a document's text file N.kvr:
 // a signature line, the device's 18-byte document header, the information data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The name of a document received from the device: taken from the start of its
 // first line, made unique in the target folder with the suffixes _0, _1, ...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A PC text file on its way into the device: the device bytes each text byte
 // becomes, and how many device bytes the whole text makes. A 0 byte becomes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a scan of the PC's files needs from the program (and nothing of the
 // device): the event processing between two pieces and the time of day, the

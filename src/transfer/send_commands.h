@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The transfer to the device as the dispatcher calls it: copy or save with its
 // confirmation step, and the file information command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One PC file sent to the device as one document: the opening block that
 // announces it, the information blocks of a document, then the device byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the transfers work with, handed in by the core: the channel to the
 // device, the device's voice and the status line, the event processing and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a PC text is to be read as UTF-8 on its way to the device, decided
 // while the text is scanned for its device length, piece by piece.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rows of AuswahlDatei as a Qt model straight over the file list: a row's
 // name, mark and caret are read from the list only when the view asks for that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Form_Help: the help text in a window of its own that does not block the main
 // window. Esc hides it; showing it again reuses the same window and text.

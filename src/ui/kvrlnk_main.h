@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // kvrlnk_main: the main window. It shows the drive, folder and file lists the
 // device user works in, the typed selection, the quit button and two status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's and the help window's geometry rules, in twips (1/1440
 // inch) and points, free of any window system so they can be checked alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the PC user does in the three lists, carried out the way the lists'
 // own events have it: choosing a drive opens that drive's current folder in

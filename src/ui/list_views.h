@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Qt views of the drive, folder and file lists. The lists themselves live in
 // the core's platform (they are what the device user works in); a view only

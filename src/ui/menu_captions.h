@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The captions of the option submenus, which show the value in force. The runs
 // of blanks line the values up in the menu and are part of the captions.

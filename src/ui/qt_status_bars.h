@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two status bars of the main window: StatusBar2 (one panel) above
 // StatusBar1 (three panels: the current entry, the program's name, the status).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Menu entries whose spoken name differs from their caption. Qt reads a menu
 // entry's caption to a screen reader as it stands; for the entries given a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tells a screen reader about a new status text without taking the focus. A
 // screen reader speaks a notification when it appears, but says nothing when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One panel of a status bar. A text longer than the panel is drawn shortened
 // with "…"; the whole text stays the label's text, and so its accessible name,

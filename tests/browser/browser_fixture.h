@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole core against the in-process device, with the real file-system
 // lists over temporary folders: two volumes, "c" and "d", the session starting

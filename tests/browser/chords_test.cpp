@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chord names of the simulator.
 #include <gtest/gtest.h>
 

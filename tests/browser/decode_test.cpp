@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoding table, row by row: the first matching row wins.
 #include <gtest/gtest.h>
 

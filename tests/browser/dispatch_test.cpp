@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The action table: commands that speak, the level of detail, the copy and
 // save requests with their answers, and the braille keyboard mode.
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux drive, folder and file lists over temporary folders and a fake
 // mount table.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moving through the parent entry, the subfolders, the files and the drives,
 // and what the device hears on the way.
 #include "browser_fixture.h"

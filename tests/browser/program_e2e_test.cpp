@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real kivrolink program (Qt's offscreen platform) against kivro-sim on a
 // pseudo-terminal: the device user browses into a folder, hears its entries,
 // marks two files and hears them as marked. Time limits are guards against a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Marks, the typed selection (masks and drive letters) and its editing.
 #include "browser_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder tree under a fresh temporary folder, removed at the end.
 #include <cstdlib>

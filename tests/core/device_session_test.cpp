@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/device_session.h"
 #include "link/link_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole core (browser, speech, link) against the kivro-sim program over a
 // real pseudo-terminal: two commands whose answers are fixed texts.
 #include <gtest/gtest.h>

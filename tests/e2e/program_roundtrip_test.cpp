@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device → PC → device through the real kivrolink program (Qt's offscreen
 // platform) and the kivro-sim program on a pseudo-terminal: the device sends a
 // document with information data and markers, the program stores it as .kvr

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The core against the kivro-sim program over a real pseudo-terminal, in real
 // time: the program's tty module on the PC's end, poll() as the event
 // processing with its 50 ms tick. Time limits here are generous guards

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The kivro-sim program as a child process: its script in a file, its
 // standard output read line by line by the PollPump (so the core and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link layer on the fake serial pair, with the device played in-process.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A serial driver played by the test, for a port opened on a pseudo-terminal:
 // it has a low-latency flag, modem lines whose CTS the test sets as the device

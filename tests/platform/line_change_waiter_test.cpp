@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helper thread that waits in the driver for a line change: it wakes the
 // event processing once per change, ends when asked even while it blocks in
 // the driver, and reports a driver that has no such wait.

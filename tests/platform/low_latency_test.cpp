@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Low latency when a port opens, and everything as it was when it closes; a
 // driver or a sysfs file that refuses changes nothing else.
 #include "platform/posix/low_latency.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A pseudo-terminal for the tests: the port under test opens the slave path,
 // the test plays the device on the master side.

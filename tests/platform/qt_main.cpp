@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt tests run inside one QCoreApplication, with a settings folder of their
 // own: XDG_CONFIG_HOME points at a fresh temporary folder before Qt reads it.
 #include <QCoreApplication>

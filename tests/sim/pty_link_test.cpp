@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device's end of a real pseudo-terminal, with the program's tty module
 // on the PC's end.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script's document commands run as the device against the whole core
 // (real file-system lists over a temporary folder) on the fake serial pair
 // and the virtual clock.

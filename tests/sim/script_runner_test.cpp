@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script runner as the device, against the core's device session on the fake
 // serial pair and the virtual clock.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A stand-in for the command dispatcher: every key command is answered with
 // one spoken text (with an umlaut, so the character tables take part) and, when

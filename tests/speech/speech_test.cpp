@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speech and number blocks as the device receives them, through the in-process
 // device on the fake serial pair.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command as on a desktop where a screen reader may listen: a private X
 # server (Xvfb), a private D-Bus session and, in it, the accessibility bus.
 # Qt programs started from the command find the bus and switch their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Other programs as children of a test (the real kivrolink, kivro-sim): started
 // with environment variables of their own, their output into files or a pipe,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Changes the core's options as the menu would, field by field.
 #include "core/kivro_core.h"

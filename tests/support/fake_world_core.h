@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole core on the in-process fake serial pair, over the real Linux list
 // controls of a test folder tree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole core against the kivro-sim program over a real pseudo-terminal,
 // served by the poll pump on the test's one thread: the simulator plays its

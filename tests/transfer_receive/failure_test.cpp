@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a reception leaves behind when it fails: a lost link ends it with the
 // temporary files as they are; any other error gets the refusal reply and
 // leaves no document under a final name. The user's own files are never touched.

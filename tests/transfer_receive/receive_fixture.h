@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reception through the in-process device: the device sends a document, the
 // PC takes the opening block as the main loop does (receive, acknowledge) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device → PC → device: the device sends a document, the program stores it,
 // the device user copies it back with thumb+k and thumb+j, and the device
 // compares what it gets with what it sent. The whole core runs with the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh folder for one test, with helpers to look at what ended up in it.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy, save and file information through the whole core: the device's key
 // chords reach the dispatcher, which hands them to the transfer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sending to the in-process device: the PC's link, speech and transfer
 // modules against a simulated kivro that takes documents, with the files in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 texts on their way to the device: which texts are read as UTF-8, the
 // device bytes their characters become, and a device length that is exactly
 // what is sent, however the text is cut into pieces or blocks.

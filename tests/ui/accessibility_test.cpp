@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a screen reader meets it, read through Qt's accessibility
 // interfaces: German names and roles of the controls, status bars and panels,
 // the whole status text and the notification that carries it, spoken names of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A status change reaches a screen reader as a notification that appears,
 // while the focus stays where it is. Qt passes accessibility events on only
 // while a screen reader could listen, so this runs on a private X server in a

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the screen-reader test asks of the desktop, through the accessibility
 bus (pyatspi) and the X server (libX11):
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's layout arithmetic, the option captions and the help text,
 // without a window system.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the PC user does in the window's three lists reaches the browser as the
 // lists' events: a drive chosen opens that drive's folder, a folder opened by
 // double-click becomes the file list's folder, Enter in the folder list opens

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt views follow their lists: rows, the current entry, marks, and what a
 // screen reader hears of the folder rows.
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menus: captions, check marks, enabled and visible states after opening
 // "&Einstellungen", and what each entry does.
 #include <QAction>

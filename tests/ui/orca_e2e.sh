@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a blind PC user hears: the screen reader Orca with the real kivrolink
 # against the device simulator. On a private X server, in a private D-Bus
 # session with the accessibility bus (tests/support/a11y_session.sh), Orca runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The box "kein Zugriff auf COM<n>" holds nothing up: start-up goes on, the
 // main loop starts with the box still open (nobody may be there to press OK,
 // as on a platform without a screen), another port can be chosen meanwhile,

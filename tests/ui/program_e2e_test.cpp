@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real kivrolink program on Qt's offscreen platform against the kivro-sim
 // device simulator on a pseudo-terminal, with a settings folder of its own.
 // The program reports its status texts through KIVRO_STATUS_LOG.

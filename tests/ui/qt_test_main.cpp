@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests run in one QApplication on Qt's offscreen platform, so no
 // display is needed.
 #include <QApplication>

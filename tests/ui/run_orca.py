@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the screen reader Orca with its debug file (the only argument) written
 line by line. Orca writes that file through a buffer, so without this a test
 could read what Orca said only after Orca had ended, and Orca does not always

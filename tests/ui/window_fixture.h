@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window on a core whose port is the in-process fake serial pair,
 // with in-memory settings, stub lists, a recording message box and a port

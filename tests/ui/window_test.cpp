@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: layout in twips, quit actions, closing, placement from the
 // settings, the main loop started once after showing, and the help window.
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The braille keyboard from end to end: kivro-sim plays the device on a
 // pseudo-terminal and types chords; the core receives them as key commands,
 // turns them into keystrokes and injects them through XTest into a terminal

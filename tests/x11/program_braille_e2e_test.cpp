@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The braille keyboard through the real program: kivrolink runs on a private
 // X server (Xvfb) with kivro-sim as the device on a pseudo-terminal. The PC
 // user switches "kivro als Braille-Eingabe" on in the menu with real key

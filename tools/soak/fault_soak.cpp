@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fault soak: the real kivrolink program against the simulated device on
 // a pseudo-terminal, many receptions and copies in a row, most of them with a
 // fault chosen at random (a corrupted block, a lost byte, silence after any

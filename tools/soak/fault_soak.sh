@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds kivrolink and the soak driver and runs the fault soak.
 #   tools/soak/fault_soak.sh [RUNS] [SEED]
 #

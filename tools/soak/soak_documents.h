@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The documents of the fault soak and what the program must make of them,
 // worked out from the rules of the file layout alone: the text file and the

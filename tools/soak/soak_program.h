@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real program under the soak: kivrolink started on Qt's offscreen
 // platform with a settings file of its own that points COM1 at the

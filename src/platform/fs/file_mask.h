@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file mask as users of this program know it: "*" any run of characters,
 // "?" one character, upper and lower case alike, several masks separated by

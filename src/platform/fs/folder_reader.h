@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads a folder once for both lists: its visible files and subfolders, each
 // in list order (without regard to case, ties in byte order). A folder read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drives as Linux volumes: each shown volume gets a letter, the first free
 // one from "c" on in the order the volumes are first seen (the root first, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The files of the open folder that match the mask, in list order, with a
 // caret and any number of marks.

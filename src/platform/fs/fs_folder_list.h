@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The open folder and its subfolders. Above the open folder the list reaches
 // up to the top folder of its volume, which stands as a root: a volume is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the lists compare and order names: without regard to case, character by
 // character (UTF-8 decoded; bytes that are not UTF-8 count as characters of

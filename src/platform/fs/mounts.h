@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Linux has no drive letters: the program shows the mounted volumes a user
 // cares about as its drives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder held open by descriptor: every name is looked up inside it, never
 // in the process's current folder, and it stays the same folder even when it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tells when entries appear in, leave or change in a few folders (inotify), so
 // that a serial port learns without looking every few milliseconds that its

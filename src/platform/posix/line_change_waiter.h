@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waits for a change of the modem lines on a thread of its own, so that the
 // program's one thread can sleep in its event processing instead of looking at

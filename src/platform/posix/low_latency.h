@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Low latency for a serial port. Every byte on the link waits for its
 // confirmation before the next one goes, so each byte pays the time the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A file being written: whole writes (short writes and interrupts are retried),
 // a write at a given offset, and the data on the disk before it is closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which device a port number means. The user may name the device of any port in
 // the settings store, section "ports", key "COM<n>" (for instance

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file system interface on POSIX: the folder held open by descriptor,
 // files created exclusively beside it, renames that never replace.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Giving a file a new name without ever replacing a file that already has that
 // name. A plain rename(2) silently replaces the target; this one refuses.

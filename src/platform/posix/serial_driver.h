@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The calls on an open serial device beyond reading, writing and its line
 // settings: the driver's serial flags (for low latency) and the modem lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place that owns a serial device: opening it exclusively, raw 8N1
 // without flow control, in low-latency mode where the driver offers it, the

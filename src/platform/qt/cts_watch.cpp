@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/cts_watch.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tells the serial port when the CTS line of its open device has changed,
 // while the link waits for that. A helper thread waits in the driver for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tells the serial port when to look at its device again: when an entry came,
 // went or changed in a folder that holds the device (inotify), and, while the

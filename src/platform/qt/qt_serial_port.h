@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The link's serial port on Linux: the tty module for the device, the port map
 // for the port number, and Qt's event loop for the receive event. A device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Xlib's default handler ends the process on a protocol error; while an
 // ErrorTrap lives, errors are only noted. For the source files of this folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which process the keys typed now would reach, and how long the input focus
 // has been with this one. For the source files of this folder only: Xlib's

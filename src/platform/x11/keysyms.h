@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which X keysym a key action presses.
 #include "platform/key_injector.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Key injection on an X11 desktop through the XTest extension. Xlib stays out
 // of this header (its macros clash with Qt and the standard library).
