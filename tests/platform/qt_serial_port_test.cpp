@@ -256,10 +256,13 @@ TEST_F(QtSerialPortTest, CtsChangeWakesTheEventProcessingWithoutPolling) {
 
     lines.set_cts_watch(true);
     EXPECT_TRUE(lines.cts_waits_in_driver());
-    // Nothing changes: the line is looked at only by the occasional guard.
+    // Nothing changes: the line is looked at only by the occasional guard. A
+    // poll every millisecond would wake about 500 times in these 500 ms; the
+    // bound is far above the guard's few looks so that a loaded machine, which
+    // stretches the 500 ms, cannot make it fail.
     const int reads = driver.line_reads;
-    EXPECT_LT(wakeups_within(pump, 500), 10);
-    EXPECT_LT(driver.line_reads - reads, 10);
+    EXPECT_LT(wakeups_within(pump, 500), 50);
+    EXPECT_LT(driver.line_reads - reads, 50);
     EXPECT_EQ(events, 0);
     for (int i = 1; i <= 3; ++i) {
         driver.toggle_cts();
