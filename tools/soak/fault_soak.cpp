@@ -9,7 +9,7 @@
 // file layout says, that a copy the program reports done arrived byte for
 // byte, and that the link came back.
 //
-//   kivro_fault_soak --program PATH [--runs N] [--seed S] [--faults PERCENT] [--verbose 1]
+//   kivro_fault_soak --program PATH [--runs N] [--series S] [--faults PERCENT] [--verbose 1]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -55,7 +55,7 @@ Folder read_folder(const fs::path& dir) {
 struct Options {
     std::string program;
     int runs = 240;
-    unsigned seed = 1;
+    unsigned series = 1;  // which series of random choices
     int fault_percent = 85;
     bool verbose = false;
 };
@@ -65,7 +65,7 @@ bool parse_options(int argc, char** argv, Options& o) {
         const std::string key = argv[i], value = argv[i + 1];
         if (key == "--program") o.program = value;
         else if (key == "--runs") o.runs = std::stoi(value);
-        else if (key == "--seed") o.seed = static_cast<unsigned>(std::stoul(value));
+        else if (key == "--series") o.series = static_cast<unsigned>(std::stoul(value));
         else if (key == "--faults") o.fault_percent = std::stoi(value);
         else if (key == "--verbose") o.verbose = value == "1";
         else return false;
@@ -138,7 +138,7 @@ private:
 class Soak {
 public:
     Soak(const Options& o, sim::PtyLink& pty, const fs::path& folder)
-        : opt_(o), rng_(o.seed), wire_(pty, o.verbose), device_(wire_), folder_(folder) {
+        : opt_(o), rng_(o.series), wire_(pty, o.verbose), device_(wire_), folder_(folder) {
         device_.sw_hs = true;
         documents_.install(device_);
     }
@@ -361,7 +361,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse_options(argc, argv, o)) {
-        std::fprintf(stderr, "usage: %s --program PATH [--runs N] [--seed S] [--faults PERCENT] [--verbose 1]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --program PATH [--runs N] [--series S] [--faults PERCENT] [--verbose 1]\n", argv[0]);
         return 2;
     }
     std::string templ = (fs::temp_directory_path() / "kivro-soak-XXXXXX").string();
@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
     const int files_after = program.open_files();
     const int exit_code = program.quit();
 
-    std::printf("runs: %d (%d receptions, %d copies), seed %u\n", t.runs, t.receptions, t.copies, o.seed);
+    std::printf("runs: %d (%d receptions, %d copies), series %u\n", t.runs, t.receptions, t.copies, o.series);
     std::printf("faults: %d (", t.faults_total());
     const char* sep = "";
     for (const auto& [kind, count] : t.faults) {

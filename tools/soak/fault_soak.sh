@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds kivrolink and the soak driver and runs the fault soak.
-#   tools/soak/fault_soak.sh [RUNS] [SEED]
+#   tools/soak/fault_soak.sh [RUNS] [SERIES]
 #
 # The PC allows about 0.95 s for a whole block of 68 bytes, each one echoed by
 # the device; on a heavily loaded machine every round trip waits for the
@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-240}
-seed=${2:-1}
+series=${2:-1}
 build=${KIVRO_BUILD:-build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -24,4 +24,4 @@ if command -v chrt >/dev/null && chrt -f 5 true 2>/dev/null; then
 else
   echo "scheduling: normal (no real-time scheduling allowed; a loaded machine can drop the link without a fault)"
 fi
-exec "${priority[@]}" "$build/tools/soak/kivro_fault_soak" --program "$build/src/app/kivrolink" --runs "$runs" --seed "$seed"
+exec "${priority[@]}" "$build/tools/soak/kivro_fault_soak" --program "$build/src/app/kivrolink" --runs "$runs" --series "$series"
