@@ -45,7 +45,7 @@ build_platform() {
 link_driver() {
   local src="$1" dir="$2" out="$3"
   # shellcheck disable=SC2046
-  c++ -std=c++20 -O2 -fPIC -I"$src/src" -I"$src/tests/platform" $(pkg-config --cflags Qt6Core) "$repo/bench/cts_wait_driver.cpp" \
+  c++ -std=c++20 -O2 -fPIC -I"$src/src" -I"$src/tests/support" $(pkg-config --cflags Qt6Core) "$repo/bench/cts_wait_driver.cpp" \
     "$dir/src/platform/qt/libkivro_platform_qt.a" "$dir/src/platform/posix/libkivro_platform_posix.a" \
     $(pkg-config --libs Qt6Core) -pthread -o "$out"
 }

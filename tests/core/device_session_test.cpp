@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/device_session.h"
-#include "link/link_fixture.h"
+#include "link_fixture.h"
 
 namespace kivro::test {
 namespace {

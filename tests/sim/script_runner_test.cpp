@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "../link/link_fixture.h"
+#include "link_fixture.h"
 #include "sim/script.h"
 #include "speaking_host.h"
 

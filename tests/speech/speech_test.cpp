@@ -3,9 +3,9 @@
 // device on the fake serial pair.
 #include <gtest/gtest.h>
 
-#include "link/link_fixture.h"
+#include "link_fixture.h"
 #include "speech/sprachausgabe.h"
-#include "support/recording_platform.h"
+#include "recording_platform.h"
 
 namespace kivro::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "../e2e/sim_process.h"
+#include "sim_process.h"
 #include "core/kivro_core.h"
 #include "platform/fs/fs_drive_list.h"
 #include "platform/fs/fs_file_list.h"

@@ -19,7 +19,7 @@
 
 #include "core/kivro_core.h"
 
-#include "tests/browser/temp_tree.h"
+#include "temp_tree.h"
 #include "platform/fs/fs_drive_list.h"
 #include "platform/fs/fs_file_list.h"
 #include "platform/fs/fs_folder_list.h"

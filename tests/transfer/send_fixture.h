@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../link/link_fixture.h"
+#include "link_fixture.h"
 #include "recording_platform.h"
 #include "sim/device_documents_in.h"
 #include "speech/sprachausgabe.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "../link/link_fixture.h"
+#include "link_fixture.h"
 #include "real_file_system.h"
 #include "recording_platform.h"
 #include "sim/device_documents_out.h"
