@@ -37,7 +37,7 @@
 
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_serial_port.h"
-#include "map_store.h"
+#include "recording_platform.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return 2;
 
-    kivro::platform::test::MapStore store;
+    kivro::test::MemorySettingsStore store;
     store.set("ports", "COM1", ::ptsname(master));
     kivro::platform::qt::QtSerialPort port(store);
     kivro::platform::qt::QtEventPump pump;

@@ -16,22 +16,17 @@
 #include <vector>
 
 #include "child_process.h"
+#include "text_files.h"
 
 namespace {
 
 using kivro::test::kill_child;
+using kivro::test::read_text;
 using kivro::test::start_child;
 using kivro::test::wait_for_exit;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct BrowsingSession : ::testing::Test {
     fs::path dir;
@@ -51,7 +46,7 @@ struct BrowsingSession : ::testing::Test {
     std::string wait_for_pty(const fs::path& out) {
         const auto end = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < end) {
-            const std::string text = read_file(out);
+            const std::string text = read_text(out);
             const auto nl = text.find('\n');
             if (nl != std::string::npos) return text.rfind("pty: ", 0) == 0 ? text.substr(5, nl - 5) : std::string();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -94,7 +89,7 @@ TEST_F(BrowsingSession, IntoAFolderMarkTwoFilesAndHearThemMarked) {
     sim = start_child({KIVRO_SIM_PATH, (dir / "device.kvs").string()}, {.out_file = sim_out.string()});
     ASSERT_GT(sim, 0);
     const std::string pty = wait_for_pty(sim_out);
-    ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << read_file(sim_out);
+    ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << read_text(sim_out);
 
     const fs::path config = dir / "config";
     fs::create_directories(config / "kivro_link");
@@ -108,7 +103,7 @@ TEST_F(BrowsingSession, IntoAFolderMarkTwoFilesAndHearThemMarked) {
     const int sim_exit = wait_for_exit(sim, std::chrono::seconds(90));
     sim = -1;
     std::vector<std::string> got;
-    std::istringstream lines(read_file(sim_out));
+    std::istringstream lines(read_text(sim_out));
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("spricht: ", 0) == 0) got.push_back(line.substr(9));
     EXPECT_EQ(sim_exit, 0);

@@ -24,6 +24,7 @@
 
 #include "child_process.h"
 #include "platform/x11/x11_key_injector.h"
+#include "text_files.h"
 #include "x_session.h"
 
 namespace kivro::test {
@@ -34,20 +35,6 @@ using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kAnnouncement = "kivro wird nun als Braill eingabe für den P C verwendet";
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 // kivro-sim reading its script line by line from a pipe; with -v it reports
 // each step on its error output as it begins.
@@ -69,7 +56,7 @@ public:
     std::string pty(std::chrono::seconds limit) const {
         const auto end = SteadyClock::now() + limit;
         while (SteadyClock::now() < end) {
-            const auto lines = lines_of(read_file(out_));
+            const auto lines = lines_of(read_text(out_));
             if (!lines.empty() && lines[0].rfind("pty: ", 0) == 0) return lines[0].substr(5);
             std::this_thread::sleep_for(50ms);
         }
@@ -97,7 +84,7 @@ public:
     }
     std::vector<std::string> spoken() const {
         std::vector<std::string> out;
-        for (const auto& l : lines_of(read_file(out_)))
+        for (const auto& l : lines_of(read_text(out_)))
             if (l.rfind("spricht", 0) == 0) out.push_back(l);
         return out;
     }
@@ -106,7 +93,7 @@ public:
     int sent() const { return sent_; }
     int steps_begun() const {
         int n = 0;
-        for (const auto& l : lines_of(read_file(err_)))
+        for (const auto& l : lines_of(read_text(err_)))
             if (l.rfind("kivro-sim: line ", 0) == 0) ++n;
         return n;
     }
@@ -115,7 +102,7 @@ public:
         if (rc >= 0) pid_ = -1;
         return rc;
     }
-    std::string errors() const { return read_file(err_); }
+    std::string errors() const { return read_text(err_); }
 
 private:
     fs::path out_, err_;
@@ -138,12 +125,12 @@ struct ProgramBrailleKeyboard : ::testing::Test {
         fs::remove_all(dir);
     }
     bool status_seen(const std::string& text) const {
-        for (const auto& l : lines_of(read_file(dir / "status.log")))
+        for (const auto& l : lines_of(read_text(dir / "status.log")))
             if (l == "StatusBar1.3\tStatus: " + text) return true;
         return false;
     }
     std::string program_output() const {
-        return "status log:\n" + read_file(dir / "status.log") + "program output:\n" + read_file(dir / "program.log");
+        return "status log:\n" + read_text(dir / "status.log") + "program output:\n" + read_text(dir / "program.log");
     }
 };
 

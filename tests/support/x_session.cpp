@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "text_files.h"
+
 namespace kivro::test {
 namespace {
 
@@ -26,13 +28,6 @@ using namespace std::chrono_literals;
 bool file_exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Waiting for another program: poll with a generous deadline.
@@ -226,7 +221,7 @@ std::string TerminalTarget::wait_for_lines(int lines, std::chrono::seconds timeo
     std::string got;
     wait_until(
         [&] {
-            got = read_file(out_);
+            got = read_text(out_);
             return std::count(got.begin(), got.end(), '\n') >= lines;
         },
         timeout);

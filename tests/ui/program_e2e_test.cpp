@@ -16,22 +16,17 @@
 #include <vector>
 
 #include "child_process.h"
+#include "text_files.h"
 
 namespace {
 
 using kivro::test::kill_child;
+using kivro::test::read_text;
 using kivro::test::start_child;
 using kivro::test::wait_for_exit;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string read_line(int fd) {
     std::string line;
@@ -92,7 +87,7 @@ struct ProgramTest : ::testing::Test {
         const std::string want = "StatusBar1.3\tStatus: " + text;
         const auto end = Clock::now() + limit;
         while (Clock::now() < end) {
-            std::istringstream log(read_file(status_log));
+            std::istringstream log(read_text(status_log));
             std::size_t n = 0;
             for (std::string line; std::getline(log, line);) {
                 if (line.rfind("StatusBar1.3\t", 0) != 0) continue;
@@ -102,8 +97,8 @@ struct ProgramTest : ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ADD_FAILURE() << "no status \"" << text << "\"; status log:\n"
-                      << read_file(status_log) << "program output:\n"
-                      << read_file(dir / "program.log");
+                      << read_text(status_log) << "program output:\n"
+                      << read_text(dir / "program.log");
         return 0;
     }
 };
@@ -122,7 +117,7 @@ TEST_F(ProgramTest, LinkComesUpFallsBackWhenTheDeviceFallsSilentAndQuitStores) {
     ::kill(program, SIGINT);
     EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(20)), 0);
     program = -1;
-    const std::string stored = read_file(ini);
+    const std::string stored = read_text(ini);
     std::vector<std::string> lines;
     std::istringstream in(stored);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -140,14 +135,14 @@ TEST_F(ProgramTest, MissingDeviceIsNamedInTheStatusLineAndClosingStoresNothing) 
     // The message box holds nothing up; the status line also says why.
     ASSERT_GT(wait_for_status("kein Zugriff auf COM2: " + (dir / "no-such-tty").string(), 0, std::chrono::seconds(30)),
               0u);
-    const std::string log = read_file(status_log);
+    const std::string log = read_text(status_log);
     EXPECT_NE(log.find("Gerät nicht vorhanden"), std::string::npos) << log;
 
     // SIGTERM is the system closing the window: end at once, store nothing.
     ::kill(program, SIGTERM);
     EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(20)), 0);
     program = -1;
-    EXPECT_EQ(read_file(ini), written);
+    EXPECT_EQ(read_text(ini), written);
 }
 
 // Nobody presses OK (there is no screen): the program runs on without its
@@ -160,7 +155,7 @@ TEST_F(ProgramTest, WithoutItsPortTheProgramRunsOnAndCtrlCStores) {
     ::kill(program, SIGINT);
     EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(20)), 0);
     program = -1;
-    const std::string stored = read_file(ini);
+    const std::string stored = read_text(ini);
     EXPECT_NE(stored.find("[appear]"), std::string::npos) << stored;
     EXPECT_NE(stored.find("com_num=3"), std::string::npos) << stored;
 }

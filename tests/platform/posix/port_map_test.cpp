@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "map_store.h"
+#include "recording_platform.h"
 #include "platform/posix/probe_port.h"
 #include "platform/posix/tty_port.h"
 #include "platform/serial_port.h"
@@ -22,7 +22,7 @@ TEST(PortMap, DefaultsReachTheUsualDevices) {
                               "/dev/ttyUSB3",  "/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM2",
                               "/dev/ttyACM3",  "/dev/ttyS4",   "/dev/ttyS5",   "/dev/ttyS6",
                               "/dev/ttyS7"};
-    test::MapStore empty;
+    kivro::test::MemorySettingsStore empty;
     for (int n = 1; n <= 16; ++n) {
         EXPECT_EQ(default_device_path(n), expected[n]) << n;
         EXPECT_EQ(device_path_for_port(empty, n), expected[n]) << n;
@@ -31,7 +31,7 @@ TEST(PortMap, DefaultsReachTheUsualDevices) {
 }
 
 TEST(PortMap, StoreEntryOverridesTheDefault) {
-    test::MapStore store;
+    kivro::test::MemorySettingsStore store;
     store.set("ports", "COM5", "/dev/serial/by-id/usb-kivro-if00");
     store.set("ports", "COM6", "");  // an empty entry counts as none
     EXPECT_EQ(device_path_for_port(store, 5), "/dev/serial/by-id/usb-kivro-if00");
@@ -60,7 +60,7 @@ TEST(PortMap, OnlyUsbAdapterIsTheOneEntryOfItsFolder) {
 
 TEST(ProbePort, TellsFreeHeldAndMissingPortsApart) {
     test::PtyPair pty;
-    test::MapStore store;
+    kivro::test::MemorySettingsStore store;
     store.set("ports", "COM3", pty.slave_path());
     store.set("ports", "COM4", "/dev/kivro-no-such-device");
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "fake_serial_driver.h"
-#include "map_store.h"
+#include "recording_platform.h"
 #include "platform/posix/probe_port.h"
 #include "platform/qt/qt_event_pump.h"
 #include "pty_pair.h"
@@ -66,7 +66,7 @@ protected:
     }
 
     PtyPair pty;
-    test::MapStore store;
+    kivro::test::MemorySettingsStore store;
     QtSerialPort port{store};
     QtEventPump pump;
 };
@@ -230,7 +230,7 @@ TEST_F(QtSerialPortTest, OnlyUsbAdapterStandsInForAMissingUnmappedPort) {
         std::filesystem::create_directory(by_id);
         if (c.adapters >= 1) std::filesystem::create_symlink(pty.slave_path(), by_id / "usb-Maker_A1-if00-port0");
         if (c.adapters >= 2) std::filesystem::create_symlink(second.slave_path(), by_id / "usb-Maker_B2-if00-port0");
-        test::MapStore own;
+        kivro::test::MemorySettingsStore own;
         if (c.mapped) own.set("ports", "COM12", "/dev/kivro-no-such-device");
         QtSerialPort usb(own, {.usb_adapters = by_id.string()});
         usb.set_port_number(12);
