@@ -22,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kivro-recv-XXXXXX").string();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kivro-test-XXXXXX").string();
         path = ::mkdtemp(tmpl.data());
     }
     ~TempDir() {

@@ -1,29 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder tree under a fresh temporary folder, removed at the end.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace kivro::test {
 
 class TempTree {
 public:
-    TempTree() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kivro-browser-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-    }
-    ~TempTree() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-
-    const std::string& root() const { return root_; }
-    std::string path(const std::string& rel) const { return rel.empty() ? root_ : root_ + "/" + rel; }
+    const std::string& root() const { return dir_.path; }
+    std::string path(const std::string& rel) const { return rel.empty() ? dir_.path : dir_.file(rel); }
 
     // "a/b/" makes a folder, anything else a file (its folders too).
     void add(const std::string& rel) const {
@@ -41,7 +31,7 @@ public:
     void remove(const std::string& rel) const { std::filesystem::remove_all(path(rel)); }
 
 private:
-    std::string root_;
+    TempDir dir_;
 };
 
 }  // namespace kivro::test
