@@ -3,14 +3,19 @@
 // without the device's speech time: the device answers every byte at once
 // (an instant device on the port, software handshake), so what is measured is
 // the PC's side of each command: list work, announcing, status lines. Every
-// command must stay under 50 ms of CPU time; the program prints a verdict per
-// benchmark and exits with 1 when one is slower.
+// command must stay under 50 ms of wall time (what the user waits for: it
+// also holds page faults, which on a virtual machine cost far more than the
+// CPU time they show); the program prints a verdict per benchmark with the
+// machine's load beside it and exits with 1 when one is slower.
 //
 //   browser_bench [--files N] [google-benchmark options]
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -145,6 +150,11 @@ struct World {
         const std::string big = root + "/viele";
         std::filesystem::create_directories(big + "/unter");
         bench::fill_with_empty_files(big, g_files);
+        // Filled an hour ago, as a folder one goes to usually is: the two lists
+        // opening it share one read (a folder changed within the last moments
+        // is read by each, whenever the benchmark happens to start).
+        const timespec hour_ago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, big.c_str(), hour_ago, 0);
         volumes.list = {root};
         options.sw_hs = true;
         comm.assume_connected(true);  // as after the connection handshake
@@ -283,10 +293,16 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     int slow = 0;
-    std::printf("\nPC-side work per command, folder of %d files, limit %.0f ms of CPU time:\n", g_files, kLimitMs);
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    std::printf("\nPC-side work per command, folder of %d files, limit %.0f ms of wall time (load %.1f):\n", g_files,
+                kLimitMs, load);
     std::printf("  %-45s %10s %10s\n", "", "CPU", "wall");
     for (const auto& [name, t] : reporter.times) {
-        const bool ok = t.cpu_ms < kLimitMs;
+        const bool ok = t.wall_ms < kLimitMs;
         slow += !ok;
         std::printf("  %-45s %7.3f ms %7.3f ms  %s\n", name.c_str(), t.cpu_ms, t.wall_ms, ok ? "ok" : "TOO SLOW");
     }

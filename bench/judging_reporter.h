@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Collects the mean time per benchmark for a verdict after the run. The
-// verdict goes by the process's CPU time (user and system: the file system's
-// work counts): on a shared machine the wall time also holds the time other
-// programs had the processor. Both are kept for printing.
+// Collects the mean time per benchmark for a verdict after the run: the
+// process's CPU time (user and system: the file system's work counts) and the
+// wall time, which on a shared machine also holds the time other programs had
+// the processor. Each benchmark program says which one it judges by.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

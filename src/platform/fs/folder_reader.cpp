@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "platform/fs/fs_names.h"
@@ -37,34 +39,46 @@ bool same_folder(const FolderSnapshot& s, const struct stat& st) {
 // one folder often share long beginnings ("Brief_0001", "Brief_0002"), so
 // the keys are sorted on eight bytes at a time held beside each entry, and
 // only runs that agree on them look at the next eight: a shared beginning is
-// read once, not once per comparison.
+// read once, not once per comparison. Long runs are put in order by the bytes
+// of those eight (radix sort): a folder is read in no useful order, and
+// comparing random neighbours was most of a big folder's read.
 class EntrySorter {
 public:
     using Entry = FolderSnapshot::Entry;
-    explicit EntrySorter(const FolderSnapshot& s) : s_(s) {}
+    using Item = FolderReader::SortItem;
+    EntrySorter(const FolderSnapshot& s, std::vector<Item>& items, std::vector<Item>& spare,
+                std::vector<Entry>& sorted)
+        : s_(s), items_(items), spare_(spare), sorted_(sorted) {}
 
     void sort(std::vector<Entry>& v) {
-        std::vector<Item> items(v.size());
-        for (std::size_t i = 0; i < v.size(); ++i) items[i] = {chunk(v[i], 0), static_cast<std::uint32_t>(i)};
-        sort_items(items.data(), items.size(), 0, v);
-        std::vector<Entry> sorted(v.size());
-        for (std::size_t i = 0; i < v.size(); ++i) sorted[i] = v[items[i].entry];
-        v.swap(sorted);
+        const std::size_t n = v.size();
+        if (items_.size() < n) items_.resize(n);
+        if (spare_.size() < n) spare_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) items_[i] = {chunk(v[i], 0), static_cast<std::uint32_t>(i)};
+        sort_items(items_.data(), n, 0, v);
+        sorted_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) sorted_[i] = v[items_[i].entry];
+        v.swap(sorted_);
     }
 
 private:
-    struct Item {
-        std::uint64_t chunk;  // eight key bytes from the current depth on
-        std::uint32_t entry;
-    };
+    // Below this many items a comparison sort is quicker than passes over bytes.
+    static constexpr std::size_t kRadixFrom = 256;
 
     // Eight bytes of the key from `depth` on as one number, first byte
     // highest; zeros past its end (a name holds no zero byte, so a shorter
     // key sorts first).
     std::uint64_t chunk(const Entry& e, std::size_t depth) const {
+        const std::string_view key = s_.key(e);
+        if (depth >= key.size()) return 0;
+        const char* p = key.data() + depth;
+        const std::size_t n = key.size() - depth;
+        if (n >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+        }
         std::uint64_t v = 0;
-        const std::size_t n = depth < e.key_len ? std::min<std::size_t>(8, e.key_len - depth) : 0;
-        const char* p = s_.keys.data() + e.key_at + depth;
         for (std::size_t k = 0; k < n; ++k)
             v |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[k])) << (56 - 8 * k);
         return v;
@@ -72,8 +86,8 @@ private:
 
     void insertion_sort(Item* a, std::size_t n, std::size_t depth, const std::vector<Entry>& v) const {
         auto rest = [&](const Item& it) {
-            const Entry& e = v[it.entry];
-            return s_.key(e).substr(std::min<std::size_t>(depth, e.key_len));
+            const std::string_view key = s_.key(v[it.entry]);
+            return key.substr(std::min(depth, key.size()));
         };
         auto before = [&](const Item& p, const Item& q) {
             const auto kp = rest(p), kq = rest(q);
@@ -94,10 +108,34 @@ private:
         std::sort(a, a + n, [&](const Item& p, const Item& q) { return s_.name(v[p.entry]) < s_.name(v[q.entry]); });
     }
 
+    // By chunk, a byte at a time from the lowest; a byte all items share
+    // takes no pass.
+    void radix_sort(Item* a, std::size_t n) {
+        std::uint32_t counts[8][256] = {};
+        for (std::size_t i = 0; i < n; ++i)
+            for (unsigned b = 0; b < 8; ++b) ++counts[b][(a[i].chunk >> (8 * b)) & 0xFF];
+        Item* from = a;
+        Item* to = spare_.data();
+        for (unsigned b = 0; b < 8; ++b) {
+            const unsigned shift = 8 * b;
+            std::uint32_t* count = counts[b];
+            if (count[(from[0].chunk >> shift) & 0xFF] == n) continue;
+            std::uint32_t at = 0;
+            for (unsigned d = 0; d < 256; ++d) {
+                const std::uint32_t c = count[d];
+                count[d] = at;
+                at += c;
+            }
+            for (std::size_t i = 0; i < n; ++i) to[count[(from[i].chunk >> shift) & 0xFF]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != a) std::copy(from, from + n, a);
+    }
+
     // The items' chunks are those at `depth`; the keys agree before it. Sorted
     // by chunk; each run of equal chunks then by the next eight bytes, until
     // the keys end (equal keys: names differing only in case, by name).
-    void sort_items(Item* a, std::size_t n, std::size_t depth, const std::vector<Entry>& v) const {
+    void sort_items(Item* a, std::size_t n, std::size_t depth, const std::vector<Entry>& v) {
         for (;;) {
             if (n < 2) return;
             if (n < 12) {
@@ -114,7 +152,10 @@ private:
             depth += 8;
             for (std::size_t k = 0; k < n; ++k) a[k].chunk = chunk(v[a[k].entry], depth);
         }
-        std::sort(a, a + n, [](const Item& p, const Item& q) { return p.chunk < q.chunk; });
+        if (n >= kRadixFrom)
+            radix_sort(a, n);
+        else
+            std::sort(a, a + n, [](const Item& p, const Item& q) { return p.chunk < q.chunk; });
         for (std::size_t i = 0; i < n;) {
             std::size_t j = i + 1;
             while (j < n && a[j].chunk == a[i].chunk) ++j;
@@ -131,13 +172,39 @@ private:
     }
 
     const FolderSnapshot& s_;
+    std::vector<Item>& items_;
+    std::vector<Item>& spare_;  // the radix sort's second buffer
+    std::vector<Entry>& sorted_;
 };
+
+// Whether the name's key differs from it: a capital or any byte beyond ASCII.
+bool needs_folding(std::string_view name) {
+    for (const char c : name)
+        if ((c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
 
 }  // namespace
 
 FolderReader& FolderReader::shared() {
     static FolderReader reader;
     return reader;
+}
+
+std::shared_ptr<FolderSnapshot> FolderReader::blank_snapshot() {
+    // Two kept: the newest and the one the lists held before it.
+    constexpr std::size_t kKept = 2;
+    for (auto it = made_.begin(); it != made_.end(); ++it) {
+        if (it->use_count() != 1) continue;
+        std::shared_ptr<FolderSnapshot> snap = std::move(*it);
+        made_.erase(it);
+        snap->files.clear();
+        snap->folders.clear();
+        snap->text.clear();
+        return snap;
+    }
+    if (made_.size() >= kKept) made_.erase(made_.begin());
+    return std::make_shared<FolderSnapshot>();
 }
 
 std::shared_ptr<const FolderSnapshot> FolderReader::read(const std::string& folder, bool again) {
@@ -148,9 +215,12 @@ std::shared_ptr<const FolderSnapshot> FolderReader::read(const std::string& fold
         ::close(fd);
         return nullptr;
     }
-    if (!again && last_ && last_->settled && last_->path == folder && same_folder(*last_, st)) {
-        ::close(fd);
-        return last_;
+    if (!again && !made_.empty()) {
+        const FolderSnapshot& last = *made_.back();
+        if (last.settled && last.path == folder && same_folder(last, st)) {
+            ::close(fd);
+            return made_.back();
+        }
     }
     const std::int64_t started = now_ns();
     DIR* dir = ::fdopendir(fd);
@@ -158,7 +228,7 @@ std::shared_ptr<const FolderSnapshot> FolderReader::read(const std::string& fold
         ::close(fd);
         return nullptr;
     }
-    auto snap = std::make_shared<FolderSnapshot>();
+    std::shared_ptr<FolderSnapshot> snap = blank_snapshot();
     snap->path = folder;
     snap->dev = st.st_dev;
     snap->ino = st.st_ino;
@@ -166,13 +236,19 @@ std::shared_ptr<const FolderSnapshot> FolderReader::read(const std::string& fold
     snap->ctime_ns = ns(st.st_ctim);
     snap->settled = started - snap->mtime_ns > kSettleNs;
 
-    std::string key;
+    // Room for all entries at once: a folder's size is about what its entries
+    // take on the disk, at least twelve bytes each, a little more than their
+    // names (only what is filled takes memory).
+    const auto size = static_cast<std::size_t>(std::clamp<off_t>(st.st_size, 4096, 64 << 20));
+    snap->text.reserve(size);
+    snap->files.reserve(size / 12);
+    std::string& text = snap->text;
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(dir);
         if (!e) break;
-        const std::string_view name(e->d_name);
-        if (is_hidden(name)) continue;  // also "." and ".."
+        const std::string_view name(e->d_name);  // at most 255 bytes
+        if (is_hidden(name)) continue;           // also "." and ".."
         bool file = e->d_type == DT_REG;
         bool sub = e->d_type == DT_DIR;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
@@ -183,22 +259,25 @@ std::shared_ptr<const FolderSnapshot> FolderReader::read(const std::string& fold
             sub = S_ISDIR(target.st_mode);
         }
         if (!file && !sub) continue;
-        key.clear();
-        fold_name_append(key, name);
-        FolderSnapshot::Entry entry{static_cast<std::uint32_t>(snap->names.size()),
-                                    static_cast<std::uint32_t>(snap->keys.size()),
-                                    static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(key.size())};
-        snap->names.append(name);
-        snap->keys.append(key);
+        FolderSnapshot::Entry entry{static_cast<std::uint32_t>(text.size()), static_cast<std::uint16_t>(name.size()), 0};
+        text.append(name);
+        if (needs_folding(name)) {
+            const std::size_t key_at = text.size();
+            fold_name_append(text, name);
+            if (std::string_view(text).substr(key_at) == name)
+                text.resize(key_at);  // "ü" is its own key
+            else
+                entry.key_len = static_cast<std::uint16_t>(text.size() - key_at);
+        }
         (file ? snap->files : snap->folders).push_back(entry);
     }
     const bool complete = errno == 0;
     ::closedir(dir);
     if (!complete) return nullptr;
-    EntrySorter sorter(*snap);
+    EntrySorter sorter(*snap, items_, spare_, sorted_);
     sorter.sort(snap->files);
     sorter.sort(snap->folders);
-    last_ = snap;
+    made_.push_back(snap);
     return snap;
 }
 

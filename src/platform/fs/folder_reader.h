@@ -16,18 +16,23 @@ namespace kivro::platform::fs {
 
 struct FolderSnapshot {
     struct Entry {
-        std::uint32_t name_at, key_at, name_len, key_len;
+        std::uint32_t at;  // the name's first byte in `text`
+        std::uint16_t name_len;
+        std::uint16_t key_len;  // 0: the key is the name itself
     };
     std::string path;
     std::vector<Entry> files;    // regular files, also through a link
     std::vector<Entry> folders;  // folders, also through a link
 
-    std::string_view name(const Entry& e) const { return std::string_view(names).substr(e.name_at, e.name_len); }
+    std::string_view name(const Entry& e) const { return std::string_view(text).substr(e.at, e.name_len); }
     // fold_name(name): the sort and match key.
-    std::string_view key(const Entry& e) const { return std::string_view(keys).substr(e.key_at, e.key_len); }
+    std::string_view key(const Entry& e) const {
+        return e.key_len ? std::string_view(text).substr(e.at + e.name_len, e.key_len) : name(e);
+    }
 
-    std::string names;  // all names, one after the other
-    std::string keys;
+    // All names one after the other, each followed by its key unless the key
+    // is the name itself (most names have no capitals and are plain ASCII).
+    std::string text;
     // What the folder looked like when it was read.
     dev_t dev = 0;
     ino_t ino = 0;
@@ -43,8 +48,23 @@ public:
     // The reader the lists share unless they are given their own.
     static FolderReader& shared();
 
+    struct SortItem {
+        std::uint64_t chunk;  // eight key bytes from the current depth on
+        std::uint32_t entry;
+    };
+
 private:
-    std::shared_ptr<const FolderSnapshot> last_;
+    // A snapshot no list holds any more, emptied, or a new one.
+    std::shared_ptr<FolderSnapshot> blank_snapshot();
+
+    // The last snapshots made, the newest last: the newest is the one that
+    // may serve again, an older one that no list holds any more is filled
+    // anew. A big folder's memory is then used again instead of being given
+    // back and taken afresh, which costs a page fault per 4 KiB on each read.
+    std::vector<std::shared_ptr<FolderSnapshot>> made_;
+    // The sort's working memory, kept between reads for the same reason.
+    std::vector<SortItem> items_, spare_;
+    std::vector<FolderSnapshot::Entry> sorted_;
 };
 
 }  // namespace kivro::platform::fs

@@ -2,7 +2,6 @@
 #include "platform/fs/fs_file_list.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/fs/fs_names.h"
 
@@ -83,28 +82,47 @@ void FsFileList::set_all_selected(bool on) {
     notify_marks(0, count() - 1);
 }
 
+int FsFileList::find(const FolderSnapshot& from, const FolderSnapshot::Entry& e, int first) const {
+    // The list is in list order: by key, equal keys by name.
+    const std::string_view key = from.key(e), name = from.name(e);
+    const auto at = std::lower_bound(shown_.begin() + first, shown_.end(), 0, [&](std::uint32_t i, int) {
+        const FolderSnapshot::Entry& x = snap_->files[i];
+        const std::string_view k = snap_->key(x);
+        return k != key ? k < key : snap_->name(x) < name;
+    });
+    return at != shown_.end() && snap_->name(snap_->files[*at]) == name ? static_cast<int>(at - shown_.begin()) : -1;
+}
+
 void FsFileList::refresh() {
-    std::unordered_set<std::string> marked;
+    // The list as it was stays readable until the marks and the caret have
+    // found their names again.
+    const std::shared_ptr<const FolderSnapshot> old = snap_;
+    std::vector<FolderSnapshot::Entry> marked;
     for (int i = 0; i < count(); ++i)
-        if (marks_[i]) marked.emplace(name(i));
-    const std::string current = item(index_);
+        if (marks_[i]) marked.push_back(old->files[shown_[i]]);
     const int old_index = index_;
+    const bool had_caret = index_ >= 0 && index_ < count();
+    const FolderSnapshot::Entry current = had_caret ? old->files[shown_[index_]] : FolderSnapshot::Entry{};
     if (!fill(path_, mask_, true)) {
         // The folder has gone: nothing to list.
         clear();
         notify();
         return;
     }
-    bool found = false;
-    for (int i = 0; i < count(); ++i) {
-        const std::string_view n = name(i);
-        if (!marked.empty() && marked.count(std::string(n))) marks_[i] = 1;
-        if (!found && n == current) {
-            index_ = i;
-            found = true;
+    // The marked names are in list order too: each is looked for after the last.
+    int from = 0;
+    for (const auto& e : marked) {
+        const int i = find(*old, e, from);
+        if (i >= 0) {
+            marks_[i] = 1;
+            from = i + 1;
         }
     }
-    if (!found && !shown_.empty()) index_ = std::clamp(old_index, 0, count() - 1);
+    const int at = had_caret ? find(*old, current, 0) : -1;
+    if (at >= 0)
+        index_ = at;
+    else if (!shown_.empty())
+        index_ = std::clamp(old_index, 0, count() - 1);
     notify();
 }
 

@@ -42,6 +42,9 @@ private:
     // (nothing changes then).
     bool fill(const std::string& folder, const FileMask& mask, bool again);
     void clear();
+    // Where the entry `e` of the read `from` stands in the list, looking from
+    // `first` on; -1 when its name is not listed.
+    int find(const FolderSnapshot& from, const FolderSnapshot::Entry& e, int first) const;
     std::string_view name(int i) const { return snap_->name(snap_->files[shown_[i]]); }
     void notify() const {
         if (observer_) observer_();

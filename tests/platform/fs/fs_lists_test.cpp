@@ -297,6 +297,29 @@ TEST_F(Files, MarksCaretAndRefresh) {
     EXPECT_EQ(files.index(), files.count() - 1);
 }
 
+// Names that differ only in case stand side by side; a refresh under a mask
+// finds each marked name and the caret's among them again.
+TEST(FileRefresh, KeepsMarksAndCaretAmongNamesDifferingInCase) {
+    TempTree t;
+    t.add({"f/anna.kvr", "f/Anna.kvr", "f/ANNA.KVR", "f/berta.kvr", "f/Berta.kvr", "f/carl.txt", "f/Dora.kvr"});
+    FsFileList files(t.path("f"));
+    ASSERT_TRUE(files.set_pattern("*.kvr"));
+    ASSERT_EQ(names_of(files), (Names{"ANNA.KVR", "Anna.kvr", "anna.kvr", "Berta.kvr", "berta.kvr", "Dora.kvr"}));
+    for (const int i : {0, 2, 4, 5}) files.set_selected(i, true);
+    files.set_index(2);  // anna.kvr
+
+    t.remove("f/ANNA.KVR");  // marked, gone
+    t.add({"f/aNNa.kvr", "f/bERTA.kvr", "f/Carl.kvr"});
+    files.refresh();
+    EXPECT_EQ(names_of(files),
+              (Names{"Anna.kvr", "aNNa.kvr", "anna.kvr", "Berta.kvr", "bERTA.kvr", "berta.kvr", "Carl.kvr", "Dora.kvr"}));
+    EXPECT_EQ(files.item(files.index()), "anna.kvr");
+    Names marked;
+    for (int i = 0; i < files.count(); ++i)
+        if (files.selected(i)) marked.push_back(files.item(i));
+    EXPECT_EQ(marked, (Names{"anna.kvr", "berta.kvr", "Dora.kvr"}));
+}
+
 TEST_F(Files, FolderThatIsNotThere) {
     FsFileList files(t.path("innen"));
     EXPECT_FALSE(files.set_path(t.path("weg")));
@@ -392,6 +415,32 @@ TEST(Reader, ReusesASettledReadOnlyWhileTheFolderIsUnchanged) {
     ASSERT_TRUE(files.set_pattern("*"));
     EXPECT_EQ(files.count(), 3);
     EXPECT_FALSE(reader.read(t.path("nicht-da")));
+}
+
+// A read that a list still holds never changes, however many reads follow
+// (the memory of reads no list holds any more is used again).
+TEST(Reader, AReadStaysAsItWasWhileItIsHeld) {
+    TempTree t;
+    t.add(std::vector<std::string>{"f/Anna", "f/berta", "f/sub/", "g/x"});
+    FolderReader reader;
+    auto held = reader.read(t.path("f"));
+    ASSERT_TRUE(held);
+    auto names = [](const FolderSnapshot& s, const std::vector<FolderSnapshot::Entry>& v) {
+        Names out;
+        for (const auto& e : v) out.push_back(std::string(s.name(e)) + "|" + std::string(s.key(e)));
+        return out;
+    };
+    const Names files = names(*held, held->files), folders = names(*held, held->folders);
+    EXPECT_EQ(files, (Names{"Anna|anna", "berta|berta"}));
+    for (int i = 0; i < 6; ++i) {
+        t.add("f/neu" + std::to_string(i));
+        auto other = reader.read(t.path(i % 2 ? "f" : "g"), true);  // dropped at once
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(reader.read(t.path("f"), true));
+    }
+    EXPECT_EQ(names(*held, held->files), files);
+    EXPECT_EQ(names(*held, held->folders), folders);
+    EXPECT_EQ(reader.read(t.path("f"))->files.size(), 8u);
 }
 
 }  // namespace
