@@ -46,19 +46,16 @@ class EntrySorter {
 public:
     using Entry = FolderSnapshot::Entry;
     using Item = FolderReader::SortItem;
-    EntrySorter(const FolderSnapshot& s, std::vector<Item>& items, std::vector<Item>& spare,
-                std::vector<Entry>& sorted)
-        : s_(s), items_(items), spare_(spare), sorted_(sorted) {}
+    EntrySorter(const FolderSnapshot& s, std::vector<Item>& items, std::vector<Item>& spare)
+        : s_(s), items_(items), spare_(spare) {}
 
     void sort(std::vector<Entry>& v) {
         const std::size_t n = v.size();
         if (items_.size() < n) items_.resize(n);
         if (spare_.size() < n) spare_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) items_[i] = {chunk(v[i], 0), static_cast<std::uint32_t>(i)};
-        sort_items(items_.data(), n, 0, v);
-        sorted_.resize(n);
-        for (std::size_t i = 0; i < n; ++i) sorted_[i] = v[items_[i].entry];
-        v.swap(sorted_);
+        for (std::size_t i = 0; i < n; ++i) items_[i] = {chunk(v[i], 0), v[i]};
+        sort_items(items_.data(), n, 0);
+        for (std::size_t i = 0; i < n; ++i) v[i] = items_[i].entry;
     }
 
 private:
@@ -84,14 +81,14 @@ private:
         return v;
     }
 
-    void insertion_sort(Item* a, std::size_t n, std::size_t depth, const std::vector<Entry>& v) const {
+    void insertion_sort(Item* a, std::size_t n, std::size_t depth) const {
         auto rest = [&](const Item& it) {
-            const std::string_view key = s_.key(v[it.entry]);
+            const std::string_view key = s_.key(it.entry);
             return key.substr(std::min(depth, key.size()));
         };
         auto before = [&](const Item& p, const Item& q) {
             const auto kp = rest(p), kq = rest(q);
-            return kp != kq ? kp < kq : s_.name(v[p.entry]) < s_.name(v[q.entry]);
+            return kp != kq ? kp < kq : s_.name(p.entry) < s_.name(q.entry);
         };
         for (std::size_t i = 1; i < n; ++i) {
             const Item x = a[i];
@@ -104,8 +101,8 @@ private:
         }
     }
 
-    void sort_by_name(Item* a, std::size_t n, const std::vector<Entry>& v) const {
-        std::sort(a, a + n, [&](const Item& p, const Item& q) { return s_.name(v[p.entry]) < s_.name(v[q.entry]); });
+    void sort_by_name(Item* a, std::size_t n) const {
+        std::sort(a, a + n, [&](const Item& p, const Item& q) { return s_.name(p.entry) < s_.name(q.entry); });
     }
 
     // By chunk, a byte at a time from the lowest; a byte all items share
@@ -135,22 +132,22 @@ private:
     // The items' chunks are those at `depth`; the keys agree before it. Sorted
     // by chunk; each run of equal chunks then by the next eight bytes, until
     // the keys end (equal keys: names differing only in case, by name).
-    void sort_items(Item* a, std::size_t n, std::size_t depth, const std::vector<Entry>& v) {
+    void sort_items(Item* a, std::size_t n, std::size_t depth) {
         for (;;) {
             if (n < 2) return;
             if (n < 12) {
-                insertion_sort(a, n, depth, v);
+                insertion_sort(a, n, depth);
                 return;
             }
             const auto [lo, hi] = std::minmax_element(a, a + n, [](const Item& p, const Item& q) { return p.chunk < q.chunk; });
             if (lo->chunk != hi->chunk) break;
             // One run: a shared beginning. Go on with the next eight bytes.
             if ((lo->chunk & 0xFF) == 0) {
-                sort_by_name(a, n, v);
+                sort_by_name(a, n);
                 return;
             }
             depth += 8;
-            for (std::size_t k = 0; k < n; ++k) a[k].chunk = chunk(v[a[k].entry], depth);
+            for (std::size_t k = 0; k < n; ++k) a[k].chunk = chunk(a[k].entry, depth);
         }
         if (n >= kRadixFrom)
             radix_sort(a, n);
@@ -161,10 +158,10 @@ private:
             while (j < n && a[j].chunk == a[i].chunk) ++j;
             if (j - i > 1) {
                 if ((a[i].chunk & 0xFF) == 0) {
-                    sort_by_name(a + i, j - i, v);
+                    sort_by_name(a + i, j - i);
                 } else {
-                    for (std::size_t k = i; k < j; ++k) a[k].chunk = chunk(v[a[k].entry], depth + 8);
-                    sort_items(a + i, j - i, depth + 8, v);
+                    for (std::size_t k = i; k < j; ++k) a[k].chunk = chunk(a[k].entry, depth + 8);
+                    sort_items(a + i, j - i, depth + 8);
                 }
             }
             i = j;
@@ -174,7 +171,6 @@ private:
     const FolderSnapshot& s_;
     std::vector<Item>& items_;
     std::vector<Item>& spare_;  // the radix sort's second buffer
-    std::vector<Entry>& sorted_;
 };
 
 // Whether the name's key differs from it: a capital or any byte beyond ASCII.
@@ -274,7 +270,7 @@ std::shared_ptr<const FolderSnapshot> FolderReader::read(const std::string& fold
     const bool complete = errno == 0;
     ::closedir(dir);
     if (!complete) return nullptr;
-    EntrySorter sorter(*snap, items_, spare_, sorted_);
+    EntrySorter sorter(*snap, items_, spare_);
     sorter.sort(snap->files);
     sorter.sort(snap->folders);
     made_.push_back(snap);

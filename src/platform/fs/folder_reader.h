@@ -50,7 +50,7 @@ public:
 
     struct SortItem {
         std::uint64_t chunk;  // eight key bytes from the current depth on
-        std::uint32_t entry;
+        FolderSnapshot::Entry entry;
     };
 
 private:
@@ -64,7 +64,6 @@ private:
     std::vector<std::shared_ptr<FolderSnapshot>> made_;
     // The sort's working memory, kept between reads for the same reason.
     std::vector<SortItem> items_, spare_;
-    std::vector<FolderSnapshot::Entry> sorted_;
 };
 
 }  // namespace kivro::platform::fs
