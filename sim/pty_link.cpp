@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,10 +69,7 @@ void PtyLink::unplug() {
     in_pos_ = 0;
 }
 
-PtyLink::~PtyLink() {
-    unplug();
-    if (alarm_fd_ >= 0) ::close(alarm_fd_);
-}
+PtyLink::~PtyLink() { unplug(); }
 
 std::int64_t PtyLink::now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0_).count();
@@ -84,33 +80,16 @@ void PtyLink::sleep_ms(int ms) {
     for (std::int64_t left = ms; left > 0; left = end - now_ms()) ::poll(nullptr, 0, static_cast<int>(left));
 }
 
-void PtyLink::arm_alarm(std::int64_t deadline_ms) {
-    if (alarm_fd_ < 0) alarm_fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (alarm_armed_ && alarm_at_ms_ <= deadline_ms && alarm_at_ms_ > now_ms()) return;
-    const auto at = t0_ + std::chrono::milliseconds(deadline_ms);
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-    itimerspec when{};
-    when.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    when.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    ::timerfd_settime(alarm_fd_, TFD_TIMER_ABSTIME, &when, nullptr);
-    alarm_armed_ = true;
-    alarm_at_ms_ = deadline_ms;
-}
-
 void PtyLink::fill(std::int64_t deadline_ms) {
     pollfd p[2] = {{master_, POLLIN, 0}, {-1, POLLIN, 0}};
     int r;
     if (deadline_ms <= now_ms()) {
         r = ::poll(p, 1, 0);
     } else {
-        arm_alarm(deadline_ms);
-        p[1].fd = alarm_fd_;
+        alarm_.arm_by(t0_ + std::chrono::milliseconds(deadline_ms), std::chrono::steady_clock::now());
+        p[1].fd = alarm_.fd();
         r = ::poll(p, 2, -1);
-        if (r > 0 && (p[1].revents & POLLIN)) {
-            std::uint64_t expirations = 0;
-            (void)::read(alarm_fd_, &expirations, sizeof expirations);
-            alarm_armed_ = false;
-        }
+        if (r > 0 && (p[1].revents & POLLIN)) alarm_.gone_off();
     }
     if (r <= 0) return;  // time-out (or a signal: the caller looks at the clock)
     if (p[0].revents == 0) return;  // only the alarm

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/deadline_timer.h"
 #include "sim/device_link.h"
 
 namespace kivro::sim {
@@ -51,15 +52,10 @@ private:
     PtyLink() = default;
     // Moves what the PC sent into the buffer; waits until deadline_ms at most.
     void fill(std::int64_t deadline_ms);
-    // The wait's time limit, on a timerfd that sleeps with the master: a poll
-    // with a time-out would make the kernel set up and cancel a timer for every
-    // byte. Set again only for an earlier deadline or when it has passed.
-    void arm_alarm(std::int64_t deadline_ms);
 
     int master_ = -1;
-    int alarm_fd_ = -1;
-    bool alarm_armed_ = false;
-    std::int64_t alarm_at_ms_ = 0;
+    // The wait's time limit, watched with the master.
+    platform::posix::DeadlineTimer alarm_;
     // Our own descriptor of the slave. While it is open the master never sees
     // a hang-up, however often the PC closes and reopens its end, and the
     // slave keeps its raw mode in between.
