@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kivro::transfer {
 
@@ -34,6 +37,11 @@ inline std::size_t sum(Lanes v) {
 
 // Bit k set when the top bit of lane k is.
 inline std::uint32_t lane_bits(Lanes v) {
+#if defined(__SSE2__)
+    __m128i x;
+    std::memcpy(&x, &v, sizeof x);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(x));
+#else
     std::uint64_t half[2];
     std::memcpy(half, &v, sizeof half);
     std::uint32_t bits = 0;
@@ -44,6 +52,34 @@ inline std::uint32_t lane_bits(Lanes v) {
         bits |= static_cast<std::uint32_t>((x * 0x0002040810204081ULL) >> 56) << (8 * h);
     }
     return bits;
+#endif
 }
+
+// Thirty-two bytes at a time, for the loops that read whole files. On x86-64
+// such a loop is compiled twice, for the baseline and for processors with
+// AVX2 (where it takes half the steps), and the program picks the one that
+// fits the processor when it starts; elsewhere once, as it is.
+using WideLanes = std::uint8_t __attribute__((vector_size(32)));
+inline constexpr std::size_t kWideLanes = sizeof(WideLanes);
+
+// Bit k set when the top bit of byte k is.
+inline std::uint32_t wide_bits(const WideLanes& v) {
+    Lanes half[2];
+    std::memcpy(half, &v, sizeof half);
+    return lane_bits(half[0]) | lane_bits(half[1]) << 16;
+}
+
+// Whether the top bit of any byte is set (a comparison that holds somewhere).
+inline bool any_top(const WideLanes& v) {
+    Lanes half[2];
+    std::memcpy(half, &v, sizeof half);
+    return lane_bits(half[0] | half[1]) != 0;
+}
+
+#if defined(__x86_64__) && defined(__linux__)
+#define KIVRO_WIDE_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define KIVRO_WIDE_LOOP
+#endif
 
 }  // namespace kivro::transfer

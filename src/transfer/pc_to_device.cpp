@@ -133,6 +133,91 @@ std::size_t DeviceLengthCounter::judge_cr(const std::uint8_t* data, std::size_t 
     return k;
 }
 
+namespace {
+
+struct WideCount {
+    std::size_t end;     // bytes counted: data[0, end)
+    std::int64_t zeros;  // 0 bytes in them
+    std::int64_t pairs;  // CR LF pairs whose CR is in them
+    std::size_t vt_end;  // the byte after the last VT found, or `from`
+    std::int64_t vts;
+};
+
+std::int64_t wide_sum(WideLanes v) {
+    std::int64_t s = 0;
+    for (std::size_t k = 0; k < kWideLanes; ++k) s += v[k];
+    return s;
+}
+
+// Read from the plain state, a text is a row of groups: a CR LF pair (a pair
+// never overlaps another), two pairs back to back that make one VT, a lone
+// CR, or any other byte. Every pair saves a byte, every VT one more. Pairs are
+// simply counted; a VT needs CR LF CR LF, rare enough to be looked at one by
+// one where the lanes find CR LF CR: it starts with a pair that is not the
+// second of the VT before it, found by `from` (no VT before) or the end of
+// that VT. Reads three bytes beyond the 64-byte rounds it counts.
+KIVRO_WIDE_LOOP
+WideCount count_line_ends(const std::uint8_t* data, std::size_t n, std::size_t from) {
+    constexpr std::size_t kRound = 2 * kWideLanes;
+    WideCount c{0, 0, 0, from, 0};
+    const WideLanes zero{}, cr = WideLanes{} + kCR, lf = WideLanes{} + kLF;
+    WideLanes zeros{}, pairs{};
+    int rounds = 0;  // lanes gain at most 2 a round
+    std::size_t i = 0;
+    for (; i + kRound + 3 <= n; i += kRound) {
+        const std::uint8_t* p = data + i;
+        WideLanes v0, v1, w0, w1, x0, x1;
+        std::memcpy(&v0, p, kWideLanes);
+        std::memcpy(&v1, p + kWideLanes, kWideLanes);
+        std::memcpy(&w0, p + 1, kWideLanes);
+        std::memcpy(&w1, p + 1 + kWideLanes, kWideLanes);
+        std::memcpy(&x0, p + 2, kWideLanes);
+        std::memcpy(&x1, p + 2 + kWideLanes, kWideLanes);
+        zeros -= reinterpret_cast<WideLanes>(v0 == zero) + reinterpret_cast<WideLanes>(v1 == zero);
+        const WideLanes pair0 = reinterpret_cast<WideLanes>(v0 == cr) & reinterpret_cast<WideLanes>(w0 == lf);
+        const WideLanes pair1 = reinterpret_cast<WideLanes>(v1 == cr) & reinterpret_cast<WideLanes>(w1 == lf);
+        pairs -= pair0 + pair1;
+        const WideLanes probe0 = pair0 & reinterpret_cast<WideLanes>(x0 == cr);
+        const WideLanes probe1 = pair1 & reinterpret_cast<WideLanes>(x1 == cr);
+        if (any_top(probe0 | probe1)) {
+            for (std::size_t k = i; k < i + kRound; ++k) {
+                if (p[k - i] != kCR || p[k - i + 1] != kLF || p[k - i + 2] != kCR || p[k - i + 3] != kLF) continue;
+                if (k < c.vt_end) continue;  // its first pair ends the VT before
+                ++c.vts;
+                c.vt_end = k + 4;
+            }
+        }
+        if (++rounds == 127) {
+            c.zeros += wide_sum(zeros);
+            c.pairs += wide_sum(pairs);
+            zeros = pairs = WideLanes{};
+            rounds = 0;
+        }
+    }
+    c.zeros += wide_sum(zeros);
+    c.pairs += wide_sum(pairs);
+    c.end = i;
+    return c;
+}
+
+}  // namespace
+
+std::size_t DeviceLengthCounter::count_wide(const std::uint8_t* data, std::size_t n, std::size_t& next) {
+    const WideCount c = count_line_ends(data, n, next);
+    if (c.end == 0) return 0;
+    std::int64_t saved = c.pairs + c.vts;
+    // Pairs a group of the previous piece took.
+    for (std::size_t k = 0; k < next; ++k) saved -= data[k] == kCR && data[k + 1] == kLF;
+    std::size_t after = c.end;
+    if (data[c.end - 1] == kCR && data[c.end] == kLF) after = c.end + 1;
+    // A VT whose second pair begins past the end: that pair was not counted.
+    if (c.vt_end >= c.end + 2) saved += 1;
+    next = std::max(after, c.vt_end);
+    zeros_ += c.zeros;
+    saved_ += saved;
+    return c.end;
+}
+
 void DeviceLengthCounter::feed(const std::uint8_t* data, std::size_t n) {
     bytes_ += static_cast<std::int64_t>(n);
     if (binary_) {
@@ -146,10 +231,12 @@ void DeviceLengthCounter::feed(const std::uint8_t* data, std::size_t n) {
         zeros_ += static_cast<std::int64_t>(count_zero_bytes(data, n));
         return;
     }
-    // Zeros are counted for every byte; a block holding a CR is looked at
-    // byte by byte (line-end groups never contain a 0).
-    const Lanes zero{}, cr{kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR, kCR};
-    std::size_t i = 0, zeros = 0;
+    std::size_t i = count_wide(data, n, next);
+    // The last bytes, sixteen at a time: zeros are counted for every byte; a
+    // round holding a CR is looked at byte by byte (line-end groups never
+    // contain a 0).
+    const Lanes zero{}, cr = splat(kCR);
+    std::size_t zeros = 0;
     auto judge_at = [&](std::size_t j) {
         if (j >= next && run_ == Run::None) next = judge_cr(data, j, n);
     };
@@ -159,23 +246,8 @@ void DeviceLengthCounter::feed(const std::uint8_t* data, std::size_t n) {
         for (; i < stop; i += kLanes) {
             const Lanes v = load(data + i);
             lanes -= reinterpret_cast<Lanes>(v == zero);
-            const Lanes is_cr = reinterpret_cast<Lanes>(v == cr);
-            if (!any(is_cr)) continue;
-            if constexpr (std::endian::native == std::endian::little) {
-                // Lane k is byte k of the two halves: the set bytes are the CRs.
-                std::uint64_t half[2];
-                std::memcpy(half, &is_cr, sizeof half);
-                for (std::size_t h = 0; h < 2; ++h) {
-                    for (std::uint64_t m = half[h]; m != 0;) {
-                        const int bit = std::countr_zero(m);
-                        judge_at(i + 8 * h + static_cast<std::size_t>(bit / 8));
-                        m &= ~(std::uint64_t{0xFF} << bit);
-                    }
-                }
-            } else {
-                for (std::size_t j = i; j < i + kLanes; ++j)
-                    if (data[j] == kCR) judge_at(j);
-            }
+            for (std::uint32_t m = lane_bits(reinterpret_cast<Lanes>(v == cr)); m != 0; m &= m - 1)
+                judge_at(i + static_cast<std::size_t>(std::countr_zero(m)));
         }
         zeros += sum(lanes);
     }

@@ -74,6 +74,10 @@ private:
     }
     // The CR at data[at] in the plain state: the index after its group.
     std::size_t judge_cr(const std::uint8_t* data, std::size_t at, std::size_t n);
+    // Counts the zeros and line-end groups of data[0, i) for the i it
+    // returns (0 for a short piece), the plain state beginning at `next`;
+    // sets `next` to the first byte after the groups judged.
+    std::size_t count_wide(const std::uint8_t* data, std::size_t n, std::size_t& next);
 
     bool binary_;
     Run run_ = Run::None;

@@ -15,9 +15,9 @@ namespace {
 
 using charset::Utf8Char;
 
-// Bytes p[0, 16 m) read sixteen at a time. p is at a character border and the
-// three bytes before it are readable: they end a whole character, so none of
-// them is a lead byte still waiting for continuation bytes.
+// Bytes p[0, 32 m) read thirty-two at a time. p is at a character border and
+// the three bytes before it are readable: they end a whole character, so none
+// of them is a lead byte still waiting for continuation bytes.
 struct Span {
     bool ill_formed;
     std::size_t taken;      // up to the last character the span holds whole
@@ -26,7 +26,7 @@ struct Span {
 };
 
 // Bytes that the plain forms of the three-byte characters led by E2 at the
-// lanes in `e2` have beyond one.
+// bytes in `e2` have beyond one.
 std::int64_t longer_forms(const std::uint8_t* p, std::uint32_t e2) {
     std::int64_t extra = 0;
     for (; e2 != 0; e2 &= e2 - 1) {
@@ -37,52 +37,75 @@ std::int64_t longer_forms(const std::uint8_t* p, std::uint32_t e2) {
     return extra;
 }
 
+KIVRO_WIDE_LOOP
 Span scan_span(const std::uint8_t* p, std::size_t m) {
-    Lanes bad{}, counts{}, v{}, continuation{};
+    using Signed = std::int8_t __attribute__((vector_size(32)));
+    const WideLanes none{}, lead2 = none + 0xC0, lead3 = none + 0xE0, overlong2 = none + 0xC0, low7 = none + 0xFE;
+    const Signed below_lead = Signed{} - 64;  // continuation bytes 80 to BF are -128 to -65
+    WideLanes bad{}, counts{}, v{}, continuation{};
     std::int64_t extra = 0;
+    std::uint32_t e2 = 0;     // of the last 32 bytes
+    std::uint32_t tail3 = 0;  // lead bytes of three or four bytes among the last three before q
     for (std::size_t k = 0; k < m; ++k) {
-        const std::uint8_t* q = p + k * kLanes;
-        v = load(q);
-        if (!any(v & splat(0x80))) {
+        const std::uint8_t* q = p + k * kWideLanes;
+        std::memcpy(&v, q, kWideLanes);
+        if (wide_bits(v) == 0) {
             // ASCII only: well-formed unless a lead byte before asks for more.
             if (q[-1] >= 0xC0 || q[-2] >= 0xE0 || q[-3] >= 0xF0) return {true, 0, 0, 0};
-            continuation = Lanes{};
+            continuation = none;
+            e2 = tail3 = 0;
             continue;
         }
-        const Lanes back1 = load(q - 1), back2 = load(q - 2), back3 = load(q - 3);
+        WideLanes back1;
+        std::memcpy(&back1, q - 1, kWideLanes);
         // A byte is a continuation byte exactly where a lead byte one, two or
         // three places before asks for one.
-        continuation = (v & splat(0xC0)) == splat(0x80);
-        const Lanes wanted = (back1 >= splat(0xC0)) | (back2 >= splat(0xE0)) | (back3 >= splat(0xF0));
-        bad |= continuation != wanted;
-        bad |= (v == splat(0xC0)) | (v == splat(0xC1)) | (v >= splat(0xF5));
-        // Overlong forms, surrogates and code points above U+10FFFF, told by
-        // the byte after a lead byte of three or four bytes (rare in most texts).
-        if (any(back1 >= splat(0xE0))) {
-            bad |= (back1 == splat(0xE0)) & (v < splat(0xA0));
-            bad |= (back1 == splat(0xED)) & (v > splat(0x9F));
-            bad |= (back1 == splat(0xF0)) & (v < splat(0x90));
-            bad |= (back1 == splat(0xF4)) & (v > splat(0x8F));
+        continuation = reinterpret_cast<WideLanes>(reinterpret_cast<Signed>(v) < below_lead);
+        const WideLanes two_or_more = reinterpret_cast<WideLanes>(back1 >= lead2);
+        const std::uint32_t three_or_more = wide_bits(reinterpret_cast<WideLanes>(v >= lead3));
+        if ((three_or_more | tail3) == 0) {
+            // Characters of one and two bytes only (most European texts).
+            bad |= continuation ^ two_or_more;
+            bad |= reinterpret_cast<WideLanes>((v & low7) == overlong2);
+            counts -= continuation;
+            e2 = 0;
+            continue;
         }
+        tail3 = three_or_more >> (kWideLanes - 3);
+        WideLanes back2, back3;
+        std::memcpy(&back2, q - 2, kWideLanes);
+        std::memcpy(&back3, q - 3, kWideLanes);
+        const WideLanes wanted = two_or_more | reinterpret_cast<WideLanes>(back2 >= lead3) |
+                                 reinterpret_cast<WideLanes>(back3 >= 0xF0);
+        bad |= continuation ^ wanted;
+        bad |= reinterpret_cast<WideLanes>((v & low7) == overlong2) | reinterpret_cast<WideLanes>(v >= 0xF5);
+        // Overlong forms, surrogates and code points above U+10FFFF, told by
+        // the byte after a lead byte of three or four bytes.
+        bad |= reinterpret_cast<WideLanes>(back1 == 0xE0) & reinterpret_cast<WideLanes>(v < 0xA0);
+        bad |= reinterpret_cast<WideLanes>(back1 == 0xED) & reinterpret_cast<WideLanes>(v > 0x9F);
+        bad |= reinterpret_cast<WideLanes>(back1 == 0xF0) & reinterpret_cast<WideLanes>(v < 0x90);
+        bad |= reinterpret_cast<WideLanes>(back1 == 0xF4) & reinterpret_cast<WideLanes>(v > 0x8F);
         counts -= continuation;
-        if (k + 1 < m) extra += longer_forms(q, lane_bits(v == splat(0xE2)));
+        e2 = wide_bits(reinterpret_cast<WideLanes>(v == 0xE2));
+        if (k + 1 < m) extra += longer_forms(q, e2);
     }
-    if (any(bad)) return {true, 0, 0, 0};
+    if (any_top(bad)) return {true, 0, 0, 0};
 
-    // A character the last sixteen cut short is left for the next round.
-    const std::uint8_t* last = p + (m - 1) * kLanes;
-    std::size_t cut = kLanes;
-    if (last[13] >= 0xF0) cut = 13;
-    else if (last[14] >= 0xE0) cut = 14;
-    else if (last[15] >= 0xC0) cut = 15;
-    const std::uint32_t kept = (1u << cut) - 1;
-    extra += longer_forms(last, lane_bits(v == splat(0xE2)) & kept);
+    // A character the last 32 bytes cut short is left for the next round.
+    const std::uint8_t* last = p + (m - 1) * kWideLanes;
+    std::size_t cut = kWideLanes;
+    if (last[kWideLanes - 3] >= 0xF0) cut = kWideLanes - 3;
+    else if (last[kWideLanes - 2] >= 0xE0) cut = kWideLanes - 2;
+    else if (last[kWideLanes - 1] >= 0xC0) cut = kWideLanes - 1;
+    const std::uint32_t kept = cut == kWideLanes ? ~0u : (1u << cut) - 1;
+    extra += longer_forms(last, e2 & kept);
     // Every character whose Windows-1252 form is one byte saves its
     // continuation bytes; only some three-byte characters led by E2 have a
     // longer form.
-    const std::size_t continued =
-        sum(counts) - static_cast<std::size_t>(std::popcount(lane_bits(continuation) & ~kept));
-    return {false, (m - 1) * kLanes + cut, continued, static_cast<std::int64_t>(continued) - extra};
+    std::size_t continued = 0;
+    for (std::size_t k = 0; k < kWideLanes; ++k) continued += counts[k];
+    continued -= static_cast<std::size_t>(std::popcount(wide_bits(continuation) & ~kept));
+    return {false, (m - 1) * kWideLanes + cut, continued, static_cast<std::int64_t>(continued) - extra};
 }
 
 }  // namespace
@@ -115,9 +138,9 @@ void Utf8Scan::feed(const std::uint8_t* data, std::size_t n) {
         carried_ = 0;
     }
     while (i < n) {
-        if (i >= 3 && i + kLanes <= n) {
+        if (i >= 3 && i + kWideLanes <= n) {
             // Each lane counts up to 255 continuation bytes.
-            const Span r = scan_span(data + i, std::min<std::size_t>((n - i) / kLanes, 255));
+            const Span r = scan_span(data + i, std::min<std::size_t>((n - i) / kWideLanes, 255));
             if (r.ill_formed) {
                 ill_formed_ = true;
                 return;
