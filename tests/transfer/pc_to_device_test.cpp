@@ -152,6 +152,26 @@ TEST(PcToDevice, LengthSoFarIsTheLeastTheTextCanStillGive) {
     }
 }
 
+// Line-end groups at every place of the 64-byte rounds the counter reads, at
+// the end of what the rounds take of a piece, and begun in one piece and
+// ended in the next: the length is the one counted byte by byte.
+TEST(PcToDevice, LineEndsAtEveryPlaceOfTheRounds) {
+    const std::string groups[] = {"\r\n", "\r\n\r\n", "\r\n\r\n\r\n", "\r\n\r\n\r\n\r\n", "\r\r\n\r\n",
+                                  "\r\n\r", "\r\n\r\r\n\r\n", "\r\n\r\nx\r\n\r\n", std::string("\r\n\0\r\n", 5)};
+    for (const std::string& group : groups) {
+        for (std::size_t at = 0; at <= 140; ++at) {
+            Bytes text(at, 'x');
+            text.insert(text.end(), group.begin(), group.end());
+            text.resize(text.size() + 200 - at, 'y');
+            const std::int64_t want = counted(text, false, 1);
+            for (std::size_t piece : {text.size(), std::size_t{67}, std::size_t{129}, std::size_t{130}, std::size_t{131},
+                                      std::size_t{133}})
+                ASSERT_EQ(counted(text, false, piece), want)
+                    << ::testing::PrintToString(group) << " at " << at << " piece " << piece;
+        }
+    }
+}
+
 TEST(PcToDevice, ZeroCountOverAnyAlignment) {
     std::mt19937 rng(3);
     Bytes data(5000);
