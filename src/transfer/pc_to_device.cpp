@@ -143,7 +143,7 @@ struct WideCount {
     std::int64_t vts;
 };
 
-std::int64_t wide_sum(WideLanes v) {
+std::int64_t wide_sum(const WideLanes& v) {
     std::int64_t s = 0;
     for (std::size_t k = 0; k < kWideLanes; ++k) s += v[k];
     return s;
