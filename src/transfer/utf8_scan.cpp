@@ -40,7 +40,7 @@ std::int64_t longer_forms(const std::uint8_t* p, std::uint32_t e2) {
 KIVRO_WIDE_LOOP
 Span scan_span(const std::uint8_t* p, std::size_t m) {
     using Signed = std::int8_t __attribute__((vector_size(32)));
-    const WideLanes none{}, lead2 = none + 0xC0, lead3 = none + 0xE0, overlong2 = none + 0xC0, low7 = none + 0xFE;
+    const WideLanes none{}, top2 = none + 0xC0, top3 = none + 0xE0, top4 = none + 0xF0, low7 = none + 0xFE;
     const Signed below_lead = Signed{} - 64;  // continuation bytes 80 to BF are -128 to -65
     WideLanes bad{}, counts{}, v{}, continuation{};
     std::int64_t extra = 0;
@@ -49,24 +49,19 @@ Span scan_span(const std::uint8_t* p, std::size_t m) {
     for (std::size_t k = 0; k < m; ++k) {
         const std::uint8_t* q = p + k * kWideLanes;
         std::memcpy(&v, q, kWideLanes);
-        if (wide_bits(v) == 0) {
-            // ASCII only: well-formed unless a lead byte before asks for more.
-            if (q[-1] >= 0xC0 || q[-2] >= 0xE0 || q[-3] >= 0xF0) return {true, 0, 0, 0};
-            continuation = none;
-            e2 = tail3 = 0;
-            continue;
-        }
         WideLanes back1;
         std::memcpy(&back1, q - 1, kWideLanes);
         // A byte is a continuation byte exactly where a lead byte one, two or
         // three places before asks for one.
         continuation = reinterpret_cast<WideLanes>(reinterpret_cast<Signed>(v) < below_lead);
-        const WideLanes two_or_more = reinterpret_cast<WideLanes>(back1 >= lead2);
-        const std::uint32_t three_or_more = wide_bits(reinterpret_cast<WideLanes>(v >= lead3));
+        const WideLanes two_or_more = reinterpret_cast<WideLanes>((back1 & top2) == top2);
+        const std::uint32_t three_or_more = wide_bits(reinterpret_cast<WideLanes>((v & top3) == top3));
         if ((three_or_more | tail3) == 0) {
-            // Characters of one and two bytes only (most European texts).
+            // Characters of one and two bytes only (most European texts; no
+            // test for plain ASCII, whose place in a line varies too much for
+            // a branch to guess).
             bad |= continuation ^ two_or_more;
-            bad |= reinterpret_cast<WideLanes>((v & low7) == overlong2);
+            bad |= reinterpret_cast<WideLanes>((v & low7) == top2);
             counts -= continuation;
             e2 = 0;
             continue;
@@ -75,10 +70,10 @@ Span scan_span(const std::uint8_t* p, std::size_t m) {
         WideLanes back2, back3;
         std::memcpy(&back2, q - 2, kWideLanes);
         std::memcpy(&back3, q - 3, kWideLanes);
-        const WideLanes wanted = two_or_more | reinterpret_cast<WideLanes>(back2 >= lead3) |
-                                 reinterpret_cast<WideLanes>(back3 >= 0xF0);
+        const WideLanes wanted = two_or_more | reinterpret_cast<WideLanes>((back2 & top3) == top3) |
+                                 reinterpret_cast<WideLanes>((back3 & top4) == top4);
         bad |= continuation ^ wanted;
-        bad |= reinterpret_cast<WideLanes>((v & low7) == overlong2) | reinterpret_cast<WideLanes>(v >= 0xF5);
+        bad |= reinterpret_cast<WideLanes>((v & low7) == top2) | reinterpret_cast<WideLanes>(v >= 0xF5);
         // Overlong forms, surrogates and code points above U+10FFFF, told by
         // the byte after a lead byte of three or four bytes.
         bad |= reinterpret_cast<WideLanes>(back1 == 0xE0) & reinterpret_cast<WideLanes>(v < 0xA0);
