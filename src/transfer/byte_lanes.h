@@ -76,7 +76,10 @@ inline bool any_top(const WideLanes& v) {
     return lane_bits(half[0] | half[1]) != 0;
 }
 
-#if defined(__x86_64__) && defined(__linux__)
+// (Defined empty on the command line, the baseline build alone is made: so
+// its code can be tested on a processor that would pick the other.)
+#if defined(KIVRO_WIDE_LOOP)
+#elif defined(__x86_64__) && defined(__linux__)
 #define KIVRO_WIDE_LOOP __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define KIVRO_WIDE_LOOP
