@@ -148,8 +148,9 @@ bool reads_as_utf8(const Bytes& text) {
 }
 
 // Each kind of character and of ill-formed sequence at every place of the
-// sixteen-byte rounds the scan reads, after ASCII and after umlauts: the
-// decision is the plain reading's and the length is what is sent.
+// first 32-byte round the scan reads (from byte 3) and across its end, after
+// ASCII and after umlauts: the decision is the plain reading's and the length
+// is what is sent.
 TEST(Utf8Send, EverySequenceAtEveryPlace) {
     const std::string sequences[] = {
         // well-formed: two to four bytes, the bounds, forms of two and three bytes
