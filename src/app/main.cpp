@@ -31,6 +31,10 @@ using namespace kivro;
 int main(int argc, char** argv) {
     const app::CommandLine command_line = app::read_command_line(argc, argv);
     if (command_line.exit_code >= 0) return command_line.exit_code;
+    // Qt's own event loop instead of GLib's: GLib writes its wake-up descriptor
+    // for every event the window posts (seven for one status line update during
+    // a transfer), Qt's once until the loop has woken.
+    qputenv("QT_NO_GLIB", "1");
     const std::unique_ptr<QApplication> application = app::open_display(argc, argv);
     // The program ends when the main loop ends or the main window is closed,
     // not when the help window is the last one left.
