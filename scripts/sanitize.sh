@@ -10,9 +10,13 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${KIVRO_SANITIZE_BUILD:-build-sanitize}
 # -O1 and line tables only: the checks need no more, and the build is much
-# quicker than with full debug information.
+# quicker than with full debug information. KIVRO_WIDE_LOOP empty: the file
+# analysis's wide loops in their baseline build only, so that the suite here
+# tests the code a processor without AVX2 runs, while ./test.sh tests the one
+# this processor picks.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DKIVRO_FUZZ=ON -DKIVRO_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DKIVRO_WIDE_LOOP=" -DKIVRO_FUZZ=ON \
+  -DKIVRO_BUILD_BENCH=OFF >/dev/null
 [ "${1:-}" = "--configure" ] && exit 0
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
