@@ -6,7 +6,7 @@
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
 # SECONDS defaults to 60; TARGET is a name from fuzz/corpus (all when none is
-# given). The seeds in fuzz/corpus/TARGET start each run; what a run finds
+# given). The inputs in fuzz/corpus/TARGET start each run; what a run finds
 # worth keeping goes to BUILD/fuzz-corpus/TARGET and serves the next run, and
 # an input that breaks a property goes to BUILD/fuzz-findings/TARGET. BUILD is
 # $KIVRO_SANITIZE_BUILD or build-sanitize. Exit code 1 when a target failed.
