@@ -31,7 +31,7 @@ transfer::TransferContext KivroCore::transfer_context() { return {comm_, speech_
 
 bool KivroCore::open_port() {
     if (platform_.port.open() == platform::kPortOk) {
-        show_stand_in();
+        port_opened();
         return true;
     }
     // The box says only that the port failed; the status line says why
@@ -43,7 +43,8 @@ bool KivroCore::open_port() {
 
 void KivroCore::on_port_gone() { show_status(port_name() + " getrennt – warte auf das Gerät"); }
 
-void KivroCore::show_stand_in() {
+void KivroCore::port_opened() {
+    platform_.message_box.dismiss();
     const std::string device = platform_.port.stand_in_device();
     if (!device.empty()) show_status(port_name() + " fehlt – verwende " + device);
 }

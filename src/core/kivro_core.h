@@ -58,7 +58,8 @@ public:
     // The folder list's folder becomes the start folder.
     void set_start_folder() { options_.startpath = platform_.folders.path(); }
     // Opens the link port with its current number. On failure shows
-    // "kein Zugriff auf COM<n>" and returns false; the port stays closed.
+    // "kein Zugriff auf COM<n>" and returns false; the port stays closed (or
+    // waits for its device, and takes the message back when it opens).
     bool open_port();
     bool port_open() const { return platform_.port.is_open(); }
     // Closes the link port, reopens it as port n and makes the session
@@ -98,7 +99,7 @@ public:
     // like a menu choice.
     void take_device_handshake(bool sw_hs) override { options_.sw_hs = sw_hs; }
     void on_port_gone() override;
-    void on_port_back() override { show_stand_in(); }
+    void on_port_back() override { port_opened(); }
     void on_document_start() override;
     void dispatch_command(const browser::KeyCommand& key) override;
     bool rcv_file(link::Serialcomm& channel, const link::Block& opening) override;
@@ -110,8 +111,9 @@ public:
 private:
     transfer::TransferContext transfer_context();
     std::string port_name() const { return "COM" + std::to_string(platform_.port.port_number()); }
-    // Says so when the only USB adapter stands in for the port's missing device.
-    void show_stand_in();
+    // Takes back a message about the port given up before, and says so when
+    // the only USB adapter stands in for the port's missing device.
+    void port_opened();
 
     PlatformBundle platform_;
     settings::Options options_;

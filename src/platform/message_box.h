@@ -4,11 +4,14 @@
 
 namespace kivro::platform {
 
-// A modal message with one OK button. Text is UTF-8, lines separated by "\r\n".
+// A message with one OK button. Text is UTF-8, lines separated by "\r\n".
 class MessageBox {
 public:
     virtual ~MessageBox() = default;
     virtual void show_ok(const std::string& text) = 0;
+    // Takes a message still shown back once it is out of date (the port it
+    // was about has opened); nothing when none is shown.
+    virtual void dismiss() = 0;
 };
 
 }  // namespace kivro::platform

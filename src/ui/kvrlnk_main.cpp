@@ -399,8 +399,6 @@ void KvrlnkMain::set_menu_bin() {
 void KvrlnkMain::on_port_entry(int index) {
     if (!core_) return;
     core_->choose_port(index + 1);
-    // A message about the port given up before is out of date now.
-    if (core_->port_open()) message_box_->dismiss();
 }
 
 void KvrlnkMain::on_braille_input() {

@@ -18,7 +18,7 @@ public:
     explicit QtMessageBox(QWidget* parent) : parent_(parent) {}
     void show_ok(const std::string& text) override;
     // Closes the box if it is open.
-    void dismiss();
+    void dismiss() override;
     // The box while it is open, else null.
     QMessageBox* box() const { return box_; }
 

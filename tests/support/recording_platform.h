@@ -32,7 +32,9 @@ public:
 class RecordingMessageBox : public platform::MessageBox {
 public:
     void show_ok(const std::string& text) override { shown.push_back(text); }
+    void dismiss() override { ++dismissed; }
     std::vector<std::string> shown;
+    int dismissed = 0;
 };
 
 class MemorySettingsStore : public platform::SettingsStore {

@@ -2,7 +2,7 @@
 // The box "kein Zugriff auf COM<n>" holds nothing up: start-up goes on, the
 // main loop starts with the box still open (nobody may be there to press OK,
 // as on a platform without a screen), another port can be chosen meanwhile,
-// and a port that opens takes the out-of-date box away.
+// and a port that opens, chosen or by itself, takes the out-of-date box away.
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -12,9 +12,59 @@
 namespace kivro::test {
 namespace {
 
+// The fake port as a port whose device can be missing: Gone until it is
+// plugged in, then it opens by itself and raises an event, as the real port
+// does when its device comes back.
+class PluggablePort : public platform::SerialPort {
+public:
+    explicit PluggablePort(platform::SerialPort& inner) : inner_(inner) {}
+    void unplug() { present_ = false; }
+    void plug() {
+        present_ = true;
+        if (!waiting_) return;
+        waiting_ = false;
+        if (inner_.open() == platform::kPortOk && on_event_) on_event_();
+    }
+
+    int open() override {
+        if (present_) return inner_.open();
+        waiting_ = true;
+        return platform::kNoSuchPort;
+    }
+    void close() override {
+        waiting_ = false;
+        inner_.close();
+    }
+    platform::PortState state() const override { return waiting_ ? platform::PortState::Gone : inner_.state(); }
+    void set_event_handler(std::function<void()> on_event) override {
+        on_event_ = on_event;
+        inner_.set_event_handler(std::move(on_event));
+    }
+
+    void set_port_number(int n) override { inner_.set_port_number(n); }
+    int port_number() const override { return inner_.port_number(); }
+    void set_settings(std::string_view settings) override { inner_.set_settings(settings); }
+    bool is_open() const override { return inner_.is_open(); }
+    std::string last_error_text() const override { return present_ ? inner_.last_error_text() : "no device"; }
+    void write_byte(std::uint8_t b) override { inner_.write_byte(b); }
+    bool read_byte(std::uint8_t& b) override { return inner_.read_byte(b); }
+    void discard_input() override { inner_.discard_input(); }
+    bool rts() const override { return inner_.rts(); }
+    void set_rts(bool on) override { inner_.set_rts(on); }
+    bool cts() const override { return inner_.cts(); }
+    void set_cts_watch(bool on) override { inner_.set_cts_watch(on); }
+
+private:
+    platform::SerialPort& inner_;
+    bool present_ = true;
+    bool waiting_ = false;
+    std::function<void()> on_event_;
+};
+
 // The main window with its own Qt message box as the core's.
 struct PortMessageTest : ::testing::Test {
     sim::FakeWorld world;
+    PluggablePort port{world.pc_port()};
     MemorySettingsStore store;
     StubDriveList drives;
     StubFolderList folders;
@@ -23,7 +73,7 @@ struct PortMessageTest : ::testing::Test {
     std::unique_ptr<core::KivroCore> core;
 
     PortMessageTest() {
-        core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
+        core = std::make_unique<core::KivroCore>(core::PlatformBundle{port, world.pump(), world.clock(),
                                                                       window.status_bars(), window.message_box(), store,
                                                                       drives, folders, files, real_file_system()});
         window.attach(*core, [](int) { return 0; });
@@ -66,6 +116,27 @@ TEST_F(PortMessageTest, AnotherFailureRenewsTheOneBoxAndAPortThatOpensTakesItAwa
     window.port_entry(3)->trigger();
     EXPECT_TRUE(world.pc_port().is_open());
     QTRY_COMPARE(box(), nullptr);
+}
+
+TEST_F(PortMessageTest, APortWhoseDeviceComesBackTakesTheBoxAway) {
+    port.unplug();
+    window.load();
+    ASSERT_NE(box(), nullptr);
+    ASSERT_EQ(port.state(), platform::PortState::Gone);
+    // The device is plugged in a second into the session, which is ended a
+    // second later; no device answers meanwhile.
+    bool open_when_plugged = false;
+    world.ticks().set_tick_handler([&] {
+        if (world.now_ms() == 1000) {
+            open_when_plugged = box() != nullptr && box()->isVisible();
+            port.plug();
+        }
+        if (world.now_ms() >= 2000) core->quit();
+    });
+    core->run();
+    EXPECT_TRUE(open_when_plugged);
+    EXPECT_TRUE(world.pc_port().is_open());
+    EXPECT_TRUE(box() == nullptr || box()->isHidden());
 }
 
 TEST_F(PortMessageTest, OkClosesTheBox) {
