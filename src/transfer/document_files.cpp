@@ -46,8 +46,11 @@ void DocumentFiles::restart_wait_note(double seconds_ago) {
 }
 
 void DocumentFiles::keep_user_informed() {
-    ctx_.zeit.pump().do_events();
     const double now = ctx_.zeit.time_of_day();
+    if (last_events_ < 0 || link::seconds_between(last_events_, now) >= kEventsEvery) {
+        ctx_.zeit.pump().do_events();
+        last_events_ = now;
+    }
     if (link::seconds_between(last_wait_note, now) < 5.0) return;
     last_wait_note = now;
     if (wait_note_) wait_note_();

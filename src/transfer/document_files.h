@@ -48,8 +48,8 @@ std::optional<std::string> info_name_for(std::string_view file_name);
 class DocumentFiles {
 public:
     // `wait_note` tells the device user to wait ("bitte warten"); a long scan
-    // calls it every 5 s. `scan_chunk`: bytes read between two runs of the
-    // event processing.
+    // calls it every 5 s. `scan_chunk`: bytes read at a time; the event
+    // processing runs after a piece once kEventsEvery has passed since it last ran.
     DocumentFiles(ScanContext ctx, std::function<void()> wait_note, std::size_t scan_chunk = kScanChunk);
 
     // Analyses the file at `path`. Never throws, shows nothing; the caller
@@ -65,9 +65,14 @@ public:
     // Pieces of this size keep the system calls few and stay in the
     // processor's cache while they are scanned.
     static constexpr std::size_t kScanChunk = 128 * 1024;
+    // Seconds between two runs of the event processing during a scan: the
+    // window and the device are answered well within a frame of the screen,
+    // and a file in the page cache, whose pieces take microseconds, is not
+    // read at the pace of the event loop.
+    static constexpr double kEventsEvery = 0.005;
 
 private:
-    // The event processing once, and "bitte warten" when it is due.
+    // The event processing when it is due, and "bitte warten" when that is.
     void keep_user_informed();
     // The information file at the document's side: `name` (ending in ".kvi"),
     // else the same with ".KVI".
@@ -81,6 +86,7 @@ private:
     ScanContext ctx_;
     std::function<void()> wait_note_;
     std::size_t scan_chunk_;
+    double last_events_ = -1;  // time of day the event processing last ran; -1: not yet
 };
 
 }  // namespace kivro::transfer
