@@ -5,12 +5,16 @@
 // is back; the echoer blocks in read() and writes the byte back. Two system
 // calls a side per round trip, nothing else.
 //
-//   echo_loop [--bytes N] [--from device|pc]
+//   echo_loop [--bytes N] [--from device|pc] [--wait]
 //
+// --wait: each side first waits in ppoll() until the byte is there, then reads
+// it, as a program whose waits run an event loop and a device with a time
+// limit for each answer must: the most such a pair can reach on this machine.
 // --from device: the device's end (the master) sends and the PC's end (the
 // slave, raw as the program sets it) echoes, as when the device sends a
 // document; --from pc: the other way round. Prints "echo_bytes_per_s=<rate>".
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,11 +28,22 @@
 
 namespace {
 
+bool wait_first = false;
+
+// One byte, after waiting for it in ppoll() when asked to.
+bool read_one(int fd, std::uint8_t& b) {
+    if (wait_first) {
+        pollfd p{fd, POLLIN, 0};
+        if (::ppoll(&p, 1, nullptr, nullptr) != 1) return false;
+    }
+    return ::read(fd, &b, 1) == 1;
+}
+
 bool send_all(int fd, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) {
         const auto b = static_cast<std::uint8_t>(i * 7);
         std::uint8_t echo = 0;
-        if (::write(fd, &b, 1) != 1 || ::read(fd, &echo, 1) != 1 || echo != b) return false;
+        if (::write(fd, &b, 1) != 1 || !read_one(fd, echo) || echo != b) return false;
     }
     return true;
 }
@@ -36,7 +51,7 @@ bool send_all(int fd, std::int64_t n) {
 bool echo_all(int fd, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) {
         std::uint8_t b = 0;
-        if (::read(fd, &b, 1) != 1 || ::write(fd, &b, 1) != 1) return false;
+        if (!read_one(fd, b) || ::write(fd, &b, 1) != 1) return false;
     }
     return true;
 }
@@ -46,12 +61,19 @@ bool echo_all(int fd, std::int64_t n) {
 int main(int argc, char** argv) {
     std::int64_t n = 1 << 20;
     bool from_device = true;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--bytes") == 0) n = std::atoll(argv[i + 1]);
-        if (std::strcmp(argv[i], "--from") == 0) from_device = std::strcmp(argv[i + 1], "pc") != 0;
+    bool usage = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--wait") == 0)
+            wait_first = true;
+        else if (i + 1 < argc && std::strcmp(argv[i], "--bytes") == 0)
+            n = std::atoll(argv[++i]);
+        else if (i + 1 < argc && std::strcmp(argv[i], "--from") == 0)
+            from_device = std::strcmp(argv[++i], "pc") != 0;
+        else
+            usage = true;
     }
-    if (n <= 0) {
-        std::fprintf(stderr, "usage: echo_loop [--bytes N] [--from device|pc]\n");
+    if (n <= 0 || usage) {
+        std::fprintf(stderr, "usage: echo_loop [--bytes N] [--from device|pc] [--wait]\n");
         return 2;
     }
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
