@@ -225,5 +225,48 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     EXPECT_LE(notes, seconds / 5);
 }
 
+// A clock that moves a millisecond every time it is read, and a pump that
+// counts its runs and, at a chosen one, takes a stop request as a key would.
+struct MillisecondClock : platform::Clock {
+    mutable double t = 1000.0;
+    double seconds_since_midnight() const override { return t += 0.001; }
+};
+struct CountingPump : platform::EventPump {
+    link::StopRequest& stop;
+    int runs = 0;
+    int stop_at = 0;
+    explicit CountingPump(link::StopRequest& s) : stop(s) {}
+    void do_events() override {
+        if (++runs == stop_at) stop.quit_flag = true;
+    }
+    void wait_events() override { do_events(); }
+    void wait_events_until(Time) override { do_events(); }
+    Time now() const override { return Time{}; }
+};
+
+TEST(ScanEvents, RunEveryFewMillisecondsAndCanEndTheScan) {
+    link::StopRequest stop;
+    CountingPump pump{stop};
+    MillisecondClock clock;
+    link::Zeitsteuerung zeit{pump, clock};
+    settings::Options opt;
+    transfer::DocumentFiles docs{transfer::ScanContext{zeit, opt, stop}, {}, 4096};
+    TempFolder dir;
+    // 200 pieces read a millisecond apart: the event processing runs about
+    // every fifth, not after each.
+    const auto path = dir.write("lang.txt", Bytes(200 * 4096, 'x'));
+    docs.restart_wait_note();
+    EXPECT_EQ(docs.check_file(path).size, 200 * 4096);
+    EXPECT_GE(pump.runs, 200 / 6);
+    EXPECT_LE(pump.runs, 200 / 4);
+    // A stop handled by the event processing ends the scan with no result.
+    pump.runs = 0;
+    pump.stop_at = 3;
+    const transfer::FileCheck stopped = docs.check_file(path);
+    EXPECT_EQ(stopped.kind, FileKind::Unusable);
+    EXPECT_EQ(stopped.size, 0);
+    EXPECT_EQ(pump.runs, 3);
+}
+
 }  // namespace
 }  // namespace kivro::test
