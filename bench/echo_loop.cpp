@@ -5,18 +5,15 @@
 // is back; the echoer blocks in read() and writes the byte back. Two system
 // calls a side per round trip, nothing else.
 //
-//   echo_loop [--bytes N] [--from device|pc] [--wait] [--cpus PC,DEVICE]
+//   echo_loop [--bytes N] [--from device|pc] [--wait]
 //
 // --wait: each side first waits in ppoll() until the byte is there, then reads
 // it, as a program whose waits run an event loop and a device with a time
 // limit for each answer must: the most such a pair can reach on this machine.
-// --cpus: the PC's end runs on processor PC only, the device's end on DEVICE
-// (as bench/link_rate.sh --pin places the program and kivro-sim).
 // --from device: the device's end (the master) sends and the PC's end (the
 // slave, raw as the program sets it) echoes, as when the device sends a
 // document; --from pc: the other way round. Prints "echo_bytes_per_s=<rate>".
 #include <fcntl.h>
-#include <sched.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -32,15 +29,6 @@
 namespace {
 
 bool wait_first = false;
-
-// Runs the calling process on processor `cpu` only (none when negative).
-bool pin_to(int cpu) {
-    if (cpu < 0) return true;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    return ::sched_setaffinity(0, sizeof set, &set) == 0;
-}
 
 // One byte, after waiting for it in ppoll() when asked to.
 bool read_one(int fd, std::uint8_t& b) {
@@ -73,7 +61,6 @@ bool echo_all(int fd, std::int64_t n) {
 int main(int argc, char** argv) {
     std::int64_t n = 1 << 20;
     bool from_device = true;
-    int pc_cpu = -1, device_cpu = -1;
     bool usage = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--wait") == 0)
@@ -82,13 +69,11 @@ int main(int argc, char** argv) {
             n = std::atoll(argv[++i]);
         else if (i + 1 < argc && std::strcmp(argv[i], "--from") == 0)
             from_device = std::strcmp(argv[++i], "pc") != 0;
-        else if (i + 1 < argc && std::strcmp(argv[i], "--cpus") == 0)
-            usage = std::sscanf(argv[++i], "%d,%d", &pc_cpu, &device_cpu) != 2 || pc_cpu < 0 || device_cpu < 0;
         else
             usage = true;
     }
     if (n <= 0 || usage) {
-        std::fprintf(stderr, "usage: echo_loop [--bytes N] [--from device|pc] [--wait] [--cpus PC,DEVICE]\n");
+        std::fprintf(stderr, "usage: echo_loop [--bytes N] [--from device|pc] [--wait]\n");
         return 2;
     }
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -108,7 +93,7 @@ int main(int argc, char** argv) {
     if (child < 0) return 2;
     if (child == 0) {
         ::close(sender);
-        const bool ok = pin_to(from_device ? pc_cpu : device_cpu) && echo_all(echoer, n);
+        const bool ok = echo_all(echoer, n);
         // Closing at once could drop the last echo on its way: wait until the
         // sender has closed its end.
         std::uint8_t b = 0;
@@ -117,10 +102,6 @@ int main(int argc, char** argv) {
         ::_exit(ok ? 0 : 1);
     }
     ::close(echoer);
-    if (!pin_to(from_device ? device_cpu : pc_cpu)) {
-        std::fprintf(stderr, "echo_loop: cannot run on processor %d\n", from_device ? device_cpu : pc_cpu);
-        return 2;
-    }
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = send_all(sender, n);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

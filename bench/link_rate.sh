@@ -21,15 +21,9 @@
 # 0.89 times that loop's share of the raw one on the machine at hand. It is
 # printed beside the goal, which stays against the raw loop.
 #
-#   bench/link_rate.sh [--build DIR] [--rounds N] [--bytes N] [--platform offscreen|xcb] [--pin]
+#   bench/link_rate.sh [--build DIR] [--rounds N] [--bytes N] [--platform offscreen|xcb]
 #
 # With --platform xcb the program runs on an X server of its own (Xvfb).
-# With --pin the PC's end (the program, the echo loop's PC side) runs on
-# processor 0 alone and the device's end (kivro-sim, the loop's device side)
-# on processor 1: both pairs then meet the same placement every time, where
-# otherwise the scheduler may put the two ends on one processor in one run
-# and on two in the next (on a virtual machine that alone moves the echo
-# loop's rate by a quarter).
 # Exit code 1 when a median ratio is below 0.8.
 set -euo pipefail
 
@@ -38,15 +32,13 @@ build="$repo/build"
 rounds=3
 bytes=$((1 << 20))
 platform=offscreen
-cpus=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$2"; shift 2 ;;
     --rounds) rounds="$2"; shift 2 ;;
     --bytes) bytes="$2"; shift 2 ;;
     --platform) platform="$2"; shift 2 ;;
-    --pin) cpus=(--cpus 0,1); PROGRAM_CPU=0; SIM_CPU=1; shift ;;
-    *) echo "usage: $0 [--build DIR] [--rounds N] [--bytes N] [--platform offscreen|xcb] [--pin]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--build DIR] [--rounds N] [--bytes N] [--platform offscreen|xcb]" >&2; exit 2 ;;
   esac
 done
 # shellcheck source=bench/program_run.sh
@@ -60,8 +52,8 @@ start_display "$platform"
 # The device's byte stream: text lines ending in CR, no escape byte 0.
 yes 'Zeile fuer Zeile schickt der kivro ein langes Dokument.' | tr '\n' '\r' | head -c "$bytes" >"$work/document.bin" || true
 
-echo_rate() { "$build/bench/echo_loop" --bytes "$bytes" --from "$1" "${cpus[@]}" | sed -n 's/^echo_bytes_per_s=//p'; }
-waiting_rate() { "$build/bench/echo_loop" --bytes $((bytes / 4)) --from "$1" --wait "${cpus[@]}" | sed -n 's/^echo_bytes_per_s=//p'; }
+echo_rate() { "$build/bench/echo_loop" --bytes "$bytes" --from "$1" | sed -n 's/^echo_bytes_per_s=//p'; }
+waiting_rate() { "$build/bench/echo_loop" --bytes $((bytes / 4)) --from "$1" --wait | sed -n 's/^echo_bytes_per_s=//p'; }
 
 : >"$work/pairs"
 for r in $(seq "$rounds"); do
@@ -89,7 +81,7 @@ ratio_out="$(col 'n / $4 / $3')"
 wait_in_share="$(col '$5 / $1')"
 wait_out_share="$(col '$6 / $3')"
 
-echo "== medians of $rounds interleaved round(s), $bytes bytes, platform $platform${cpus:+, the PC's end on processor 0 and the device's on 1}"
+echo "== medians of $rounds interleaved round(s), $bytes bytes, platform $platform"
 printf 'device->PC: link %.0f B/s, echo loop %.0f B/s, ratio %.3f (protocol ceiling 0.889)\n' "$recv_med" "$echo_in_med" "$ratio_in"
 printf 'PC->device: link %.0f B/s, echo loop %.0f B/s, ratio %.3f (protocol ceiling 0.889)\n' "$send_med" "$echo_out_med" "$ratio_out"
 printf 'the echo loop waiting before each read reaches %.3f / %.3f of the raw one here: a program with an event loop against a device with a time limit reaches at most %.3f / %.3f\n' \

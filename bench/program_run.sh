@@ -5,11 +5,9 @@
 #   need_targets BUILD TARGET...      builds what is missing
 #   start_display offscreen|xcb       the platform kivrolink runs on (xcb: an Xvfb of its own)
 #   start_sim DIR SCRIPT              kivro-sim -t on SCRIPT; sets SIM_PID and SIM_PTY
-#                                     (on processor SIM_CPU alone when that is set)
 #   start_program DIR PTY [OPTION=VALUE...]
 #                                     kivrolink with COM1 on PTY and the software
-#                                     handshake; sets PROGRAM_PID (on processor
-#                                     PROGRAM_CPU alone when that is set)
+#                                     handshake; sets PROGRAM_PID
 #   stop_program                      ends kivrolink as the user does (Ctrl-C)
 #   program_transfers DIR FILE BYTES  the device sends FILE (BYTES long) as a
 #                                     document, then copies it back from the PC;
@@ -19,8 +17,6 @@
 
 SIM_PID=""
 PROGRAM_PID=""
-SIM_CPU="${SIM_CPU:-}"
-PROGRAM_CPU="${PROGRAM_CPU:-}"
 XVFB_PID=""
 
 need_targets() {
@@ -56,10 +52,9 @@ start_display() {
 }
 
 start_sim() {
-  local dir="$1" script="$2" i pin=()
-  [ -n "$SIM_CPU" ] && pin=(taskset -c "$SIM_CPU")
+  local dir="$1" script="$2" i
   : >"$dir/sim.out"
-  "${pin[@]}" "$build/sim/kivro-sim" -t "$script" >"$dir/sim.out" 2>"$dir/sim.err" &
+  "$build/sim/kivro-sim" -t "$script" >"$dir/sim.out" 2>"$dir/sim.err" &
   SIM_PID=$!
   SIM_PTY=""
   for i in $(seq 400); do
@@ -72,9 +67,8 @@ start_sim() {
 }
 
 start_program() {
-  local dir="$1" pty="$2" kv pin=()
+  local dir="$1" pty="$2" kv
   shift 2
-  [ -n "$PROGRAM_CPU" ] && pin=(taskset -c "$PROGRAM_CPU")
   mkdir -p "$dir/config/kivro_link" "$dir/start"
   {
     echo "[global]"
@@ -86,7 +80,7 @@ start_program() {
     echo "[ports]"
     echo "COM1=$pty"
   } >"$dir/config/kivro_link/kivro_link.ini"
-  XDG_CONFIG_HOME="$dir/config" "${pin[@]}" "$build/src/app/kivrolink" >"$dir/program.out" 2>&1 &
+  XDG_CONFIG_HOME="$dir/config" "$build/src/app/kivrolink" >"$dir/program.out" 2>&1 &
   PROGRAM_PID=$!
 }
 
