@@ -62,6 +62,12 @@ inline std::uint32_t lane_bits(Lanes v) {
 using WideLanes = std::uint8_t __attribute__((vector_size(32)));
 inline constexpr std::size_t kWideLanes = sizeof(WideLanes);
 
+inline std::size_t wide_sum(const WideLanes& v) {
+    std::size_t s = 0;
+    for (std::size_t k = 0; k < kWideLanes; ++k) s += v[k];
+    return s;
+}
+
 // Bit k set when the top bit of byte k is.
 inline std::uint32_t wide_bits(const WideLanes& v) {
     Lanes half[2];

@@ -143,12 +143,6 @@ struct WideCount {
     std::int64_t vts;
 };
 
-std::int64_t wide_sum(const WideLanes& v) {
-    std::int64_t s = 0;
-    for (std::size_t k = 0; k < kWideLanes; ++k) s += v[k];
-    return s;
-}
-
 // Read from the plain state, a text is a row of groups: a CR LF pair (a pair
 // never overlaps another), two pairs back to back that make one VT, a lone
 // CR, or any other byte. Every pair saves a byte, every VT one more. Pairs are
@@ -188,14 +182,14 @@ WideCount count_line_ends(const std::uint8_t* data, std::size_t n, std::size_t f
             }
         }
         if (++rounds == 127) {
-            c.zeros += wide_sum(zeros);
-            c.pairs += wide_sum(pairs);
+            c.zeros += static_cast<std::int64_t>(wide_sum(zeros));
+            c.pairs += static_cast<std::int64_t>(wide_sum(pairs));
             zeros = pairs = WideLanes{};
             rounds = 0;
         }
     }
-    c.zeros += wide_sum(zeros);
-    c.pairs += wide_sum(pairs);
+    c.zeros += static_cast<std::int64_t>(wide_sum(zeros));
+    c.pairs += static_cast<std::int64_t>(wide_sum(pairs));
     c.end = i;
     return c;
 }

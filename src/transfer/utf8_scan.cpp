@@ -97,8 +97,7 @@ Span scan_span(const std::uint8_t* p, std::size_t m) {
     // Every character whose Windows-1252 form is one byte saves its
     // continuation bytes; only some three-byte characters led by E2 have a
     // longer form.
-    std::size_t continued = 0;
-    for (std::size_t k = 0; k < kWideLanes; ++k) continued += counts[k];
+    std::size_t continued = wide_sum(counts);
     continued -= static_cast<std::size_t>(std::popcount(wide_bits(continuation) & ~kept));
     return {false, (m - 1) * kWideLanes + cut, continued, static_cast<std::int64_t>(continued) - extra};
 }
