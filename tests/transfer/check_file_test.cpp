@@ -179,13 +179,15 @@ TEST(DeviceLength, CountsPastTwoGigabytesWithoutWrapping) {
     EXPECT_GT(c.finish(), transfer::kMaxDeviceLength);
 }
 
-// A clock that moves one second every time it is read.
+// A clock that moves `step` seconds every time it is read.
 struct SteppingClock : platform::Clock {
+    explicit SteppingClock(double s = 1.0) : step(s) {}
+    double step;
     mutable double t = 1000.0;
     mutable int reads = 0;
     double seconds_since_midnight() const override {
         ++reads;
-        return t += 1.0;
+        return t += step;
     }
 };
 
@@ -225,12 +227,8 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     EXPECT_LE(notes, seconds / 5);
 }
 
-// A clock that moves a millisecond every time it is read, and a pump that
-// counts its runs and, at a chosen one, takes a stop request as a key would.
-struct MillisecondClock : platform::Clock {
-    mutable double t = 1000.0;
-    double seconds_since_midnight() const override { return t += 0.001; }
-};
+// A pump that counts its runs and, at a chosen one, takes a stop request as
+// a key would.
 struct CountingPump : platform::EventPump {
     link::StopRequest& stop;
     int runs = 0;
@@ -247,7 +245,7 @@ struct CountingPump : platform::EventPump {
 TEST(ScanEvents, RunEveryFewMillisecondsAndCanEndTheScan) {
     link::StopRequest stop;
     CountingPump pump{stop};
-    MillisecondClock clock;
+    SteppingClock clock{0.001};
     link::Zeitsteuerung zeit{pump, clock};
     settings::Options opt;
     transfer::DocumentFiles docs{transfer::ScanContext{zeit, opt, stop}, {}, 4096};
