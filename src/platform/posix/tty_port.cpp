@@ -2,10 +2,12 @@
 #include "platform/posix/tty_port.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,16 @@
 namespace kivro::platform::posix {
 
 namespace {
+
+bool on_devpts(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == DEVPTS_SUPER_MAGIC;
+}
+
+bool is_symlink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 speed_t speed_constant(int baud) {
     switch (baud) {
@@ -137,6 +149,8 @@ int TtyPort::open(const std::string& path, std::string_view settings) {
     int lines = 0;
     modem_lines_ = driver_.get_lines(fd, lines) == 0;
     soft_rts_ = modem_lines_ && (lines & TIOCM_RTS) != 0;
+    pseudo_terminal_ = on_devpts(fd);
+    through_link_ = is_symlink(path);
     fd_ = fd;
     path_ = path;
     write_failed_ = false;
@@ -153,6 +167,8 @@ void TtyPort::close() {
     ::close(fd_);
     fd_ = -1;
     modem_lines_ = false;
+    pseudo_terminal_ = false;
+    through_link_ = false;
     out_.clear();
     out_pos_ = 0;
 }

@@ -97,6 +97,11 @@ public:
     // removed, or the name now leads to another device.
     bool still_at_path() const;
 
+    // The open device is the far end of a pseudo-terminal, and whether path()
+    // named its node itself or a symbolic link to it.
+    bool is_pseudo_terminal() const { return pseudo_terminal_; }
+    bool opened_through_link() const { return through_link_; }
+
 private:
     bool apply_speed(int baud);
     int fail(int err, std::string text);
@@ -108,6 +113,8 @@ private:
     std::string error_text_;
     bool modem_lines_ = false;
     bool soft_rts_ = false;
+    bool pseudo_terminal_ = false;
+    bool through_link_ = false;
     bool write_failed_ = false;
     std::vector<std::uint8_t> out_;
     std::size_t out_pos_ = 0;

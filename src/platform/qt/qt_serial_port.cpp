@@ -108,9 +108,16 @@ void QtSerialPort::stop_io() {
 
 void QtSerialPort::device_gone() {
     if (state_ != PortState::Open) return;
+    // A pseudo-terminal named by its own node never comes back: its number goes
+    // to the next terminal opened on this machine, someone else's. Reached
+    // through a link, it is back when the link is made again.
+    const bool may_come_back = !tty_.is_pseudo_terminal() || tty_.opened_through_link();
     stop_io();
     state_ = PortState::Gone;
-    watch_for_return();
+    if (may_come_back)
+        watch_for_return();
+    else
+        device_watch_.stop();
     raise_event();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 
 #include "fake_serial_driver.h"
 #include "recording_platform.h"
@@ -170,6 +171,30 @@ TEST_F(ReplugTest, HangUpClosesThePortUntilTheDeviceIsBack) {
     EXPECT_EQ(received, std::vector<std::uint8_t>{0x42});
     port.write_byte(0x43);
     EXPECT_EQ(again.read(1, 1000), std::vector<std::uint8_t>{0x43});
+}
+
+// Named by its own node, a pseudo-terminal whose far end closed is gone for
+// good: the next terminal opened on the machine gets its number, and that one
+// is someone else's.
+TEST_F(QtSerialPortTest, PseudoTerminalNamedByItsNodeIsNotTakenWhenItsNumberComesAgain) {
+    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    const std::string name = pty.slave_path();
+    pty.close_master();
+    ASSERT_TRUE(pump_until([&] { return port.state() == PortState::Gone; }));
+
+    // Tests running beside this one may take the number first.
+    std::vector<std::unique_ptr<PtyPair>> next;
+    while (next.size() < 32 && (next.empty() || next.back()->slave_path() != name))
+        next.push_back(std::make_unique<PtyPair>());
+    if (next.back()->slave_path() != name) GTEST_SKIP() << name << " was not given out again";
+    wakeups_within(pump, 1300);  // the folder's events and a look once a second
+    EXPECT_EQ(port.state(), PortState::Gone);
+    posix::TtyPort terminal;
+    EXPECT_EQ(terminal.open(name, "9600,N,8,1"), kPortOk) << terminal.last_error_text();
+    terminal.close();
+
+    // Chosen again from the menu, it opens.
+    EXPECT_EQ(port.open(), kPortOk) << port.last_error_text();
 }
 
 TEST_F(ReplugTest, DeviceMissingAtOpenIsOpenedOnceItAppears) {
