@@ -41,7 +41,10 @@ bool KivroCore::open_port() {
     return false;
 }
 
-void KivroCore::on_port_gone() { show_status(port_name() + " getrennt – warte auf das Gerät"); }
+void KivroCore::on_port_gone() {
+    show_status(port_name() + (platform_.port.comes_back_by_itself() ? " getrennt – warte auf das Gerät"
+                                                                     : " getrennt – Schnittstelle neu wählen"));
+}
 
 void KivroCore::port_opened() {
     platform_.message_box.dismiss();

@@ -21,7 +21,8 @@ inline constexpr int kPortOtherError = 8015;
 // open for another reason than a missing device. Gone: the device is missing,
 // either since opening or because it went away while open (a hang-up, an I/O
 // error, a failed write, its node removed); the port has closed itself,
-// watches for the device to come back and then opens it again by itself.
+// watches for the device to come back and then opens it again by itself,
+// unless comes_back_by_itself() says it will not.
 enum class PortState { Closed, Open, Gone };
 
 class SerialPort {
@@ -43,6 +44,10 @@ public:
     // The device opened in place of the port's own missing one (the only USB
     // serial adapter present); empty when the port's own device is open.
     virtual std::string stand_in_device() const { return {}; }
+    // While Gone: whether the port opens again by itself once the device is
+    // back. False for a device whose name will next lead to another one, which
+    // only the user can choose again.
+    virtual bool comes_back_by_itself() const { return true; }
     // A human-readable reason for the last failed open() (device path, errno text).
     virtual std::string last_error_text() const = 0;
 

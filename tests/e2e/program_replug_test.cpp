@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The device's cable comes and goes: the real kivrolink program against
 // kivro-sim on a pseudo-terminal reached through a symlink, as udev names a
-// USB adapter. The port is missing at the start, or the simulator goes away
+// USB adapter (and once named by its own node, which does not come back). The port is missing at the start, or the simulator goes away
 // (it ends, or unplugs its cable) and comes back at the same path; nobody
 // touches the program. Time limits are guards against a hang, never
 // measurements.
@@ -93,6 +93,21 @@ TEST_F(ProgramReplug, DeviceThatUnplugsWhileIdleIsTakenUpAgain) {
               0);
     EXPECT_EQ(status_count("Verbindung aktiv"), 2u) << read_text(dir / "status.log");
     EXPECT_EQ(gone_before_last_link(), 2u) << read_text(dir / "status.log");
+}
+
+// Named by its own node, a pseudo-terminal does not come back: its number goes
+// to the next terminal opened on the machine. The program asks for the port
+// instead of waiting for a device there.
+TEST_F(ProgramReplug, PseudoTerminalNamedByItsNodeAsksForThePortAgain) {
+    std::ofstream(dir / "device.kvs") << "connect 30000\n" + greeting_answered() + "quit\n";
+    const std::string pty = start_sim({(dir / "device.kvs").string()});
+    ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u) << read_text(dir / "sim.out");
+    write_settings_for(pty);
+    start_program((dir / "kivro_link.ini").string());
+    EXPECT_EQ(wait_for_sim(120s), 0);
+    EXPECT_TRUE(wait_for_status("COM1 getrennt – Schnittstelle neu wählen", 1));
+    EXPECT_EQ(status_count(kGone), 0u) << read_text(dir / "status.log");
+    EXPECT_EQ(interrupt_program(), 0);
 }
 
 TEST_F(ProgramReplug, HardwareHandshakeFollowsADeviceSetToSoftware) {

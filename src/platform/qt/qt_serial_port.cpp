@@ -61,6 +61,7 @@ int QtSerialPort::open() {
     }
     device_watch_.stop();
     state_ = PortState::Closed;
+    comes_back_ = true;
     const int result = open_device();
     if (result == kPortOk) {
         state_ = PortState::Open;
@@ -111,10 +112,10 @@ void QtSerialPort::device_gone() {
     // A pseudo-terminal named by its own node never comes back: its number goes
     // to the next terminal opened on this machine, someone else's. Reached
     // through a link, it is back when the link is made again.
-    const bool may_come_back = !tty_.is_pseudo_terminal() || tty_.opened_through_link();
+    comes_back_ = !tty_.is_pseudo_terminal() || tty_.opened_through_link();
     stop_io();
     state_ = PortState::Gone;
-    if (may_come_back)
+    if (comes_back_)
         watch_for_return();
     else
         device_watch_.stop();

@@ -44,6 +44,7 @@ public:
     void close() override;
     bool is_open() const override { return state_ == PortState::Open; }
     PortState state() const override { return state_; }
+    bool comes_back_by_itself() const override { return comes_back_; }
     std::string stand_in_device() const override { return stand_in_; }
     std::string last_error_text() const override { return error_text_; }
 
@@ -95,6 +96,7 @@ private:
     std::string settings_ = "9600,N,8,1";
     std::string error_text_;
     PortState state_ = PortState::Closed;
+    bool comes_back_ = true;
     std::string stand_in_;
 
     std::deque<std::uint8_t> rx_;

@@ -153,6 +153,7 @@ TEST_F(ReplugTest, HangUpClosesThePortUntilTheDeviceIsBack) {
     pty.close_master();
     unplug();
     EXPECT_TRUE(pump_until([&] { return port.state() == PortState::Gone; }));
+    EXPECT_TRUE(port.comes_back_by_itself());
     EXPECT_FALSE(port.is_open());
     // Waiting for the device costs a look once a second, nothing more.
     EXPECT_LT(wakeups_within(pump, 300), 5);
@@ -181,6 +182,7 @@ TEST_F(QtSerialPortTest, PseudoTerminalNamedByItsNodeIsNotTakenWhenItsNumberCome
     const std::string name = pty.slave_path();
     pty.close_master();
     ASSERT_TRUE(pump_until([&] { return port.state() == PortState::Gone; }));
+    EXPECT_FALSE(port.comes_back_by_itself());
 
     // Tests running beside this one may take the number first.
     std::vector<std::unique_ptr<PtyPair>> next;
