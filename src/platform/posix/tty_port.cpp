@@ -27,11 +27,6 @@ bool on_devpts(int fd) {
     return ::fstatfs(fd, &fs) == 0 && fs.f_type == DEVPTS_SUPER_MAGIC;
 }
 
-bool is_symlink(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 speed_t speed_constant(int baud) {
     switch (baud) {
         case 1200: return B1200;
@@ -88,6 +83,12 @@ std::string open_error_text(const std::string& path, int err) {
     }
     if (err == ENOTTY) return text + " (keine serielle Schnittstelle)";
     return text;
+}
+
+std::optional<LinkIdentity> link_identity(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    return LinkIdentity{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
 TtyPort::TtyPort(SerialDriver& driver, std::string sysfs) : driver_(driver), low_latency_(driver, std::move(sysfs)) {}
@@ -150,7 +151,7 @@ int TtyPort::open(const std::string& path, std::string_view settings) {
     modem_lines_ = driver_.get_lines(fd, lines) == 0;
     soft_rts_ = modem_lines_ && (lines & TIOCM_RTS) != 0;
     pseudo_terminal_ = on_devpts(fd);
-    through_link_ = is_symlink(path);
+    link_ = link_identity(path);
     fd_ = fd;
     path_ = path;
     write_failed_ = false;
@@ -168,7 +169,7 @@ void TtyPort::close() {
     fd_ = -1;
     modem_lines_ = false;
     pseudo_terminal_ = false;
-    through_link_ = false;
+    link_.reset();
     out_.clear();
     out_pos_ = 0;
 }

@@ -27,6 +27,15 @@ int error_code_for_errno(int err);
 // "<path>: <system text> (<hint>)", the hint naming the usual cause.
 std::string open_error_text(const std::string& path, int err);
 
+// Tells a symbolic link from one made anew at the same name.
+struct LinkIdentity {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t changed_s = 0, changed_ns = 0;
+    bool operator==(const LinkIdentity&) const = default;
+};
+// The identity of the symbolic link `path`; nothing when it is none.
+std::optional<LinkIdentity> link_identity(const std::string& path);
+
 class TtyPort {
 public:
     // `driver` and `sysfs` (where sysfs is mounted) are the kernel's unless a
@@ -100,7 +109,9 @@ public:
     // The open device is the far end of a pseudo-terminal, and whether path()
     // named its node itself or a symbolic link to it.
     bool is_pseudo_terminal() const { return pseudo_terminal_; }
-    bool opened_through_link() const { return through_link_; }
+    bool opened_through_link() const { return link_.has_value(); }
+    // The link as it was when the port opened through it.
+    const std::optional<LinkIdentity>& link() const { return link_; }
 
 private:
     bool apply_speed(int baud);
@@ -114,7 +125,7 @@ private:
     bool modem_lines_ = false;
     bool soft_rts_ = false;
     bool pseudo_terminal_ = false;
-    bool through_link_ = false;
+    std::optional<LinkIdentity> link_;
     bool write_failed_ = false;
     std::vector<std::uint8_t> out_;
     std::size_t out_pos_ = 0;

@@ -62,6 +62,7 @@ int QtSerialPort::open() {
     device_watch_.stop();
     state_ = PortState::Closed;
     comes_back_ = true;
+    gone_link_.reset();
     const int result = open_device();
     if (result == kPortOk) {
         state_ = PortState::Open;
@@ -111,8 +112,11 @@ void QtSerialPort::device_gone() {
     if (state_ != PortState::Open) return;
     // A pseudo-terminal named by its own node never comes back: its number goes
     // to the next terminal opened on this machine, someone else's. Reached
-    // through a link, it is back when the link is made again.
+    // through a link, it is back when the link is made again; a link left
+    // behind still leads to the old number.
     comes_back_ = !tty_.is_pseudo_terminal() || tty_.opened_through_link();
+    gone_link_.reset();
+    if (tty_.is_pseudo_terminal()) gone_link_ = tty_.link();
     stop_io();
     state_ = PortState::Gone;
     if (comes_back_)
@@ -135,6 +139,7 @@ void QtSerialPort::look_at_device() {
         return;
     }
     if (state_ != PortState::Gone) return;
+    if (gone_link_ && posix::link_identity(posix::device_path_for_port(store_, port_number_)) == gone_link_) return;
     if (open_device() != kPortOk) {
         // Folders that appeared meanwhile are watched from now on.
         watch_for_return();

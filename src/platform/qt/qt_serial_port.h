@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/posix/port_map.h"
@@ -97,6 +98,8 @@ private:
     std::string error_text_;
     PortState state_ = PortState::Closed;
     bool comes_back_ = true;
+    // The link a pseudo-terminal was reached through, as it was (see device_gone()).
+    std::optional<posix::LinkIdentity> gone_link_;
     std::string stand_in_;
 
     std::deque<std::uint8_t> rx_;

@@ -66,6 +66,23 @@ protected:
         return done();
     }
 
+    // The device's far end closes; once the port has found it gone, new
+    // pseudo-terminals are made, kept open, until one gets the device's number.
+    // Empty when 32 did not: tests running beside this one may take it first.
+    std::vector<std::unique_ptr<PtyPair>> device_gone_and_its_number_given_again(PtyPair& device) {
+        const std::string name = device.slave_path();
+        device.close_master();
+        std::vector<std::unique_ptr<PtyPair>> made;
+        if (!pump_until([&] { return port.state() == PortState::Gone; })) {
+            ADD_FAILURE() << "the port did not find its device gone";
+            return made;
+        }
+        do made.push_back(std::make_unique<PtyPair>());
+        while (made.size() < 32 && made.back()->slave_path() != name);
+        if (made.back()->slave_path() != name) made.clear();
+        return made;
+    }
+
     PtyPair pty;
     kivro::test::MemorySettingsStore store;
     QtSerialPort port{store};
@@ -180,15 +197,9 @@ TEST_F(ReplugTest, HangUpClosesThePortUntilTheDeviceIsBack) {
 TEST_F(QtSerialPortTest, PseudoTerminalNamedByItsNodeIsNotTakenWhenItsNumberComesAgain) {
     ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
     const std::string name = pty.slave_path();
-    pty.close_master();
-    ASSERT_TRUE(pump_until([&] { return port.state() == PortState::Gone; }));
+    const auto next = device_gone_and_its_number_given_again(pty);
+    if (next.empty()) GTEST_SKIP() << name << " was not given out again";
     EXPECT_FALSE(port.comes_back_by_itself());
-
-    // Tests running beside this one may take the number first.
-    std::vector<std::unique_ptr<PtyPair>> next;
-    while (next.size() < 32 && (next.empty() || next.back()->slave_path() != name))
-        next.push_back(std::make_unique<PtyPair>());
-    if (next.back()->slave_path() != name) GTEST_SKIP() << name << " was not given out again";
     wakeups_within(pump, 1300);  // the folder's events and a look once a second
     EXPECT_EQ(port.state(), PortState::Gone);
     posix::TtyPort terminal;
@@ -208,6 +219,21 @@ TEST_F(ReplugTest, DeviceMissingAtOpenIsOpenedOnceItAppears) {
     EXPECT_GT(events, 0);
     pty.write({7});
     EXPECT_TRUE(pump_until([&] { return !received.empty(); }));
+}
+
+// A device side that ends without removing its link leaves it leading to the
+// old number; only a link made anew leads to the device again.
+TEST_F(ReplugTest, LinkLeftBehindDoesNotLeadToTheNextTerminalWithItsNumber) {
+    plug(pty);
+    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    const auto next = device_gone_and_its_number_given_again(pty);
+    if (next.empty()) GTEST_SKIP() << pty.slave_path() << " was not given out again";
+    EXPECT_TRUE(port.comes_back_by_itself());
+    wakeups_within(pump, 1300);
+    EXPECT_EQ(port.state(), PortState::Gone);
+
+    plug(*next.back());  // the same target, through a link made anew
+    ASSERT_TRUE(pump_until([&] { return port.is_open(); }));
 }
 
 TEST_F(ReplugTest, NodeRemovedOrGivenToAnotherDeviceIsGone) {
