@@ -106,11 +106,10 @@ public:
     // removed, or the name now leads to another device.
     bool still_at_path() const;
 
-    // The open device is the far end of a pseudo-terminal, and whether path()
-    // named its node itself or a symbolic link to it.
+    // The open device is the far end of a pseudo-terminal.
     bool is_pseudo_terminal() const { return pseudo_terminal_; }
-    bool opened_through_link() const { return link_.has_value(); }
-    // The link as it was when the port opened through it.
+    // The symbolic link path() is, as it was when the port opened through it;
+    // nothing when path() named the device's node itself.
     const std::optional<LinkIdentity>& link() const { return link_; }
 
 private:

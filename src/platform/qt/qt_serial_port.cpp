@@ -114,9 +114,8 @@ void QtSerialPort::device_gone() {
     // to the next terminal opened on this machine, someone else's. Reached
     // through a link, it is back when the link is made again; a link left
     // behind still leads to the old number.
-    comes_back_ = !tty_.is_pseudo_terminal() || tty_.opened_through_link();
-    gone_link_.reset();
-    if (tty_.is_pseudo_terminal()) gone_link_ = tty_.link();
+    gone_link_ = tty_.is_pseudo_terminal() ? tty_.link() : std::nullopt;
+    comes_back_ = !tty_.is_pseudo_terminal() || gone_link_.has_value();
     stop_io();
     state_ = PortState::Gone;
     if (comes_back_)
