@@ -43,7 +43,7 @@ std::uint8_t ByteLine::get_byte(std::int64_t limit) {
         std::uint8_t b;
         if (take_from_ring(b)) return b;
         if (stop_.stopping()) break;
-        zeit_.wait_past(start + limit);
+        if (!take_answer_directly(start + limit)) zeit_.wait_past(start + limit);
         if (take_from_ring(b)) return b;
         if (zeit_.tick_clock() > start + limit || port_gone()) {
             rx_timed_out_ = true;
@@ -55,6 +55,18 @@ std::uint8_t ByteLine::get_byte(std::int64_t limit) {
     return 0;
 }
 
+bool ByteLine::take_answer_directly(std::int64_t limit_units) {
+    // Only while the window's events were handled a moment ago, and only with
+    // time to spare before the limit: the brief wait holds everything else
+    // up, and a limit must still end within a tick of its moment.
+    const auto now = zeit_.pump().now();
+    if (now - zeit_.events_ran() >= kEventsEvery) return false;
+    if (zeit_.moment_past(limit_units) - now <= platform::kBriefWait + Zeitsteuerung::kTick) return false;
+    if (!port_.wait_briefly_for_bytes()) return false;
+    on_receive_event();
+    return true;
+}
+
 void ByteLine::send_byte(std::uint8_t b) {
     if (port_.is_open()) port_.write_byte(b);
 }
@@ -62,7 +74,7 @@ void ByteLine::send_byte(std::uint8_t b) {
 ByteLine::Wait ByteLine::await_byte(std::int64_t start, std::int64_t limit, std::uint8_t& out) {
     for (;;) {
         if (take_from_ring(out)) return Wait::Got;
-        zeit_.wait_past(start + limit);
+        if (!take_answer_directly(start + limit)) zeit_.wait_past(start + limit);
         if (take_from_ring(out)) return Wait::Got;
         if (zeit_.tick_clock() > start + limit || port_gone()) return Wait::TimedOut;
         if (stop_.stopping()) return Wait::Quit;

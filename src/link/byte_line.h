@@ -4,6 +4,10 @@
 // in a small ring filled by the port's receive event, bytes go out unchanged,
 // and every wait (for a byte, for a change of CTS) lets the event processing
 // run and ends at its limit on the tick clock or when the program is ending.
+// While the device answers each byte at once, the answer is taken with the
+// port's brief wait (one call instead of a wait and a read), and the event
+// processing then runs at least every kEventsEvery.
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +20,9 @@ namespace kivro::link {
 class ByteLine {
 public:
     static constexpr int kRingSize = 11;  // holds at most 10 unread bytes
+    // While the device answers at once, bytes are taken with the port's brief
+    // wait, and the event processing runs at least this often.
+    static constexpr std::chrono::milliseconds kEventsEvery{5};
 
     ByteLine(platform::SerialPort& port, Zeitsteuerung& zeit, const StopRequest& stop);
     ByteLine(const ByteLine&) = delete;
@@ -65,6 +72,9 @@ public:
 
 private:
     bool take_from_ring(std::uint8_t& b);
+    // Waits for the device's answer with the port's brief wait, when that is
+    // safe; false when it did not or nothing came.
+    bool take_answer_directly(std::int64_t limit_units);
 
     platform::SerialPort& port_;
     Zeitsteuerung& zeit_;

@@ -9,11 +9,16 @@ double seconds_between(double from, double to) {
     return d;
 }
 
-void Zeitsteuerung::wait_past(std::int64_t units) {
+platform::EventPump::Time Zeitsteuerung::moment_past(std::int64_t units) const {
     // The clock passes `units` at the first whole tick whose count of units is
     // greater.
     const std::int64_t ticks = units < 0 ? 0 : units / kUnitsPerTick + 1;
-    pump_.wait_events_until(epoch_ + ticks * kTick);
+    return epoch_ + ticks * kTick;
+}
+
+void Zeitsteuerung::wait_past(std::int64_t units) {
+    pump_.wait_events_until(moment_past(units));
+    events_ran_ = pump_.now();
 }
 
 void Zeitsteuerung::wait_seconds(double s) {
@@ -23,6 +28,7 @@ void Zeitsteuerung::wait_seconds(double s) {
         // another wake-up.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(s - waited));
         pump_.wait_events_until(pump_.now() + left + std::chrono::milliseconds(1));
+        events_ran_ = pump_.now();
     }
 }
 

@@ -26,6 +26,10 @@ public:
     // Lets the event processing run once: returns after an event, or once
     // tick_clock() has passed `units` (at once when it has).
     void wait_past(std::int64_t units);
+    // The moment tick_clock() passes `units`.
+    platform::EventPump::Time moment_past(std::int64_t units) const;
+    // When one of the waits above last let the event processing run.
+    platform::EventPump::Time events_ran() const { return events_ran_; }
 
     // Lets the event processing run until s seconds have passed on the time of
     // day. A wait across midnight ends too.
@@ -38,6 +42,7 @@ private:
     platform::EventPump& pump_;
     const platform::Clock& clock_;
     platform::EventPump::Time epoch_;
+    platform::EventPump::Time events_ran_ = epoch_;
 };
 
 // Seconds from `from` to `to` on a clock of seconds since midnight, taking a

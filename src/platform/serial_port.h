@@ -2,6 +2,7 @@
 #pragma once
 // The serial line to the device, as the link layer sees it: one byte at a time,
 // the RTS line written by us, the CTS line read, no flow control of its own.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +17,10 @@ inline constexpr int kNoSuchPort = 8002;
 inline constexpr int kPortBusy = 8005;
 inline constexpr int kPortAccessDenied = 8013;
 inline constexpr int kPortOtherError = 8015;
+
+// The longest a port's brief wait for bytes may hold the program without its
+// event processing (the serial driver's finest time limit).
+inline constexpr std::chrono::milliseconds kBriefWait{100};
 
 // Open: the device is there. Closed: never opened, closed, or it would not
 // open for another reason than a missing device. Gone: the device is missing,
@@ -55,6 +60,13 @@ public:
     virtual void write_byte(std::uint8_t b) = 0;
     // Takes one received byte if there is one; never blocks.
     virtual bool read_byte(std::uint8_t& b) = 0;
+    // Waits for bytes the device is about to send, at most kBriefWait and in
+    // one call, without the event processing: true when read_byte() has bytes
+    // now. A link that confirms every byte before the next comes spends a wait
+    // and a read on each; this is one call. A port that cannot wait so returns
+    // false at once, and so does a port that got nothing (the usual wait then
+    // finds out why).
+    virtual bool wait_briefly_for_bytes() { return false; }
     // Drops everything received and not yet read.
     virtual void discard_input() = 0;
 

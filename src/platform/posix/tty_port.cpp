@@ -48,6 +48,22 @@ bool is_no_such_device(int err) {
     return err == ENOENT || err == ENODEV || err == ENXIO || err == ENOTDIR || err == EIO;
 }
 
+// The same device once more, through the open descriptor (not the name, which
+// may lead elsewhere by now), before the port is made exclusive. Opened
+// without waiting for a carrier, then switched to reads that wait. -1 when
+// that fails: reads then never wait.
+int open_waiting_descriptor(int fd) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int w = ::open(self.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (w < 0) return -1;
+    const int flags = ::fcntl(w, F_GETFL);
+    if (flags < 0 || ::fcntl(w, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(w);
+        return -1;
+    }
+    return w;
+}
+
 }  // namespace
 
 std::optional<int> baud_from_settings(std::string_view settings) {
@@ -120,7 +136,9 @@ int TtyPort::open(const std::string& path, std::string_view settings) {
         const int err = errno;
         return fail(err, open_error_text(path, err));
     }
+    int waiting_fd = -1;
     auto give_up = [&](int err) {
+        if (waiting_fd >= 0) ::close(waiting_fd);
         ::close(fd);
         return fail(err, open_error_text(path, err));
     };
@@ -128,6 +146,7 @@ int TtyPort::open(const std::string& path, std::string_view settings) {
     // TIOCEXCL keeps other users out, but not root; the lock keeps out every
     // program that locks too, including a second copy of this one.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return give_up(errno == EWOULDBLOCK ? EBUSY : errno);
+    waiting_fd = open_waiting_descriptor(fd);
     ::ioctl(fd, TIOCEXCL);
 
     termios tio{};
@@ -137,10 +156,13 @@ int TtyPort::open(const std::string& path, std::string_view settings) {
     tio.c_cflag &= ~(CRTSCTS | PARENB | CSTOPB | CSIZE);
     tio.c_cflag |= CS8;
     tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    // VMIN 1 makes an empty read report EAGAIN, so that a read of 0 bytes
-    // means the other end is gone; O_NONBLOCK keeps every read from waiting.
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
+    // A read without O_NONBLOCK returns what has come, or waits for the first
+    // byte up to VTIME tenths of a second. With O_NONBLOCK an empty line still
+    // reports EAGAIN (VTIME is not 0), so a read of 0 bytes there means the
+    // other end is gone.
+    static_assert(kBriefWait.count() % 100 == 0 && kBriefWait.count() > 0);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = static_cast<cc_t>(kBriefWait.count() / 100);
     ::cfsetispeed(&tio, speed_constant(*baud));
     ::cfsetospeed(&tio, speed_constant(*baud));
     if (::tcsetattr(fd, TCSANOW, &tio) != 0) return give_up(errno);
@@ -153,6 +175,7 @@ int TtyPort::open(const std::string& path, std::string_view settings) {
     pseudo_terminal_ = on_devpts(fd);
     link_ = link_identity(path);
     fd_ = fd;
+    waiting_fd_ = waiting_fd;
     path_ = path;
     write_failed_ = false;
     out_.clear();
@@ -167,6 +190,8 @@ void TtyPort::close() {
     ::ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
+    if (waiting_fd_ >= 0) ::close(waiting_fd_);
+    waiting_fd_ = -1;
     modem_lines_ = false;
     pseudo_terminal_ = false;
     link_.reset();
@@ -203,6 +228,16 @@ TtyPort::ReadResult TtyPort::read_some(std::uint8_t* buf, std::size_t n) {
         // 0 bytes (hung up) or EIO (the other side of a pseudo-terminal closed).
         return {ReadStatus::HungUp, 0};
     }
+}
+
+TtyPort::ReadResult TtyPort::read_briefly_waiting(std::uint8_t* buf, std::size_t n) {
+    if (fd_ < 0) return {ReadStatus::Closed, 0};
+    if (waiting_fd_ < 0 || n == 0) return {ReadStatus::Empty, 0};
+    const ssize_t r = ::read(waiting_fd_, buf, n);
+    if (r > 0) return {ReadStatus::Data, static_cast<std::size_t>(r)};
+    // 0: the time limit passed, or the device hung up; an error (a signal, the
+    // far end of a pseudo-terminal closed): either way nothing came.
+    return {ReadStatus::Empty, 0};
 }
 
 bool TtyPort::read_byte(std::uint8_t& b) { return read_some(&b, 1).status == ReadStatus::Data; }

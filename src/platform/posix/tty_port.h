@@ -72,6 +72,10 @@ public:
     };
     // Takes up to n received bytes; never blocks.
     ReadResult read_some(std::uint8_t* buf, std::size_t n);
+    // The same, but when nothing has come it waits up to kBriefWait for the
+    // first byte, in the one call. Empty when none came, also when the device
+    // went away meanwhile (read_some() tells that).
+    ReadResult read_briefly_waiting(std::uint8_t* buf, std::size_t n);
     bool read_byte(std::uint8_t& b);
 
     // Queues the bytes and hands the driver as many as it takes now. What it
@@ -119,6 +123,10 @@ private:
     SerialDriver& driver_;
     LowLatency low_latency_;
     int fd_ = -1;
+    // A second descriptor of the device, without O_NONBLOCK, for the reads that
+    // may wait: the flag belongs to the open file, and switching it to and fro
+    // would cost two more calls a byte.
+    int waiting_fd_ = -1;
     std::string path_;
     std::string error_text_;
     bool modem_lines_ = false;

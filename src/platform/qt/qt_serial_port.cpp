@@ -206,6 +206,17 @@ bool QtSerialPort::read_byte(std::uint8_t& b) {
     return true;
 }
 
+bool QtSerialPort::wait_briefly_for_bytes() {
+    if (!rx_.empty()) return true;
+    if (!is_open()) return false;
+    std::uint8_t buf[256];
+    const auto r = tty_.read_briefly_waiting(buf, sizeof buf);
+    if (r.status != posix::TtyPort::ReadStatus::Data) return false;
+    rx_.insert(rx_.end(), buf, buf + r.count);
+    update_read_notifier();
+    return true;
+}
+
 void QtSerialPort::discard_input() {
     rx_.clear();
     tty_.discard_input();

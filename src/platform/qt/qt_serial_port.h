@@ -51,6 +51,7 @@ public:
 
     void write_byte(std::uint8_t b) override;
     bool read_byte(std::uint8_t& b) override;
+    bool wait_briefly_for_bytes() override;
     void discard_input() override;
 
     bool rts() const override { return tty_.rts(); }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "platform/serial_port.h"
 #include "pty_pair.h"
@@ -209,6 +210,46 @@ TEST(TtyPort, HangUpOfTheFarEndIsReportedNotFatal) {
     EXPECT_TRUE(tty.drain_output(100));
     tty.close();
     EXPECT_EQ(tty.read_some(buf, sizeof buf).status, TtyPort::ReadStatus::Closed);
+}
+
+// The read that may wait takes what has come, or what comes while it waits;
+// an empty line still reads as empty, not as gone, on the reads that never wait.
+TEST(TtyPort, ReadThatMayWaitBrieflyTakesWhatComes) {
+    PtyPair pty;
+    TtyPort tty;
+    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), kPortOk) << tty.last_error_text();
+    std::uint8_t buf[8];
+    EXPECT_EQ(tty.read_some(buf, sizeof buf).status, TtyPort::ReadStatus::Empty);
+    EXPECT_EQ(tty.read_briefly_waiting(buf, sizeof buf).status, TtyPort::ReadStatus::Empty);
+    EXPECT_EQ(tty.read_some(buf, sizeof buf).status, TtyPort::ReadStatus::Empty);
+
+    pty.write({7, 8});
+    auto r = tty.read_briefly_waiting(buf, sizeof buf);
+    for (int i = 0; i < 50 && r.status == TtyPort::ReadStatus::Data && r.count < 2; ++i) {
+        const auto more = tty.read_briefly_waiting(buf + r.count, sizeof buf - r.count);
+        r.count += more.count;
+    }
+    ASSERT_EQ(r.status, TtyPort::ReadStatus::Data);
+    EXPECT_EQ(std::vector<std::uint8_t>(buf, buf + r.count), (std::vector<std::uint8_t>{7, 8}));
+
+    // Sent while the read waits.
+    std::thread device([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pty.write({9});
+    });
+    TtyPort::ReadResult got{TtyPort::ReadStatus::Empty, 0};
+    for (int i = 0; i < 100 && got.status == TtyPort::ReadStatus::Empty; ++i) got = tty.read_briefly_waiting(buf, 1);
+    device.join();
+    ASSERT_EQ(got.status, TtyPort::ReadStatus::Data);
+    EXPECT_EQ(buf[0], 9);
+
+    // Gone meanwhile: the brief read returns, and the read that never waits
+    // tells why.
+    pty.close_master();
+    EXPECT_EQ(tty.read_briefly_waiting(buf, sizeof buf).status, TtyPort::ReadStatus::Empty);
+    EXPECT_EQ(tty.read_some(buf, sizeof buf).status, TtyPort::ReadStatus::HungUp);
+    tty.close();
+    EXPECT_EQ(tty.read_briefly_waiting(buf, sizeof buf).status, TtyPort::ReadStatus::Closed);
 }
 
 TEST(TtyPort, DiscardInputDropsWhatWasReceived) {
