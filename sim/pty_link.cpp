@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,9 +16,11 @@ namespace kivro::sim {
 
 namespace {
 
-// While nobody holds the PC's end the master reports a hang-up at once on
-// every poll; this is how long we then rest before looking again.
+// While nobody holds the PC's end a read of the master fails at once; this is
+// how long we then rest before looking again.
 constexpr int kHangUpRestMs = 10;
+// How long a byte waits for room when the PC does not read, before it is lost.
+constexpr int kFullBufferWaitMs = 1000;
 
 std::string sys_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -43,8 +46,6 @@ bool PtyLink::plug(std::string* error) {
     if (::unlockpt(master) != 0) return fail(sys_error("unlockpt"), master);
     char name[128];
     if (::ptsname_r(master, name, sizeof name) != 0) return fail(sys_error("ptsname_r"), master);
-    const int flags = ::fcntl(master, F_GETFL);
-    if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) return fail(sys_error("fcntl"), master);
 
     const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) return fail(sys_error(name), master);
@@ -81,33 +82,34 @@ void PtyLink::sleep_ms(int ms) {
 }
 
 void PtyLink::fill(std::int64_t deadline_ms) {
-    pollfd p[2] = {{master_, POLLIN, 0}, {-1, POLLIN, 0}};
-    int r;
-    if (deadline_ms <= now_ms()) {
-        r = ::poll(p, 1, 0);
+    const std::int64_t left = deadline_ms - now_ms();
+    if (master_ < 0) {  // unplugged: nothing can come
+        if (left > 0) ::poll(nullptr, 0, static_cast<int>(std::min<std::int64_t>(left, INT_MAX)));
+        return;
+    }
+    std::uint8_t buf[256];
+    ssize_t n;
+    if (left <= 0) {
+        // No time left: take only what is there.
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return;
+        n = (p.revents & POLLIN) ? ::read(master_, buf, sizeof buf) : 0;  // 0: a hang-up
     } else {
         alarm_.arm_by(t0_ + std::chrono::milliseconds(deadline_ms), std::chrono::steady_clock::now());
-        p[1].fd = alarm_.fd();
-        r = ::poll(p, 2, -1);
-        if (r > 0 && (p[1].revents & POLLIN)) alarm_.gone_off();
+        n = alarm_.read(master_, buf, sizeof buf);
     }
-    if (r <= 0) return;  // time-out (or a signal: the caller looks at the clock)
-    if (p[0].revents == 0) return;  // only the alarm
-    if (p[0].revents & POLLIN) {
-        std::uint8_t buf[256];
-        const ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n > 0) {
-            if (in_pos_ == in_.size()) {
-                in_.clear();
-                in_pos_ = 0;
-            }
-            in_.insert(in_.end(), buf, buf + n);
-            return;
+    if (n > 0) {
+        if (in_pos_ == in_.size()) {
+            in_.clear();
+            in_pos_ = 0;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        in_.insert(in_.end(), buf, buf + n);
+        return;
     }
+    // The deadline's signal, maybe an earlier one: the caller looks at the clock.
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     // EIO or a hang-up: the PC's end is closed. That is "no data"; rest
-    // instead of polling again at once.
+    // instead of reading again at once.
     ::poll(nullptr, 0, static_cast<int>(std::clamp<std::int64_t>(deadline_ms - now_ms(), 0, kHangUpRestMs)));
 }
 
@@ -126,25 +128,27 @@ bool PtyLink::read_byte(std::uint8_t& b, int timeout_ms) {
 }
 
 void PtyLink::write_byte(std::uint8_t b) {
-    for (int tries = 0; tries < 2; ++tries) {
-        const ssize_t n = ::write(master_, &b, 1);
+    if (master_ < 0) return;  // unplugged: the byte is lost, as on a cable
+    // When the PC does not read and the buffer is full, it gets a second.
+    const std::int64_t give_up_ms = now_ms() + kFullBufferWaitMs;
+    for (;;) {
+        alarm_.arm_by(t0_ + std::chrono::milliseconds(give_up_ms), std::chrono::steady_clock::now());
+        const ssize_t n = alarm_.write(master_, &b, 1);
         if (n == 1) return;
-        if (n < 0 && errno == EINTR) {
-            --tries;
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN) return;  // the PC's end is gone: the byte is lost, as on a cable
-        // The PC does not read and the buffer is full: give it a second.
-        pollfd p{master_, POLLOUT, 0};
-        ::poll(&p, 1, 1000);
+        // The PC's end is gone: the byte is lost, as on a cable.
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) return;
+        if (now_ms() >= give_up_ms) return;
     }
 }
 
 void PtyLink::discard_input() {
     in_.clear();
     in_pos_ = 0;
+    if (master_ < 0) return;
+    // The master blocks: read only while something is there.
     std::uint8_t buf[256];
-    while (::read(master_, buf, sizeof buf) > 0) {
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && ::read(master_, buf, sizeof buf) > 0) {
     }
 }
 

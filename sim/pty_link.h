@@ -6,14 +6,17 @@
 // A pseudo-terminal has no modem lines: RTS never changes and toggling CTS does
 // nothing, so the hardware handshake fails by time-out on both sides. Only the
 // software handshake can work here.
+//
+// The master blocks: a wait for a byte is one read(), which the deadline's
+// signal cuts short (sim/signal_deadline_timer.h).
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/posix/deadline_timer.h"
 #include "sim/device_link.h"
+#include "sim/signal_deadline_timer.h"
 
 namespace kivro::sim {
 
@@ -54,8 +57,8 @@ private:
     void fill(std::int64_t deadline_ms);
 
     int master_ = -1;
-    // The wait's time limit, watched with the master.
-    platform::posix::DeadlineTimer alarm_;
+    // Ends a read or write of the master at its time limit.
+    SignalDeadlineTimer alarm_;
     // Our own descriptor of the slave. While it is open the master never sees
     // a hang-up, however often the PC closes and reopens its end, and the
     // slave keeps its raw mode in between.

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
 #include "platform/posix/tty_port.h"
 #include "sim/pty_link.h"
 
@@ -11,6 +16,7 @@ namespace kivro::test {
 namespace {
 
 using platform::posix::TtyPort;
+using namespace std::chrono_literals;
 
 // Waits (generously) for one byte on the PC's end.
 bool pc_read(TtyPort& pc, std::uint8_t& b) {
@@ -20,6 +26,29 @@ bool pc_read(TtyPort& pc, std::uint8_t& b) {
         ::poll(&p, 1, 50);
     }
     return false;
+}
+
+// A wait for a byte in a thread of its own, as the device waits in the round
+// trips; `meanwhile` runs in the test's thread during the wait. A wait that has
+// not ended after 10 s, far beyond the limits used here, counts as stuck and is
+// freed with a byte from the PC.
+struct ThreadWait {
+    bool ended = false;
+    bool got = false;
+    std::uint8_t byte = 0;
+};
+ThreadWait wait_in_thread(sim::PtyLink& link, TtyPort& pc, int limit_ms, const std::function<void()>& meanwhile = {}) {
+    ThreadWait w;
+    std::promise<void> done;
+    std::thread waiter([&] {
+        w.got = link.read_byte(w.byte, limit_ms);
+        done.set_value();
+    });
+    if (meanwhile) meanwhile();
+    w.ended = done.get_future().wait_for(10s) == std::future_status::ready;
+    if (!w.ended) pc.write_byte(0);
+    waiter.join();
+    return w;
 }
 
 struct PtyLinkTest : ::testing::Test {
@@ -63,6 +92,54 @@ TEST_F(PtyLinkTest, DiscardDropsWhatThePcSent) {
     pc.write_byte(3);
     ASSERT_TRUE(link->read_byte(b, 5000));
     EXPECT_EQ(b, 3);
+    link->discard_input();  // nothing there: it must not wait for something
+}
+
+// Each wait ends at its own limit, whichever thread waits: the link is made in
+// one thread and used in others, one after the other. The first wait leaves a
+// far later deadline behind.
+TEST_F(PtyLinkTest, AWaitForNothingEndsAtItsLimitInAnyThread) {
+    pc.write_byte(1);
+    std::uint8_t b = 0;
+    ASSERT_TRUE(link->read_byte(b, 60000));
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(link->read_byte(b, 200));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+    for (int round = 0; round < 2; ++round) {
+        const ThreadWait w = wait_in_thread(*link, pc, 200);
+        EXPECT_TRUE(w.ended) << round;
+        EXPECT_FALSE(w.got) << round;
+    }
+}
+
+TEST_F(PtyLinkTest, AByteSentDuringAWaitEndsIt) {
+    const ThreadWait w = wait_in_thread(*link, pc, 60000, [&] {
+        std::this_thread::sleep_for(100ms);
+        pc.write_byte(9);
+    });
+    EXPECT_TRUE(w.ended);
+    EXPECT_TRUE(w.got);
+    EXPECT_EQ(w.byte, 9);
+}
+
+// A PC that holds its end open but reads nothing: once the buffer is full a
+// byte waits about a second for room, then it is lost as on a cable. Writing
+// stops at the first byte that waited that long.
+TEST_F(PtyLinkTest, WritingToAPcThatDoesNotReadGivesUp) {
+    std::promise<void> done;
+    std::thread writer([&] {
+        for (int i = 0; i < 1'000'000; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            link->write_byte(static_cast<std::uint8_t>(i));
+            if (std::chrono::steady_clock::now() - t0 > 500ms) break;
+        }
+        done.set_value();
+    });
+    const bool ended = done.get_future().wait_for(60s) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "a write waits for room without end";
+    for (std::uint8_t b; !ended && pc_read(pc, b);) {
+    }
+    writer.join();
 }
 
 // The PC may close and reopen its end at any time (a port change, a restart of
