@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include "sim/input_lines.h"
 #include "sim/pty_link.h"
 #include "sim/script.h"
+#include "sim/signal_deadline_timer.h"
 #include "sim/speaker.h"
 
 namespace {
@@ -43,6 +45,17 @@ char g_link_path[4096];  // the symlink to remove when we are stopped
 
 void remove_link() {
     if (g_link_path[0]) ::unlink(g_link_path);
+}
+
+// Prints and flushes at once. The link's deadline signal waits meanwhile: a
+// write into a full pipe or a slow terminal cut short by it would lose the text.
+[[gnu::format(printf, 2, 3)]] void print(std::FILE* to, const char* format, ...) {
+    const HoldDeadlineSignal held;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(to, format, args);
+    va_end(args);
+    std::fflush(to);
 }
 
 extern "C" void on_stop_signal(int sig) {
@@ -80,13 +93,13 @@ bool make_link(const std::string& path, const std::string& target) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
-            std::fprintf(stderr, "kivro-sim: %s exists and is not a symlink\n", path.c_str());
+            print(stderr, "kivro-sim: %s exists and is not a symlink\n", path.c_str());
             return false;
         }
         ::unlink(path.c_str());
     }
     if (::symlink(target.c_str(), path.c_str()) != 0) {
-        std::fprintf(stderr, "kivro-sim: symlink %s: %s\n", path.c_str(), std::strerror(errno));
+        print(stderr, "kivro-sim: symlink %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
     std::snprintf(g_link_path, sizeof g_link_path, "%s", path.c_str());
@@ -95,15 +108,14 @@ bool make_link(const std::string& path, const std::string& target) {
 
 void print_spoken(const Spoken& s) {
     if (s.kind == Spoken::Kind::Number)
-        std::printf("spricht Zahl: %d\n", s.number);
+        print(stdout, "spricht Zahl: %d\n", s.number);
     else
-        std::printf("spricht: %s\n", s.text.c_str());
-    std::fflush(stdout);
+        print(stdout, "spricht: %s\n", s.text.c_str());
 }
 
 int report(const RunResult& r) {
     if (r.ok) return 0;
-    std::fprintf(stderr, "kivro-sim: %s\n", r.message.c_str());
+    print(stderr, "kivro-sim: %s\n", r.message.c_str());
     return 1;
 }
 
@@ -119,14 +131,14 @@ int run_input_lines(ScriptContext& ctx, const CommandTable& table, const std::fu
             case InputLines::Got::End: return 0;
             case InputLines::Got::Timeout:
                 if (std::string e = keep_alive(ctx); !e.empty())
-                    std::fprintf(stderr, "kivro-sim: link lost: %s (reconnect waits for the PC)\n", e.c_str());
+                    print(stderr, "kivro-sim: link lost: %s (reconnect waits for the PC)\n", e.c_str());
                 continue;
             case InputLines::Got::Line: break;
         }
         auto s = parse_line(line, n, table, &error);
         ++n;
         if (!error.empty()) {
-            std::fprintf(stderr, "kivro-sim: line %d: %s\n", n - 1, error.c_str());
+            print(stderr, "kivro-sim: line %d: %s\n", n - 1, error.c_str());
             if (person) continue;
             return 2;
         }
@@ -134,7 +146,7 @@ int run_input_lines(ScriptContext& ctx, const CommandTable& table, const std::fu
         const RunResult r = step(*s);
         if (!r.ok) {
             if (!person) return report(r);
-            std::fprintf(stderr, "kivro-sim: %s\n", r.message.c_str());
+            print(stderr, "kivro-sim: %s\n", r.message.c_str());
         }
     }
     return 0;
@@ -190,9 +202,8 @@ int run(int argc, char** argv) {
         return 2;
     }
     if (!link_path.empty() && !make_link(link_path, link->slave_path())) return 2;
-    std::printf("pty: %s\n", link->slave_path().c_str());
-    if (!link_path.empty()) std::printf("link: %s\n", link_path.c_str());
-    std::fflush(stdout);
+    print(stdout, "pty: %s\n", link->slave_path().c_str());
+    if (!link_path.empty()) print(stdout, "link: %s\n", link_path.c_str());
 
     Device device(*link);
     Speaker speaker;
@@ -203,10 +214,7 @@ int run(int argc, char** argv) {
         if (speak) speaker.say(s.kind == Spoken::Kind::Number ? std::to_string(s.number) : s.text);
     };
     ScriptContext ctx(device);
-    ctx.on_note = [](const std::string& text) {
-        std::printf("notiz: %s\n", text.c_str());
-        std::fflush(stdout);
-    };
+    ctx.on_note = [](const std::string& text) { print(stdout, "notiz: %s\n", text.c_str()); };
     ctx.replug = [&](int ms) -> std::string {
         link->unplug();
         remove_link();
@@ -214,18 +222,17 @@ int run(int argc, char** argv) {
         std::string why;
         if (!link->plug(&why)) return "no pseudo-terminal: " + why;
         if (!link_path.empty() && !make_link(link_path, link->slave_path())) return "cannot make " + link_path;
-        std::printf("pty: %s\n", link->slave_path().c_str());
-        std::fflush(stdout);
+        print(stdout, "pty: %s\n", link->slave_path().c_str());
         return {};
     };
     auto step = [&](const Step& s) {
-        if (verbose) std::fprintf(stderr, "kivro-sim: line %d: %s\n", s.line, s.command.c_str());
+        if (verbose) print(stderr, "kivro-sim: line %d: %s\n", s.line, s.command.c_str());
         const auto t0 = std::chrono::steady_clock::now();
         RunResult r = run_step(s, table, ctx);
         if (times)
-            std::fprintf(stderr, "kivro-sim: %.6f s for line %d: %s\n",
-                         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), s.line,
-                         s.command.c_str());
+            print(stderr, "kivro-sim: %.6f s for line %d: %s\n",
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), s.line,
+                  s.command.c_str());
         return r;
     };
 

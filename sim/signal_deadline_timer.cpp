@@ -84,13 +84,13 @@ void SignalDeadlineTimer::aim_at_this_thread() {
     // be made in one thread and used in another.
     if (created_ && thread_ == this_thread_serial()) return;
     if (created_) ::timer_delete(timer_);
-    created_ = armed_ = false;
+    created_ = false;
+    lazy_.clear();
     install_handler_once();
     sigevent ev{};
     ev.sigev_notify = SIGEV_THREAD_ID;
     ev.sigev_signo = deadline_signal();
     ev._sigev_un._tid = ::gettid();
-    // steady_clock is CLOCK_MONOTONIC on Linux, so deadlines go to the kernel as they are.
     if (::timer_create(CLOCK_MONOTONIC, &ev, &timer_) != 0) {
         std::fprintf(stderr, "timer_create: %s\n", std::strerror(errno));
         std::abort();
@@ -101,14 +101,7 @@ void SignalDeadlineTimer::aim_at_this_thread() {
 
 void SignalDeadlineTimer::arm_by(Time deadline, Time now) {
     aim_at_this_thread();
-    if (armed_ && armed_for_ <= deadline && armed_for_ > now) return;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    itimerspec when{};
-    when.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    when.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    ::timer_settime(timer_, TIMER_ABSTIME, &when, nullptr);
-    armed_ = true;
-    armed_for_ = deadline;
+    if (const auto when = lazy_.arm_by(deadline, now)) ::timer_settime(timer_, TIMER_ABSTIME, &*when, nullptr);
 }
 
 ssize_t SignalDeadlineTimer::read(int fd, void* buf, std::size_t n) {
@@ -118,5 +111,14 @@ ssize_t SignalDeadlineTimer::read(int fd, void* buf, std::size_t n) {
 ssize_t SignalDeadlineTimer::write(int fd, const void* buf, std::size_t n) {
     return cut_short(fd, [&] { return ::write(fd, buf, n); });
 }
+
+HoldDeadlineSignal::HoldDeadlineSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, deadline_signal());
+    ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+}
+
+HoldDeadlineSignal::~HoldDeadlineSignal() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace kivro::sim

@@ -9,18 +9,21 @@
 // does nothing and is installed without SA_RESTART, so the call returns with
 // EINTR. The signal only ever cuts a wait short.
 //
-// The timer is set lazily, as the timerfd of the program's event pump: only
-// when a wait needs an earlier deadline than the one armed or the armed one has
-// passed. Should an earlier one go off during a wait, the call returns early
-// and the caller looks at the clock and waits again; in a steady exchange no
-// timer call is made per byte. The signal may therefore come after the last
-// wait too: every blocking call of a thread that waits here must take EINTR.
+// The timer is set lazily (platform/posix/lazy_deadline.h): in a steady
+// exchange no timer call is made per byte. Should an earlier deadline go off
+// during a wait, the call returns early and the caller looks at the clock and
+// waits again. The signal may therefore come after the last wait too: every
+// blocking call of a thread that waits here must take EINTR or hold the signal
+// (HoldDeadlineSignal below).
+#include <signal.h>
 #include <sys/types.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/posix/lazy_deadline.h"
 
 namespace kivro::sim {
 
@@ -50,8 +53,21 @@ private:
     timer_t timer_{};
     bool created_ = false;
     std::uint64_t thread_ = 0;  // the serial number of the thread aimed at
-    bool armed_ = false;
-    Time armed_for_{};
+    platform::posix::LazyDeadline lazy_;
+};
+
+// While it lives, the deadline signal waits for this thread: for a blocking
+// call that must not be cut short, such as a write of stdio, which drops what
+// an interrupted write had not written.
+class HoldDeadlineSignal {
+public:
+    HoldDeadlineSignal();
+    ~HoldDeadlineSignal();
+    HoldDeadlineSignal(const HoldDeadlineSignal&) = delete;
+    HoldDeadlineSignal& operator=(const HoldDeadlineSignal&) = delete;
+
+private:
+    sigset_t before_;
 };
 
 }  // namespace kivro::sim

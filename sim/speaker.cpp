@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "sim/signal_deadline_timer.h"
+
 extern char** environ;
 
 namespace kivro::sim {
@@ -31,6 +33,7 @@ void Speaker::say(const std::string& text) {
     const int r = ::posix_spawnp(&pid, "espeak-ng", &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (r != 0) {
+        const HoldDeadlineSignal held;  // a cut write to a full pipe would lose the message
         std::fprintf(stderr, "kivro-sim: cannot start espeak-ng (%s); the texts are only shown\n", std::strerror(r));
         working_ = false;
         return;
@@ -39,6 +42,7 @@ void Speaker::say(const std::string& text) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const HoldDeadlineSignal held;
         std::fprintf(stderr, "kivro-sim: espeak-ng could not speak (voice %s, sound output?); the texts are only shown\n",
                      voice_.c_str());
         working_ = false;

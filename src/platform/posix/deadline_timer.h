@@ -2,16 +2,12 @@
 #pragma once
 #include <chrono>
 
+#include "platform/posix/lazy_deadline.h"
+
 namespace kivro::platform::posix {
 
-// A timerfd for the deadlines of waits, watched beside the other descriptors.
-//
-// A sleep with a time-out makes the kernel set up and cancel a timer for every
-// sleep — for every byte of a link that confirms each byte. This timer is set
-// only when a wait needs an earlier deadline than the one armed, or the armed
-// one has passed; a later deadline leaves it alone, and should it go off first
-// the wait looks at the clock and arms it anew: one wake-up instead of a new
-// setting for every byte.
+// A timerfd for the deadlines of waits, watched beside the other descriptors;
+// set lazily (lazy_deadline.h).
 class DeadlineTimer {
 public:
     using Time = std::chrono::steady_clock::time_point;
@@ -32,8 +28,7 @@ public:
 
 private:
     int fd_ = -1;
-    bool armed_ = false;
-    Time armed_for_{};
+    LazyDeadline lazy_;
 };
 
 }  // namespace kivro::platform::posix
