@@ -22,6 +22,8 @@ int deadline_signal() { return SIGRTMIN + 3; }
 // The call under way in this thread, for the signal's handler.
 struct CallUnderWay {
     volatile sig_atomic_t fd = -1;
+    // The signal came; the next call looks at this before it begins.
+    volatile sig_atomic_t went_off = 0;
     // The descriptor's flags before the handler made it non-blocking; -1 while it has not.
     volatile sig_atomic_t flags_before = -1;
 };
@@ -29,8 +31,11 @@ struct CallUnderWay {
 
 // A signal that comes after the caller looked at the clock but before the
 // call has begun would be lost and the call would block past its deadline.
-// Non-blocking, the descriptor makes that call return at once instead.
+// Before the call is under way the handler leaves a mark the call looks at;
+// once it is, the handler makes the descriptor non-blocking, so that a call
+// about to begin returns at once.
 extern "C" void on_deadline(int) {
+    t_call.went_off = 1;
     const int fd = t_call.fd;
     if (fd < 0) return;
     const int saved_errno = errno;
@@ -65,9 +70,20 @@ template <class Call>
 ssize_t cut_short(int fd, Call call) {
     t_call.flags_before = -1;
     t_call.fd = fd;
+    if (t_call.went_off) {
+        // The signal came before the descriptor was marked (maybe a deadline
+        // that passed just now, maybe an earlier one): the caller looks at the clock.
+        t_call.fd = -1;
+        t_call.went_off = 0;
+        errno = EINTR;
+        return -1;
+    }
     const ssize_t n = call();
     const int saved_errno = errno;
     t_call.fd = -1;
+    // A signal from now on is for a deadline that has passed: the next wait
+    // arms the timer anew, as the lazy rule re-arms one that has passed.
+    t_call.went_off = 0;
     if (t_call.flags_before >= 0) ::fcntl(fd, F_SETFL, static_cast<int>(t_call.flags_before));
     errno = saved_errno;
     return n;

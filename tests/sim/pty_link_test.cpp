@@ -11,6 +11,7 @@
 
 #include "platform/posix/tty_port.h"
 #include "sim/pty_link.h"
+#include "sim/signal_deadline_timer.h"
 
 namespace kivro::test {
 namespace {
@@ -140,6 +141,34 @@ TEST_F(PtyLinkTest, WritingToAPcThatDoesNotReadGivesUp) {
     for (std::uint8_t b; !ended && pc_read(pc, b);) {
     }
     writer.join();
+}
+
+// The deadline's signal may come after the wait looked at the clock and before
+// its read began (a deadline just ahead): the read must not wait for another.
+// A deadline already passed makes the timer go off as it is set, before the read.
+TEST(SignalDeadlineTimer, ASignalBeforeTheReadBeganEndsItAtOnce) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    std::promise<void> done;
+    std::thread waiter([&] {
+        sim::SignalDeadlineTimer alarm;
+        const auto now = std::chrono::steady_clock::now();
+        alarm.arm_by(now - 1ms, now);
+        char c;
+        const ssize_t n = alarm.read(p[0], &c, 1);
+        const int err = errno;
+        EXPECT_EQ(n, -1);
+        EXPECT_EQ(err, EINTR);
+        done.set_value();
+    });
+    // Stuck: freed by a byte, after far longer than any deadline here.
+    if (done.get_future().wait_for(10s) != std::future_status::ready) {
+        ADD_FAILURE() << "the read waited past its deadline";
+        ASSERT_EQ(::write(p[1], "x", 1), 1);
+    }
+    waiter.join();
+    ::close(p[0]);
+    ::close(p[1]);
 }
 
 // The PC may close and reopen its end at any time (a port change, a restart of
