@@ -202,8 +202,9 @@ int run(int argc, char** argv) {
         return 2;
     }
     if (!link_path.empty() && !make_link(link_path, link->slave_path())) return 2;
-    print(stdout, "pty: %s\n", link->slave_path().c_str());
-    if (!link_path.empty()) print(stdout, "link: %s\n", link_path.c_str());
+    // Both lines in one write: whoever reads the first finds the second there too.
+    const std::string link_line = link_path.empty() ? "" : "link: " + link_path + "\n";
+    print(stdout, "pty: %s\n%s", link->slave_path().c_str(), link_line.c_str());
 
     Device device(*link);
     Speaker speaker;
