@@ -7,7 +7,8 @@
 # trip has exactly one one-byte write by the program (the byte it sends, or
 # its echo of the device's byte), so those writes count the round trips. Every round trip needs one
 # write (the byte or its echo), one read and at most one wait (poll) in the
-# program: three.
+# program: three. While the device answers at once the read waits itself (the
+# port's brief wait), so most round trips take two.
 #
 #   bench/link_syscalls.sh [--build DIR] [--bytes N] [--platform offscreen|xcb]
 #

@@ -22,7 +22,10 @@ void ByteLine::ring_reset() {
 
 void ByteLine::on_receive_event() {
     std::uint8_t b;
-    while (!ring_full() && port_.read_byte(b)) ring_put(b);
+    while (!ring_full() && port_.read_byte(b)) {
+        ring_put(b);
+        device_answers_ = true;
+    }
 }
 
 bool ByteLine::take_from_ring(std::uint8_t& b) {
@@ -59,10 +62,16 @@ bool ByteLine::take_answer_directly(std::int64_t limit_units) {
     // Only while the window's events were handled a moment ago, and only with
     // time to spare before the limit: the brief wait holds everything else
     // up, and a limit must still end within a tick of its moment.
+    // A brief wait that found nothing costs a wake-up; after one the line
+    // waits in the event loop until the device sends again.
+    if (!device_answers_) return false;
     const auto now = zeit_.pump().now();
     if (now - zeit_.events_ran() >= kEventsEvery) return false;
     if (zeit_.moment_past(limit_units) - now <= platform::kBriefWait + Zeitsteuerung::kTick) return false;
-    if (!port_.wait_briefly_for_bytes()) return false;
+    if (!port_.wait_briefly_for_bytes()) {
+        device_answers_ = false;
+        return false;
+    }
     on_receive_event();
     return true;
 }

@@ -83,6 +83,8 @@ private:
     std::uint8_t rx_ring_[kRingSize] = {};
     int ring_head_ = 0;
     int ring_tail_ = 0;
+    // False from a brief wait that found nothing until the device sends again.
+    bool device_answers_ = true;
     bool rx_timed_out_ = false;
     bool rx_cut_short_ = false;
 };

@@ -108,31 +108,43 @@ TEST_F(BriefWaitFixture, AnswersComeStraightOffTheLineWhileTheEventsStillRunEver
 
 // With nothing coming, a brief wait is only made with time to spare: the
 // limit still ends exactly on its moment, as the event wait alone would end it.
-TEST_F(BriefWaitFixture, SilentDeviceTimesOutOnTheMomentOfTheLimit) {
+TEST(BriefWait, SilentDeviceTimesOutOnTheMomentOfTheLimit) {
     const struct {
         std::int64_t units;
         bool brief_wait;
     } cases[] = {{0, false}, {54, false}, {109, false}, {164, false}, {165, true}, {2000, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.units);
-        device.brief_waits = 0;
-        device.t = Time{} + 1h;
-        zeit.reset_clock();
-        device.wait_events_until(device.t);  // the events have just run
-        EXPECT_EQ(line.get_byte(c.units), 0);
-        EXPECT_TRUE(line.rx_timed_out());
-        EXPECT_EQ(device.t, zeit.moment_past(c.units));
-        EXPECT_EQ(device.brief_waits, c.brief_wait ? 1 : 0);
-
-        // The same for a block being sent.
-        device.brief_waits = 0;
-        zeit.reset_clock();
-        device.wait_events_until(device.t);
-        std::uint8_t b;
-        EXPECT_EQ(line.await_byte(line.now(), c.units, b), link::ByteLine::Wait::TimedOut);
-        EXPECT_EQ(device.t, zeit.moment_past(c.units));
-        EXPECT_EQ(device.brief_waits, c.brief_wait ? 1 : 0);
+        for (bool block : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.units << (block ? " units, a block being sent" : " units"));
+            AnsweringDevice device;
+            device.t = Time{} + 1h;
+            link::Zeitsteuerung zeit{device, device};  // its events ran just now
+            link::StopRequest stop;
+            link::ByteLine line{device, zeit, stop};
+            if (block) {
+                std::uint8_t b;
+                EXPECT_EQ(line.await_byte(line.now(), c.units, b), link::ByteLine::Wait::TimedOut);
+            } else {
+                EXPECT_EQ(line.get_byte(c.units), 0);
+                EXPECT_TRUE(line.rx_timed_out());
+            }
+            EXPECT_EQ(device.t, zeit.moment_past(c.units));
+            EXPECT_EQ(device.brief_waits, c.brief_wait ? 1 : 0);
+        }
     }
+}
+
+// A brief wait that found nothing costs a wake-up: a device that stays silent
+// (a port without one, a device speaking) is waited for in the event loop
+// alone, until it sends again.
+TEST_F(BriefWaitFixture, AfterABriefWaitFoundNothingTheLineWaitsInTheEventLoopUntilTheDeviceSends) {
+    for (int attempt = 0; attempt < 5; ++attempt) EXPECT_EQ(line.get_byte(1000), 0);
+    EXPECT_EQ(device.brief_waits, 1);
+
+    device.coming = {1, 2, 3};
+    device.brief_waits = 0;
+    for (std::uint8_t want : {1, 2, 3}) EXPECT_EQ(line.get_byte(1000), want);
+    EXPECT_EQ(device.brief_waits, 2);  // the first came through the event loop
 }
 
 }  // namespace
