@@ -5,16 +5,12 @@
 // is back; the echoer blocks in read() and writes the byte back. Two system
 // calls a side per round trip, nothing else.
 //
-//   echo_loop [--bytes N] [--from device|pc] [--wait]
+//   echo_loop [--bytes N] [--from device|pc]
 //
-// --wait: each side first waits in ppoll() until the byte is there, then reads
-// it, as a program whose waits run an event loop and a device with a time
-// limit for each answer must: the most such a pair can reach on this machine.
 // --from device: the device's end (the master) sends and the PC's end (the
 // slave, raw as the program sets it) echoes, as when the device sends a
 // document; --from pc: the other way round. Prints "echo_bytes_per_s=<rate>".
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,16 +24,7 @@
 
 namespace {
 
-bool wait_first = false;
-
-// One byte, after waiting for it in ppoll() when asked to.
-bool read_one(int fd, std::uint8_t& b) {
-    if (wait_first) {
-        pollfd p{fd, POLLIN, 0};
-        if (::ppoll(&p, 1, nullptr, nullptr) != 1) return false;
-    }
-    return ::read(fd, &b, 1) == 1;
-}
+bool read_one(int fd, std::uint8_t& b) { return ::read(fd, &b, 1) == 1; }
 
 bool send_all(int fd, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) {
@@ -63,9 +50,7 @@ int main(int argc, char** argv) {
     bool from_device = true;
     bool usage = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--wait") == 0)
-            wait_first = true;
-        else if (i + 1 < argc && std::strcmp(argv[i], "--bytes") == 0)
+        if (i + 1 < argc && std::strcmp(argv[i], "--bytes") == 0)
             n = std::atoll(argv[++i]);
         else if (i + 1 < argc && std::strcmp(argv[i], "--from") == 0)
             from_device = std::strcmp(argv[++i], "pc") != 0;
@@ -73,7 +58,7 @@ int main(int argc, char** argv) {
             usage = true;
     }
     if (n <= 0 || usage) {
-        std::fprintf(stderr, "usage: echo_loop [--bytes N] [--from device|pc] [--wait]\n");
+        std::fprintf(stderr, "usage: echo_loop [--bytes N] [--from device|pc]\n");
         return 2;
     }
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

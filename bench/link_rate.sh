@@ -13,13 +13,9 @@
 # The link confirms every byte (software handshake: the receiver echoes it),
 # so it is bound by round trips: 64 bytes of text cost 72 round trips (a
 # 68-byte data block and the 2-byte ack with its ready byte), so the protocol
-# allows at most 64/72 = 0.89 of the echo loop.
-#
-# Each round also runs the echo loop with a wait (ppoll) before every read on
-# both sides (a quarter of the bytes, each direction): the program's waits run
-# its event loop and kivro-sim's have a time limit, so no such pair can pass
-# 0.89 times that loop's share of the raw one on the machine at hand. It is
-# printed beside the goal, which stays against the raw loop.
+# allows at most 64/72 = 0.89 of the echo loop. Like the echo loop, both sides
+# make two system calls a round trip: the program takes each answer with its
+# port's brief wait, kivro-sim with a blocking read its deadline cuts short.
 #
 #   bench/link_rate.sh [--build DIR] [--rounds N] [--bytes N] [--platform offscreen|xcb]
 #
@@ -53,21 +49,18 @@ start_display "$platform"
 yes 'Zeile fuer Zeile schickt der kivro ein langes Dokument.' | tr '\n' '\r' | head -c "$bytes" >"$work/document.bin" || true
 
 echo_rate() { "$build/bench/echo_loop" --bytes "$bytes" --from "$1" | sed -n 's/^echo_bytes_per_s=//p'; }
-waiting_rate() { "$build/bench/echo_loop" --bytes $((bytes / 4)) --from "$1" --wait | sed -n 's/^echo_bytes_per_s=//p'; }
 
 : >"$work/pairs"
 for r in $(seq "$rounds"); do
   echo_in="$(echo_rate device)"
-  wait_in="$(waiting_rate device)"
   program_transfers "$work/run" "$work/document.bin" "$bytes" >"$work/times"
-  wait_out="$(waiting_rate pc)"
   echo_out="$(echo_rate pc)"
   recv_s="$(sed -n 's/^receive_seconds=//p' "$work/times")"
   send_s="$(sed -n 's/^send_seconds=//p' "$work/times")"
-  echo "$echo_in $recv_s $echo_out $send_s $wait_in $wait_out" >>"$work/pairs"
-  awk -v n="$bytes" -v r="$r" -v ei="$echo_in" -v rs="$recv_s" -v eo="$echo_out" -v ss="$send_s" -v wi="$wait_in" -v wo="$wait_out" 'BEGIN {
-    printf "round %d: device->PC %.0f B/s against echo %.0f B/s (%.3f; waiting loop %.3f); PC->device %.0f B/s against echo %.0f B/s (%.3f; waiting loop %.3f)\n",
-      r, n / rs, ei, n / rs / ei, wi / ei, n / ss, eo, n / ss / eo, wo / eo }'
+  echo "$echo_in $recv_s $echo_out $send_s" >>"$work/pairs"
+  awk -v n="$bytes" -v r="$r" -v ei="$echo_in" -v rs="$recv_s" -v eo="$echo_out" -v ss="$send_s" 'BEGIN {
+    printf "round %d: device->PC %.0f B/s against echo %.0f B/s (%.3f); PC->device %.0f B/s against echo %.0f B/s (%.3f)\n",
+      r, n / rs, ei, n / rs / ei, n / ss, eo, n / ss / eo }'
 done
 
 sort_median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -78,16 +71,10 @@ ratio_in="$(col 'n / $2 / $1')"
 echo_out_med="$(col '$3')"
 send_med="$(col 'n / $4')"
 ratio_out="$(col 'n / $4 / $3')"
-wait_in_share="$(col '$5 / $1')"
-wait_out_share="$(col '$6 / $3')"
 
 echo "== medians of $rounds interleaved round(s), $bytes bytes, platform $platform"
 printf 'device->PC: link %.0f B/s, echo loop %.0f B/s, ratio %.3f (protocol ceiling 0.889)\n' "$recv_med" "$echo_in_med" "$ratio_in"
 printf 'PC->device: link %.0f B/s, echo loop %.0f B/s, ratio %.3f (protocol ceiling 0.889)\n' "$send_med" "$echo_out_med" "$ratio_out"
-printf 'the echo loop waiting before each read reaches %.3f / %.3f of the raw one here: a program with an event loop against a device with a time limit reaches at most %.3f / %.3f\n' \
-  "$wait_in_share" "$wait_out_share" "$(awk -v w="$wait_in_share" 'BEGIN { print 64 / 72 * w }')" "$(awk -v w="$wait_out_share" 'BEGIN { print 64 / 72 * w }')"
-echo "waiting_loop_share_receive=$wait_in_share"
-echo "waiting_loop_share_send=$wait_out_share"
 echo "receive_ratio=$ratio_in"
 echo "send_ratio=$ratio_out"
 status=0
