@@ -61,9 +61,9 @@ std::uint8_t ByteLine::get_byte(std::int64_t limit) {
 bool ByteLine::take_answer_directly(std::int64_t limit_units) {
     // Only while the window's events were handled a moment ago, and only with
     // time to spare before the limit: the brief wait holds everything else
-    // up, and a limit must still end within a tick of its moment.
-    // A brief wait that found nothing costs a wake-up; after one the line
-    // waits in the event loop until the device sends again.
+    // up, and a limit must still end within a tick of its moment. A brief wait
+    // that found nothing cost a wake-up for nothing; after one, the line waits
+    // in the event loop until the device sends again.
     if (!device_answers_) return false;
     const auto now = zeit_.pump().now();
     if (now - zeit_.events_ran() >= kEventsEvery) return false;
