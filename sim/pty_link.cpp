@@ -81,6 +81,16 @@ void PtyLink::sleep_ms(int ms) {
     for (std::int64_t left = ms; left > 0; left = end - now_ms()) ::poll(nullptr, 0, static_cast<int>(left));
 }
 
+ssize_t PtyLink::read_what_is_there(std::uint8_t* buf, std::size_t n) {
+    // The master blocks: read only when something is there.
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return (p.revents & POLLIN) ? ::read(master_, buf, n) : 0;  // 0: a hang-up
+}
+
 void PtyLink::fill(std::int64_t deadline_ms) {
     const std::int64_t left = deadline_ms - now_ms();
     if (master_ < 0) {  // unplugged: nothing can come
@@ -90,10 +100,7 @@ void PtyLink::fill(std::int64_t deadline_ms) {
     std::uint8_t buf[256];
     ssize_t n;
     if (left <= 0) {
-        // No time left: take only what is there.
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0) return;
-        n = (p.revents & POLLIN) ? ::read(master_, buf, sizeof buf) : 0;  // 0: a hang-up
+        n = read_what_is_there(buf, sizeof buf);  // no time left
     } else {
         alarm_.arm_by(t0_ + std::chrono::milliseconds(deadline_ms), std::chrono::steady_clock::now());
         n = alarm_.read(master_, buf, sizeof buf);
@@ -145,10 +152,8 @@ void PtyLink::discard_input() {
     in_.clear();
     in_pos_ = 0;
     if (master_ < 0) return;
-    // The master blocks: read only while something is there.
     std::uint8_t buf[256];
-    pollfd p{master_, POLLIN, 0};
-    while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && ::read(master_, buf, sizeof buf) > 0) {
+    while (read_what_is_there(buf, sizeof buf) > 0) {
     }
 }
 

@@ -9,6 +9,8 @@
 //
 // The master blocks: a wait for a byte is one read(), which the deadline's
 // signal cuts short (sim/signal_deadline_timer.h).
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -55,6 +57,9 @@ private:
     PtyLink() = default;
     // Moves what the PC sent into the buffer; waits until deadline_ms at most.
     void fill(std::int64_t deadline_ms);
+    // What the PC sent, without waiting: -1 with EAGAIN when nothing is there,
+    // 0 when its end hung up.
+    ssize_t read_what_is_there(std::uint8_t* buf, std::size_t n);
 
     int master_ = -1;
     // Ends a read or write of the master at its time limit.
