@@ -174,9 +174,11 @@ WideCount count_line_ends(const std::uint8_t* data, std::size_t n, std::size_t f
         const WideLanes probe0 = pair0 & reinterpret_cast<WideLanes>(x0 == cr);
         const WideLanes probe1 = pair1 & reinterpret_cast<WideLanes>(x1 == cr);
         if (any_top(probe0 | probe1)) {
-            for (std::size_t k = i; k < i + kRound; ++k) {
-                if (p[k - i] != kCR || p[k - i + 1] != kLF || p[k - i + 2] != kCR || p[k - i + 3] != kLF) continue;
-                if (k < c.vt_end) continue;  // its first pair ends the VT before
+            // Only where CR LF CR begins (a blank line in most texts).
+            const std::uint64_t probes = wide_bits(probe0) | static_cast<std::uint64_t>(wide_bits(probe1)) << 32;
+            for (std::uint64_t m = probes; m != 0; m &= m - 1) {
+                const std::size_t k = i + static_cast<std::size_t>(std::countr_zero(m));
+                if (data[k + 3] != kLF || k < c.vt_end) continue;  // no VT, or its first pair ends the VT before
                 ++c.vts;
                 c.vt_end = k + 4;
             }
