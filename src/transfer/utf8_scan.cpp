@@ -2,6 +2,7 @@
 #include "transfer/utf8_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -25,14 +26,28 @@ struct Span {
     std::int64_t saved;
 };
 
-// Bytes that the plain forms of the three-byte characters led by E2 at the
-// bytes in `e2` have beyond one.
+// Bytes that the Windows-1252 forms of the characters U+2000 to U+2FFF (led
+// by E2 in UTF-8: dashes, quotes, the euro sign) have beyond one, by the low
+// twelve bits of the code point. Typographic texts hold them in most lines.
+const std::array<std::uint8_t, 4096>& longer_by_e2_character() {
+    static const std::array<std::uint8_t, 4096> table = [] {
+        std::array<std::uint8_t, 4096> t{};
+        for (char32_t low = 0; low < t.size(); ++low)
+            t[low] = static_cast<std::uint8_t>(charset::cp1252_form(0x2000 | low).size - 1);
+        return t;
+    }();
+    return table;
+}
+
+// Bytes that the forms of the three-byte characters led by E2 at the bytes in
+// `e2` have beyond one.
 std::int64_t longer_forms(const std::uint8_t* p, std::uint32_t e2) {
+    if (e2 == 0) return 0;
+    const std::array<std::uint8_t, 4096>& longer = longer_by_e2_character();
     std::int64_t extra = 0;
     for (; e2 != 0; e2 &= e2 - 1) {
         const std::uint8_t* c = p + std::countr_zero(e2);
-        const char32_t cp = 0x2000 | static_cast<char32_t>((c[1] & 0x3F) << 6) | (c[2] & 0x3F);
-        extra += charset::cp1252_form(cp).size - 1;
+        extra += longer[static_cast<std::size_t>((c[1] & 0x3F) << 6 | (c[2] & 0x3F))];
     }
     return extra;
 }
