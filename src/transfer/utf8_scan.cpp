@@ -28,7 +28,7 @@ struct Span {
 
 // Bytes that the Windows-1252 forms of the characters U+2000 to U+2FFF (led
 // by E2 in UTF-8: dashes, quotes, the euro sign) have beyond one, by the low
-// twelve bits of the code point. Typographic texts hold them in most lines.
+// twelve bits of the code point. Typographic texts hold them in many lines.
 const std::array<std::uint8_t, 4096>& longer_by_e2_character() {
     static const std::array<std::uint8_t, 4096> table = [] {
         std::array<std::uint8_t, 4096> t{};
