@@ -51,27 +51,30 @@ trap 'rm -rf "$work"' EXIT
 bytes=$((mib << 20))
 line=$'Der kivro liest den Brief vor, Zeile f\xfcr Zeile, mit Umlauten \xe4\xf6\xfc.\r'
 write() { dd of="$1" bs="$block" iflag=fullblock status=none; }
+# The text of a 1 MiB part, whole lines, written $mib times into one file (a
+# character cut in two would make a UTF-8 text Windows-1252).
+repeat_part() {
+  for _ in $(seq "$mib"); do cat "$1"; done | write "$2"
+  rm "$1"
+}
 # German text lines with umlauts (Windows-1252) and CR LF line ends.
 yes "$line" | head -c "$bytes" | write "$work/lines.txt" || true
-# The same lines in paragraphs of one to six lines (1 MiB of them, repeated).
+# The same lines in paragraphs of one to six lines.
 LC_ALL=C awk -v line="$line" 'BEGIN {
   srand(7)
   while (n < 1048576) {
     k = 1 + int(rand() * 6)
     for (i = 0; i < k; i++) { printf "%s\n", line; n += length(line) + 1 }
     printf "\r\n"; n += 2
-  } }' >"$work/paragraph.txt"
-while cat "$work/paragraph.txt" 2>/dev/null; do :; done | head -c "$bytes" | write "$work/paragraphs.txt" || true
-rm "$work/paragraph.txt"
+  } }' >"$work/part.txt"
+repeat_part "$work/part.txt" "$work/paragraphs.txt"
 iconv -f WINDOWS-1252 -t UTF-8 "$work/lines.txt" | write "$work/utf8.txt"
-# UTF-8 lines, some of them typographic (1 MiB of them, repeated as a whole).
+# UTF-8 lines, some of them typographic.
 typographic=$'Er sagte: \xe2\x80\x9eDer kivro liest vor\xe2\x80\x9c \xe2\x80\x93 Zeile f\xc3\xbcr Zeile, 5 \xe2\x82\xac.\r'
 LC_ALL=C awk -v plain="$(printf '%s' "$line" | iconv -f WINDOWS-1252 -t UTF-8)" -v typographic="$typographic" 'BEGIN {
   srand(11)
-  while (n < 1048576) { l = rand() < 0.3 ? typographic : plain; printf "%s\n", l; n += length(l) + 1 } }' >"$work/typographic-part.txt"
-# (Whole lines: a character cut in two would make the text Windows-1252.)
-for _ in $(seq "$mib"); do cat "$work/typographic-part.txt"; done | write "$work/typographic.txt"
-rm "$work/typographic-part.txt"
+  while (n < 1048576) { l = rand() < 0.3 ? typographic : plain; printf "%s\n", l; n += length(l) + 1 } }' >"$work/part.txt"
+repeat_part "$work/part.txt" "$work/typographic.txt"
 texts=(lines paragraphs utf8 typographic)
 for t in "${texts[@]}"; do cat "$work/$t.txt" >/dev/null; done  # all read from the page cache
 
