@@ -14,8 +14,9 @@ packages=(
   desktop-file-utils appstream man-db groff-base dpkg-dev
   # kivro-sim --speak (the demo) says the device's texts with it
   espeak-ng
-  # accessibility events in the window tests: a private D-Bus session with the accessibility bus
-  dbus-daemon at-spi2-core
+  # accessibility events in the window tests: a private D-Bus session with the
+  # accessibility bus switched on (dbus-send), and the screen reader Orca itself
+  dbus-daemon dbus-bin at-spi2-core orca python3-pyatspi
   # the sanitizer build and the fuzz targets (scripts/sanitize.sh, fuzz/run.sh)
   clang libclang-rt-dev
 )

@@ -19,7 +19,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
   -DKIVRO_BUILD_BENCH=OFF >/dev/null
 [ "${1:-}" = "--configure" ] && exit 0
 cmake --build "$build" -j"$(nproc)"
-export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
+scripts/ctest-all.sh "$build" 600

@@ -63,6 +63,14 @@ TEST_F(ProgramCommandLine, WithoutADisplayOneLineAndExitCode1) {
                      "KivroLink braucht eine grafische Sitzung.\n"},
         {{"DISPLAY=:4711", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb"},
          "kivrolink: kein Bildschirm erreichbar (DISPLAY=:4711); KivroLink braucht eine grafische Sitzung.\n"},
+        // A console login or a cron job has no runtime folder: the display
+        // libraries' own complaints about it stay unsaid.
+        {{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR="},
+         "kivrolink: kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY sind leer); "
+         "KivroLink braucht eine grafische Sitzung.\n"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY=wayland-4711", "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR="},
+         "kivrolink: kein Bildschirm erreichbar (WAYLAND_DISPLAY=wayland-4711); "
+         "KivroLink braucht eine grafische Sitzung.\n"},
     };
     for (const auto& [env, message] : cases) {
         std::ofstream(dir / "kivro_link.ini") << "[global]\ncom_num=3\n";

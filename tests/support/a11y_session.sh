@@ -9,7 +9,7 @@
 set -u
 
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in Xvfb dbus-run-session; do
+for tool in Xvfb dbus-run-session dbus-send; do
     command -v "$tool" >/dev/null 2>&1 || { echo "a11y_session: $tool missing (scripts/install-deps.sh)"; exit 77; }
 done
 [ -x "$launcher" ] || { echo "a11y_session: $launcher missing (at-spi2-core)"; exit 77; }
@@ -41,6 +41,19 @@ XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export XDG_RUNTIME_DIR
 
-# The accessibility bus is started beside the command; the command's own exit
-# code is the session's.
-dbus-run-session -- sh -c '"$0" --launch-immediately >/dev/null 2>&1 & exec "$@"' "$launcher" "$@"
+# The accessibility bus is started beside the command and switched on, as a
+# screen reader does when it starts: programs then turn their accessibility on.
+# Whatever the user's desktop settings say (a screen reader that once ran leaves
+# the switch on, a fresh machine has it off) plays no part. The command's own
+# exit code is the session's.
+dbus-run-session -- sh -c '
+    "$0" --launch-immediately >/dev/null 2>&1 &
+    tries=0
+    until dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+            org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
+            >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ $tries -lt 100 ] || { echo "a11y_session: the accessibility bus did not answer"; exit 1; }
+        sleep 0.1
+    done
+    exec "$@"' "$launcher" "$@"

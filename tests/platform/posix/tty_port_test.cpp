@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "platform/serial_port.h"
@@ -122,15 +126,46 @@ TEST(TtyPort, MissingDeviceAndNonSerialFile) {
     EXPECT_FALSE(tty.is_open());
 }
 
+// Runs `check` in a child process as the user nobody (root passes every
+// permission check); what it returns comes back, or why it could not run.
+std::string as_unprivileged_user(const std::function<std::string()>& check) {
+    int out[2];
+    if (::pipe(out) != 0) return "pipe: " + std::string(std::strerror(errno));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        std::string said;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            said = "cannot become nobody: " + std::string(std::strerror(errno));
+        else
+            said = check();
+        (void)!::write(out[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " (the child did not end normally)";
+    return said;
+}
+
 TEST(TtyPort, DeviceWithoutPermissionIsAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root passes every permission check";
-    PtyPair pty;
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("kivro_locked_" + std::to_string(::getpid()));
     { const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0000); ::close(fd); }
-    TtyPort tty;
-    EXPECT_EQ(tty.open(file.string(), "9600,N,8,1"), kPortAccessDenied);
-    EXPECT_NE(tty.last_error_text().find("(Gruppe dialout?)"), std::string::npos);
+    const auto check = [&]() -> std::string {
+        TtyPort tty;
+        const int code = tty.open(file.string(), "9600,N,8,1");
+        if (code != kPortAccessDenied) return "open gave " + std::to_string(code) + ": " + tty.last_error_text();
+        if (tty.last_error_text().find("(Gruppe dialout?)") == std::string::npos) return tty.last_error_text();
+        return "";
+    };
+    EXPECT_EQ(::geteuid() == 0 ? as_unprivileged_user(check) : check(), "");
     std::filesystem::remove(file);
 }
 
