@@ -31,9 +31,14 @@ case "${1:-}" in
   *) echo "usage: ./run.sh [--demo [--stumm]]" >&2; exit 2 ;;
 esac
 
+# Only what building and running the programs needs; ./test.sh adds the rest.
 scripts/install-deps.sh
 build=${KIVRO_BUILD_DIR:-build}  # KIVRO_BUILD_DIR: another build folder
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A new build folder gets the programs alone; one that ./test.sh set up keeps
+# its tests.
+testing=()
+[ -f "$build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kivrolink kivro-sim
 
 # Without a display (a server, a container) Qt draws off screen.

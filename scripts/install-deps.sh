@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages KivroLink needs to build, run and test, but only
-# when one is missing. Needs root (or sudo) for apt-get.
+# Installs the Debian packages KivroLink needs, but only those missing. Needs
+# root (or sudo) for apt-get.
+#
+#   scripts/install-deps.sh          what building and running the programs needs
+#   scripts/install-deps.sh --test   that, and what every test, the sanitizer
+#                                    build and the fuzz targets need
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxtst-dev
+  # man pages and the changelog are compressed at build time
+  gzip
+  # kivro-sim --speak (the demo) says the device's texts with it
+  espeak-ng
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xterm x11-utils hyperfine
   # installation and Debian package: validators, man pages, dpkg-shlibdeps
   desktop-file-utils appstream man-db groff-base dpkg-dev
-  # kivro-sim --speak (the demo) says the device's texts with it
-  espeak-ng
   # accessibility events in the window tests: a private D-Bus session with the
   # accessibility bus switched on (dbus-send), and the screen reader Orca itself
   dbus-daemon dbus-bin at-spi2-core orca python3-pyatspi
   # the sanitizer build and the fuzz targets (scripts/sanitize.sh, fuzz/run.sh)
   clang libclang-rt-dev
 )
+case "${1:-}" in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/install-deps.sh [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

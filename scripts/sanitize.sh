@@ -7,7 +7,7 @@
 #   scripts/sanitize.sh [--configure]   (--configure: only set up the build folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 build=${KIVRO_SANITIZE_BUILD:-build-sanitize}
 # -O1 and line tables only: the checks need no more, and the build is much
 # quicker than with full debug information. KIVRO_WIDE_LOOP empty: the file
