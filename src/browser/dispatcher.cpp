@@ -33,7 +33,7 @@ const char* table_announcement(settings::CharTable table) {
 
 }  // namespace
 
-Browser::Browser(speech::Sprachausgabe& speech, platform::StatusBars& bars, Lists lists,
+Browser::Browser(speech::SpeechOutput& speech, platform::StatusBars& bars, Lists lists,
                  const settings::Options& options, const bool& braille_input_on)
     : speech_(speech),
       bars_(bars),
@@ -95,8 +95,8 @@ void Browser::carry_out(std::uint8_t code, const KeyCommand& key) {
             if (!run_copy(code == cmd::kCopy ? 0 : 1)) remembered = cmd::kInvalid;
             break;
         case cmd::kFileInfo:
-            if (send_)
-                send_->announce_file_info(files_.item(files_.index()));
+            if (copy_)
+                copy_->announce_file_info(files_.item(files_.index()));
             else
                 speech_.speak_text(kInvalidCommand, 0);
             break;
@@ -135,7 +135,7 @@ void Browser::type_character(std::uint8_t cell) {
 }
 
 void Browser::apply_typed_selection() {
-    const bool ok = SetFilter(typed_text());
+    const bool ok = apply_mask_or_drive(typed_text());
     typed_selection_.n = 0;
     show_typed_selection();
     if (ok) {
@@ -179,17 +179,17 @@ void Browser::announce_version() {
 }
 
 bool Browser::run_copy(int mode) {
-    if (!send_) {
+    if (!copy_) {
         speech_.speak_text(kInvalidCommand, 0);
         return false;
     }
-    send_->send_file1(mode);  // its answer comes as yes, no or cancel
+    copy_->request_copy(mode);  // its answer comes as yes, no or cancel
     return true;
 }
 
 void Browser::answer_yes() {
-    if (send_ && (last_command_ == cmd::kCopy || last_command_ == cmd::kSave))
-        send_->send_file2(last_command_ == cmd::kCopy ? 0 : 1, space_flag_);
+    if (copy_ && (last_command_ == cmd::kCopy || last_command_ == cmd::kSave))
+        copy_->carry_out_copy(last_command_ == cmd::kCopy ? 0 : 1, space_flag_);
     else
         speech_.speak_text("ungültiger Befehl!", 0);
 }

@@ -21,7 +21,7 @@ std::string first_character(const std::string& s) {
 
 }  // namespace
 
-void Browser::Set_Focus(ListFocus which) {
+void Browser::focus_list(ListFocus which) {
     if (view_) view_->set_focus(which);
 }
 
@@ -38,17 +38,17 @@ std::string Browser::folder_initial(int i) const {
 }
 
 void Browser::file_list_home() {
-    Set_Focus(ListFocus::File);
+    focus_list(ListFocus::File);
     files_.set_index(0);
 }
 
 void Browser::file_list_end() {
-    Set_Focus(ListFocus::File);
+    focus_list(ListFocus::File);
     files_.set_index(files_.count() - 1);
 }
 
 void Browser::file_list_up(bool group) {
-    Set_Focus(ListFocus::File);
+    focus_list(ListFocus::File);
     int i = files_.index();
     if (!group) {
         if (i > 0) files_.set_index(i - 1);
@@ -62,7 +62,7 @@ void Browser::file_list_up(bool group) {
 }
 
 void Browser::file_list_down(bool group) {
-    Set_Focus(ListFocus::File);
+    focus_list(ListFocus::File);
     int i = files_.index();
     const int last = files_.count() - 1;
     if (!group) {
@@ -79,7 +79,7 @@ void Browser::file_list_down(bool group) {
 }
 
 int Browser::folder_prev_group() {
-    Set_Focus(ListFocus::Folder);
+    focus_list(ListFocus::Folder);
     int i = folders_.index();
     if (i > 0) --i;
     const std::string g = folder_initial(i);
@@ -88,7 +88,7 @@ int Browser::folder_prev_group() {
 }
 
 int Browser::folder_next_group() {
-    Set_Focus(ListFocus::Folder);
+    focus_list(ListFocus::Folder);
     int i = folders_.index();
     const std::string g = folder_initial(i);
     do {

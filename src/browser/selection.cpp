@@ -24,7 +24,7 @@ void Browser::show_typed_selection() {
     if (view_) view_->show_typed_selection(typed_text());
 }
 
-bool Browser::SetFilter(const std::string& text) {
+bool Browser::apply_mask_or_drive(const std::string& text) {
     if (text.find(':') == 1) {
         // A drive letter: that drive's current folder. Media may have come or
         // gone since the drives were last looked at.

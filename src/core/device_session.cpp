@@ -5,7 +5,7 @@
 
 namespace kivro::core {
 
-bool SessionHost::rcv_file(link::Serialcomm& channel, const link::Block&) {
+bool SessionHost::receive_document(link::Channel& channel, const link::Block&) {
     channel.send(link::control_block(link::kRefusalReply), link::timeout::kBlockOut);
     return false;
 }
@@ -21,7 +21,7 @@ void DeviceSession::handle_block(const link::Block& block) {
     }
     if (link::is_data(block, link::block_type::kDocumentOpening)) {
         host_.on_document_start();
-        if (!host_.rcv_file(channel_, block)) channel_.end_conversation();
+        if (!host_.receive_document(channel_, block)) channel_.end_conversation();
         return;
     }
     if (link::is_data(block, link::block_type::kKeyCommand)) {

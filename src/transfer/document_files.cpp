@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "link/zeitsteuerung.h"
+#include "link/link_clock.h"
 #include "transfer/device_stream.h"
 #include "transfer/kvi_format.h"
 #include "transfer/pc_to_device.h"
@@ -40,15 +40,15 @@ DocumentFiles::DocumentFiles(ScanContext ctx, std::function<void()> wait_note, s
     : ctx_(ctx), wait_note_(std::move(wait_note)), scan_chunk_(scan_chunk) {}
 
 void DocumentFiles::restart_wait_note(double seconds_ago) {
-    double t = ctx_.zeit.time_of_day() - seconds_ago;
+    double t = ctx_.link_clock.time_of_day() - seconds_ago;
     if (t < 0) t += 86400.0;
     last_wait_note = t;
 }
 
 void DocumentFiles::keep_user_informed() {
-    const double now = ctx_.zeit.time_of_day();
+    const double now = ctx_.link_clock.time_of_day();
     if (last_events_ < 0 || link::seconds_between(last_events_, now) >= kEventsEvery) {
-        ctx_.zeit.pump().do_events();
+        ctx_.link_clock.pump().do_events();
         last_events_ = now;
     }
     if (link::seconds_between(last_wait_note, now) < 5.0) return;

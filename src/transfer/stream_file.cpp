@@ -7,7 +7,7 @@
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
 #include "link/status_texts.h"
-#include "transfer/datei_empfang.h"  // percent_of
+#include "transfer/document_receiver.h"  // percent_of
 #include "transfer/kvi_format.h"
 
 namespace kivro::transfer {
@@ -92,7 +92,7 @@ bool DocumentStreamer::send_text(DeviceStream& stream, std::int64_t size, const 
         const int p = percent_of(size - left, size);
         if (p != last) {
             ctx_.speech.show_status("senden " + std::to_string(p) + "% " + name);
-            ctx_.zeit.pump().do_events();
+            ctx_.link_clock.pump().do_events();
         }
         last = p;
         if (ended) {

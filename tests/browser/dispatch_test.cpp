@@ -14,13 +14,13 @@ using V = std::vector<std::string>;
 namespace c = chord;
 
 // The transfer as the dispatcher sees it.
-struct RecordingSend : transfer::SendCommands {
+struct RecordingSend : transfer::CopyCommands {
     std::vector<std::string> calls;
-    int send_file1(int mode) override {
+    int request_copy(int mode) override {
         calls.push_back("send_file1 " + std::to_string(mode));
         return 0;
     }
-    int send_file2(int mode, bool space_flag) override {
+    int carry_out_copy(int mode, bool space_flag) override {
         calls.push_back("send_file2 " + std::to_string(mode) + (space_flag ? " announced" : ""));
         return 0;
     }
@@ -112,7 +112,7 @@ TEST_F(Dispatch, LevelsOfDetailForTheEntryAndTheFolder) {
 TEST_F(Dispatch, CopySaveAndTheirAnswers) {
     start();
     RecordingSend send;
-    browser().set_send_commands(&send);
+    browser().set_copy_commands(&send);
     session({
         {c::yes, {"ungültiger Befehl!"}},
         {c::no, {"ungültiger Befehl"}},
@@ -146,7 +146,7 @@ TEST_F(Dispatch, CopySaveAndTheirAnswers) {
 
 TEST_F(Dispatch, WithoutTheTransferItsCommandsDoNotPretend) {
     start();
-    browser().set_send_commands(nullptr);
+    browser().set_copy_commands(nullptr);
     session({
         {c::copy, {"ungültiger Befehl"}},
         {c::yes, {"ungültiger Befehl!"}},

@@ -38,7 +38,8 @@ sim::DocumentSendResult opening_only(sim::Device& d) {
 TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
     auto fail_naming_of = [](std::string ext, RenameResult how) {
         return [ext, how](ReceiveFixture& f, TempDir&, sim::OutgoingDocument&) {
-            f.empfang.rename_step = [ext, how](platform::Folder& folder, const std::string& from, const std::string& to) {
+            f.receiver.rename_step = [ext, how](platform::Folder& folder, const std::string& from,
+                                                const std::string& to) {
                 if (to.size() >= 4 && to.substr(to.size() - 4) == ext) return how;
                 return folder.rename_noreplace(from, to);
             };
@@ -92,7 +93,7 @@ TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
         TempDir here;
         files.set_path(here.path);
         here.write("Brief.kvr", "the user's own");
-        empfang.rename_step = [](platform::Folder& folder, const std::string& from, const std::string& to) {
+        receiver.rename_step = [](platform::Folder& folder, const std::string& from, const std::string& to) {
             return folder.rename_noreplace(from, to);
         };
         sim::OutgoingDocument doc = document_of_text("Brief\r" + std::string(3000, 'x'));
@@ -110,7 +111,7 @@ TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
         EXPECT_TRUE(sent.opened);
         EXPECT_EQ(sent.ready, c.ready);
         EXPECT_EQ(sent.refused, c.refused);
-        EXPECT_EQ(comm.link_active(), c.link_active);
+        EXPECT_EQ(channel.link_active(), c.link_active);
         EXPECT_EQ(here.text("Brief.kvr"), "the user's own");
         std::vector<std::string> want = c.left;
         want.push_back("Brief.kvr");
@@ -124,7 +125,7 @@ TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
 TEST_F(ReceiveFixture, ReadyReplyThatIsNotTakenIsALinkFailure) {
     EXPECT_EQ(receive_with(opening_only), transfer::kRcvLinkFailed);
     EXPECT_TRUE(sent.opened);
-    EXPECT_FALSE(comm.link_active());
+    EXPECT_FALSE(channel.link_active());
 }
 
 TEST_F(ReceiveFixture, RefusalInPlaceOfTheReadyReplyInHardwareHandshake) {

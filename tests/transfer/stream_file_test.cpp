@@ -6,7 +6,7 @@
 
 #include "send_fixture.h"
 #include "charset/cp1252.h"
-#include "transfer/datei_empfang.h"
+#include "transfer/document_receiver.h"
 #include "transfer/stream_file.h"
 
 namespace kivro::test {
@@ -17,7 +17,7 @@ using transfer::kStreamFailed;
 using transfer::kStreamNotTaken;
 
 struct StreamFile : SendFixture {
-    transfer::DocumentStreamer streamer{context, senden.documents()};
+    transfer::DocumentStreamer streamer{context, copier.documents()};
 
     // Streams one file as one command of the device.
     int stream(const std::string& name, int mode = 0) {
@@ -63,9 +63,9 @@ Bytes block(std::initializer_list<std::uint8_t> head) {
     return b;
 }
 
-class BriefTxt : public StreamFile, public ::testing::WithParamInterface<bool> {};
+class LetterTxt : public StreamFile, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(BriefTxt, OpeningAndTextBlockExactly) {
+TEST_P(LetterTxt, OpeningAndTextBlockExactly) {
     opt.sw_hs = GetParam();
     set_date(folder.write("brief.txt", "ABC"), 2024, 3, 5);
     start_device();
@@ -83,7 +83,7 @@ TEST_P(BriefTxt, OpeningAndTextBlockExactly) {
     EXPECT_EQ(bars.status(), "Status: Verbindung aktiv");
     EXPECT_TRUE(heard.empty());
 }
-INSTANTIATE_TEST_SUITE_P(BothHandshakes, BriefTxt, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(BothHandshakes, LetterTxt, ::testing::Values(true, false));
 
 TEST_F(StreamFile, DateCodeAndBytes) {
     const auto p = folder.write("d.txt", "x");

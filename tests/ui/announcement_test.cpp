@@ -75,7 +75,7 @@ TEST_F(AnnouncementTest, LinkChangesAppearAsNotificationsAndTheFocusStays) {
     ShownNotifications shown;
     std::vector<QWidget*> focus_at_each;
     shown.on_shown = [&](const std::string&) { focus_at_each.push_back(window.focusWidget()); };
-    QSignalSpy finished(&window, &ui::KvrlnkMain::finished);
+    QSignalSpy finished(&window, &ui::MainWindow::finished);
     window.show_and_run();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 30000));
 

@@ -27,7 +27,7 @@
 #include "recording_platform.h"
 #include "real_file_system.h"
 #include "sim/fake_world.h"
-#include "ui/kvrlnk_main.h"
+#include "ui/main_window.h"
 
 namespace kivro::test {
 namespace {
@@ -41,7 +41,7 @@ struct ListEventsTest : ::testing::Test {
     sim::FakeWorld world;
     RecordingMessageBox box;
     MemorySettingsStore store;
-    ui::KvrlnkMain window;
+    ui::MainWindow window;
     std::unique_ptr<core::KivroCore> core;
 
     ListEventsTest() {

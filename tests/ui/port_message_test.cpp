@@ -69,7 +69,7 @@ struct PortMessageTest : ::testing::Test {
     StubDriveList drives;
     StubFolderList folders;
     StubFileList files{{"brief.kvr"}};
-    ui::KvrlnkMain window;
+    ui::MainWindow window;
     std::unique_ptr<core::KivroCore> core;
 
     PortMessageTest() {

@@ -18,7 +18,7 @@
 #include "real_file_system.h"
 #include "sim/device.h"
 #include "sim/fake_world.h"
-#include "ui/kvrlnk_main.h"
+#include "ui/main_window.h"
 
 namespace kivro::test {
 
@@ -60,7 +60,7 @@ struct WindowFixture : ::testing::Test {
     StubDriveList drives;
     StubFolderList folders;
     StubFileList files{{"brief.kvr", "brief.kvi", "liste.txt"}};
-    ui::KvrlnkMain window;
+    ui::MainWindow window;
     std::unique_ptr<core::KivroCore> core;
 
     // The probe: every number asked, in order, and the answers to give

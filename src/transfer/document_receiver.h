@@ -15,18 +15,18 @@
 
 namespace kivro::transfer {
 
-// Results of rcv_file.
+// Results of receive_document.
 inline constexpr int kRcvStored = 0;      // stored, the link is in order
 inline constexpr int kRcvRefused = 1;     // the device got the refusal reply
 inline constexpr int kRcvLinkFailed = 2;  // the link failed and is marked lost
 
-class DateiEmpfang {
+class DocumentReceiver {
 public:
     // `files`: the folder of its list receives the document.
-    DateiEmpfang(const TransferContext& ctx, platform::FileList& files, platform::FileSystem& file_system);
+    DocumentReceiver(const TransferContext& ctx, platform::FileList& files, platform::FileSystem& file_system);
 
     // `opening`: the document's opening block, already acknowledged.
-    int rcv_file(const link::Block& opening);
+    int receive_document(const link::Block& opening);
 
     // Gives one temporary file its final name in the reception's folder,
     // never replacing a file. Tests put their own step in between.

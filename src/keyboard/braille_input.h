@@ -12,7 +12,7 @@
 
 namespace kivro::keyboard {
 
-class Brailleingabe : public BrailleKeyboard {
+class BrailleInput : public BrailleKeyboard {
 public:
     using StatusSink = std::function<void(const std::string&)>;
     using Speaker = std::function<void(const std::string&)>;
@@ -24,7 +24,7 @@ public:
     // `keys` may be null (no injection on this platform). `show_status` gets
     // the one status-line text that says injection is not available; `warn`
     // speaks to the device.
-    Brailleingabe(platform::KeyInjector* keys, StatusSink show_status, Speaker warn = {});
+    BrailleInput(platform::KeyInjector* keys, StatusSink show_status, Speaker warn = {});
 
     // Types the chord and returns once the target window has the keys. Chords
     // that type nothing are dropped silently; without key injection every

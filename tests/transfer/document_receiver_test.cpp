@@ -25,7 +25,7 @@ TEST_F(ReceiveFixture, StoresTextHeaderInformationAndMarkers) {
     ASSERT_EQ(receive(doc), transfer::kRcvStored);
     EXPECT_TRUE(sent.complete);
     EXPECT_FALSE(sent.refused);
-    EXPECT_TRUE(comm.link_active());
+    EXPECT_TRUE(channel.link_active());
 
     const std::string name = "Brief an Müller";  // UTF-8 on the disk
     EXPECT_EQ(dir.names(), (std::vector<std::string>{name + ".kvi", name + ".kvr"}));
@@ -188,7 +188,7 @@ TEST_F(ReceiveFixture, NameTakenBetweenCheckAndNaming) {
         TempDir here;
         files.set_path(here.path);
         int calls = 0;
-        empfang.rename_step = [&](platform::Folder& folder, const std::string& from, const std::string& to) {
+        receiver.rename_step = [&](platform::Folder& folder, const std::string& from, const std::string& to) {
             if (calls++ == c.step) here.write(c.appears, "written meanwhile");
             return folder.rename_noreplace(from, to);
         };

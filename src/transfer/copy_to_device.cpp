@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "transfer/datei_senden.h"
+#include "transfer/copy_to_device.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,31 +15,31 @@ std::function<void()> spoken_wait_note(const TransferContext& ctx) {
     };
 }
 
-DateiSenden::DateiSenden(const TransferContext& ctx, platform::FileList& files)
+CopyToDevice::CopyToDevice(const TransferContext& ctx, platform::FileList& files)
     : ctx_(ctx),
       files_(files),
       docs_(ctx.scan(), spoken_wait_note(ctx)),
       streamer_(ctx, docs_) {}
 
-void DateiSenden::say_number(std::int64_t n) {
+void CopyToDevice::say_number(std::int64_t n) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     ctx_.speech.speak_number(static_cast<std::int32_t>(std::clamp<std::int64_t>(n, -kMax, kMax)), 0);
 }
 
-int DateiSenden::count_marked() const {
+int CopyToDevice::count_marked() const {
     int marked = 0;
     for (int i = 0, n = files_.count(); i < n; ++i)
         if (files_.selected(i)) ++marked;
     return marked;
 }
 
-int DateiSenden::mark_current_file() {
+int CopyToDevice::mark_current_file() {
     const int current = files_.index();
     if (count_marked() == 0 && current >= 0 && current < files_.count()) files_.set_selected(current, true);
     return count_marked();
 }
 
-bool DateiSenden::query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& v) {
+bool CopyToDevice::query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& v) {
     // The report itself is not acknowledged. A failure is left to the key
     // command's closing exchange, which finds a dead device.
     link::Block rx{};
@@ -53,7 +53,7 @@ bool DateiSenden::query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& v
     return true;
 }
 
-int DateiSenden::send_file1(int mode) {
+int CopyToDevice::request_copy(int mode) {
     docs_.restart_wait_note(3.0);  // the first "bitte warten" after 2 s
     mark_current_file();
 
@@ -77,7 +77,7 @@ int DateiSenden::send_file1(int mode) {
                 }
             }
         }
-        ctx_.zeit.pump().do_events();
+        ctx_.link_clock.pump().do_events();
         if (ctx_.stop.stopping() || !ctx_.channel.link_active()) return 2;
     }
 
@@ -115,7 +115,7 @@ int DateiSenden::send_file1(int mode) {
     return 0;
 }
 
-bool DateiSenden::reorganise_fixed_memory() {
+bool CopyToDevice::reorganise_fixed_memory() {
     if (ctx_.channel.send_acknowledged(link::control_block(link::kReorganise), link::timeout::kBlockOut,
                                        link::timeout::kAck) != link::Outcome::Ok) {
         ctx_.speech.show_status("Übertragungsfehler");
@@ -134,7 +134,7 @@ bool DateiSenden::reorganise_fixed_memory() {
     return true;
 }
 
-int DateiSenden::send_file2(int mode, bool space_flag) {
+int CopyToDevice::carry_out_copy(int mode, bool space_flag) {
     if (mode == 1 && fix_reorg_needed && !reorganise_fixed_memory()) return 2;
 
     int sent = 0;
@@ -174,7 +174,7 @@ int DateiSenden::send_file2(int mode, bool space_flag) {
     return 1;
 }
 
-void DateiSenden::announce_file_info(const std::string& name) {
+void CopyToDevice::announce_file_info(const std::string& name) {
     ctx_.speech.parse_text(name, 0);
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(folder() / name);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "transfer/datei_empfang.h"
+#include "transfer/document_receiver.h"
 
 #include <memory>
 #include <span>
@@ -39,7 +39,7 @@ int percent_of(std::int64_t done, std::int64_t total) {
     return static_cast<int>(q);
 }
 
-struct DateiEmpfang::Reception {
+struct DocumentReceiver::Reception {
     explicit Reception(const settings::Options& opt)
         : conv(opt.switch_binary, opt.converts_text(), opt.switch_utf8) {}
 
@@ -59,21 +59,22 @@ struct DateiEmpfang::Reception {
     }
 };
 
-DateiEmpfang::DateiEmpfang(const TransferContext& ctx, platform::FileList& files, platform::FileSystem& file_system)
+DocumentReceiver::DocumentReceiver(const TransferContext& ctx, platform::FileList& files,
+                                   platform::FileSystem& file_system)
     : ctx_(ctx), files_(files), file_system_(file_system) {
     rename_step = [](platform::Folder& folder, const std::string& from, const std::string& to) {
         return folder.rename_noreplace(from, to);
     };
 }
 
-int DateiEmpfang::link_failure(Reception& r) {
+int DocumentReceiver::link_failure(Reception& r) {
     // The temporary files stay with what arrived; the next reception deletes them.
     write_out(r);
     r.close_files();
     return kRcvLinkFailed;
 }
 
-int DateiEmpfang::refuse(Reception& r) {
+int DocumentReceiver::refuse(Reception& r) {
     r.close_files();
     if (r.write_failed && r.folder) {
         // An incomplete copy is of no use and may be what filled the disk.
@@ -85,7 +86,7 @@ int DateiEmpfang::refuse(Reception& r) {
     return kRcvLinkFailed;
 }
 
-int DateiEmpfang::rcv_file(const link::Block& opening) {
+int DocumentReceiver::receive_document(const link::Block& opening) {
     const std::int32_t announced = bytes_to_int32(&opening[kPayloadFirst]);
     std::int32_t info_left = (opening[7] * 32 + opening[6]) * 8;
     std::uint8_t header[kHeaderSize];
@@ -142,7 +143,7 @@ int DateiEmpfang::rcv_file(const link::Block& opening) {
     return finish(r);
 }
 
-void DateiEmpfang::store_text_block(Reception& r, const link::Block& block) {
+void DocumentReceiver::store_text_block(Reception& r, const link::Block& block) {
     for (const std::uint8_t b : payload(block)) {
         if (r.remaining <= 0) break;
         --r.remaining;
@@ -151,7 +152,7 @@ void DateiEmpfang::store_text_block(Reception& r, const link::Block& block) {
     if (r.text_out.size() >= kWritePiece || r.marker_out.size() >= kWritePiece) write_out(r);
 }
 
-void DateiEmpfang::write_out(Reception& r) {
+void DocumentReceiver::write_out(Reception& r) {
     if (!r.write_failed) {
         if (!r.text->write(r.text_out.data(), r.text_out.size()) ||
             !r.info->write(r.marker_out.data(), r.marker_out.size()))
@@ -161,7 +162,7 @@ void DateiEmpfang::write_out(Reception& r) {
     r.marker_out.clear();
 }
 
-int DateiEmpfang::finish(Reception& r) {
+int DocumentReceiver::finish(Reception& r) {
     write_out(r);
     if (!r.write_failed) {
         // The length field holds what arrived, counted as the device counts.

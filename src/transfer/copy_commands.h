@@ -6,16 +6,16 @@
 
 namespace kivro::transfer {
 
-class SendCommands {
+class CopyCommands {
 public:
-    virtual ~SendCommands() = default;
+    virtual ~CopyCommands() = default;
     // Copy (mode 0) or save as fixed file (mode 1): analyse the marked files,
     // ask the device for its memory and ask the user "ja, nein, Abbruch?".
     // 0 asked; 1 nothing to send or too little memory; 2 link failed or quit.
-    virtual int send_file1(int mode) = 0;
+    virtual int request_copy(int mode) = 0;
     // The confirmed transfer of every marked file. `space_flag`: the blank key
     // was held with the command, so each file is announced.
-    virtual int send_file2(int mode, bool space_flag) = 0;
+    virtual int carry_out_copy(int mode, bool space_flag) = 0;
     virtual void announce_file_info(const std::string& name) = 0;
 };
 
