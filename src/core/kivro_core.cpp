@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/kivro_core.h"
 
+#include "phrases/phrases.h"
 #include "settings/settings.h"
 
 namespace kivro::core {
-
-namespace {
-constexpr const char* kBrailleInputAnnouncement = "kivro wird nun als Braill eingabe für den P C verwendet";
-}  // namespace
 
 KivroCore::KivroCore(PlatformBundle p)
     : platform_(p),
@@ -109,12 +106,12 @@ bool KivroCore::toggle_braille_input() {
     if (gate_.in_session()) {
         gate_.talk_in_command([this] {
             if (!channel_.link_active()) return false;
-            speech_.speak_text(kBrailleInputAnnouncement, 0);
+            speech_.speak_text(phrases::kBrailleInputOn, 0);
             return true;
         });
     } else {
         // Without the session nothing else talks to the device: at once.
-        speech_.speak_text(kBrailleInputAnnouncement, 0);
+        speech_.speak_text(phrases::kBrailleInputOn, 0);
     }
     return true;
 }

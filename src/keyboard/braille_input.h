@@ -8,6 +8,7 @@
 #include <string>
 
 #include "keyboard/braille_keyboard.h"
+#include "phrases/phrases.h"
 #include "platform/key_injector.h"
 
 namespace kivro::keyboard {
@@ -19,7 +20,7 @@ public:
 
     // What the device says instead of typing while the program itself has
     // the input focus.
-    static constexpr const char* kOwnWindowWarning = "Eingabefokus ist bei kivro link";
+    static constexpr const char* kOwnWindowWarning = phrases::kOwnWindowWarning;
 
     // `keys` may be null (no injection on this platform). `show_status` gets
     // the one status-line text that says injection is not available; `warn`

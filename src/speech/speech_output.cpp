@@ -3,6 +3,7 @@
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "phrases/phrases.h"
 
 namespace kivro::speech {
 
@@ -34,12 +35,12 @@ void SpeechOutput::send_speech_block(const link::Block& block) {
 
 void SpeechOutput::speak_file_count(std::int32_t n) {
     if (n == 0) {
-        speak_text("keine datei", 0);
+        speak_text(phrases::kNoFile, 0);
     } else if (n == 1) {
-        speak_text("eine datei", 0);
+        speak_text(phrases::kOneFile, 0);
     } else {
         speak_number(n, 0);
-        speak_text("Dateien", 0);
+        speak_text(phrases::kFiles, 0);
     }
 }
 

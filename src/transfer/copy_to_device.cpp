@@ -5,13 +5,14 @@
 #include <limits>
 
 #include "link/status_texts.h"
+#include "phrases/phrases.h"
 #include "transfer/kvi_format.h"
 
 namespace kivro::transfer {
 
 std::function<void()> spoken_wait_note(const TransferContext& ctx) {
     return [ctx] {
-        if (ctx.channel.link_active()) ctx.speech.speak_text("bitte warten", 0);
+        if (ctx.channel.link_active()) ctx.speech.speak_text(phrases::kPleaseWait, 0);
     };
 }
 
@@ -85,33 +86,33 @@ int CopyToDevice::request_copy(int mode) {
     if (!query_memory(g, o, v)) return 2;
 
     if (mode == 1) {
-        if (g < control) say("Zu wenig Speicher vorhanden");
+        if (g < control) say(phrases::kTooLittleMemory);
         fix_reorg_needed = texts > o;
         if (std::int64_t{o} + v < texts) {
-            say("Zu wenig Fixspeicher vorhanden");
+            say(phrases::kTooLittleFixedMemory);
             say_number(texts / 1024 + 1);
-            say("Kilobait benötigt");
+            say(phrases::kKilobytesNeeded);
             say_number((std::int64_t{o} + v) / 1024);
-            say("Kilobait frei");
+            say(phrases::kKilobytesFree);
             return 1;
         }
     } else if (g < texts + control) {
-        say("zu wenig Speicher vorhanden");
+        say(phrases::kTooLittleMemoryForCopy);
         say_number((texts + control) / 1024 + 1);
-        say("kilobait benötigt");
+        say(phrases::kKilobytesNeededForCopy);
         say_number(g / 1024);
-        say("Kilobait frei");
+        say(phrases::kKilobytesFree);
         return 1;
     }
 
     ctx_.speech.show_status(link::kLinkUpStatus);
     ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(found, 32767)));
     if (found == 0) {
-        say("gefunden, Menü Dateiverwaltung Empfangen");
+        say(phrases::kFoundNothingToReceive);
         return 1;
     }
-    say(mode == 1 ? "vom P C speichern?" : "vom P C kopieren?");
-    say("ja, nein, Abbruch?");
+    say(mode == 1 ? phrases::kAskSave : phrases::kAskCopy);
+    say(phrases::kYesNoCancel);
     return 0;
 }
 
@@ -119,7 +120,7 @@ bool CopyToDevice::reorganise_fixed_memory() {
     if (ctx_.channel.send_acknowledged(link::control_block(link::kReorganise), link::timeout::kBlockOut,
                                        link::timeout::kAck) != link::Outcome::Ok) {
         ctx_.speech.show_status("Übertragungsfehler");
-        say("Übertragungsfehler");
+        say(phrases::kTransmissionError);
         return false;
     }
     ctx_.speech.show_status("Fixspeicher neu ordnen!");
@@ -128,7 +129,7 @@ bool CopyToDevice::reorganise_fixed_memory() {
     link::Block done{};
     if (ctx_.channel.receive(done, link::timeout::kReorganised) != link::Outcome::Ok) {
         ctx_.speech.show_status("Fixspeicher ordnen: Fehler");
-        say("Ordnen des Fixspeichers: Verbindung abgebrochen");
+        say(phrases::kReorganiseBroken);
         return false;
     }
     return true;
@@ -143,18 +144,18 @@ int CopyToDevice::carry_out_copy(int mode, bool space_flag) {
         if (!files_.selected(j)) continue;
         const std::string name = files_.item(j);
         if (space_flag) {
-            say("Datei");
+            say(phrases::kFile);
             ctx_.speech.parse_text(name, 0);
-            say(mode == 1 ? "speichern" : "kopieren");
+            say(mode == 1 ? phrases::kSave : phrases::kCopy);
         }
         ctx_.speech.show_status("Datei " + name);
         const int r = streamer_.stream_file(folder(), name, mode);
         if (r == kStreamNotTaken) {
-            say("zu wenig Speicher, Übertragung abgebrochen");
+            say(phrases::kTooLittleMemoryCancelled);
             break;
         }
         if (r != kStreamDone) {
-            say("Übertragungsfehler");
+            say(phrases::kTransmissionError);
             break;
         }
         files_.set_selected(j, false);
@@ -164,13 +165,13 @@ int CopyToDevice::carry_out_copy(int mode, bool space_flag) {
     const int still_marked = count_marked();
     if (sent > 1) {
         ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(sent, 32767)));
-        say(mode == 1 ? "gespeichert" : "kopiert");
+        say(mode == 1 ? phrases::kSaved : phrases::kCopied);
     }
     if (still_marked > 0) {
         ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(still_marked, 32767)));
-        say(still_marked == 1 ? "bleibt markiert" : "bleiben markiert");
+        say(still_marked == 1 ? phrases::kStaysMarked : phrases::kStayMarked);
     }
-    say("Menü Dateiverwaltung empfangen");
+    say(phrases::kBackToReceiveMenu);
     return 1;
 }
 
@@ -179,14 +180,14 @@ void CopyToDevice::announce_file_info(const std::string& name) {
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(folder() / name);
     if (check.kind == FileKind::Unusable) {
-        say(check.too_large ? "Datei zu groß" : "Datei nicht gültig");
+        say(check.too_large ? phrases::kFileTooLarge : phrases::kFileNotValid);
         return;
     }
-    say("Größe");
+    say(phrases::kSize);
     ctx_.speech.speak_number(check.size, 0);
-    say("bait");
-    if (check.kind == FileKind::Partial) say("teilweise gültige Informationsdatei gefunden");
-    if (check.kind == FileKind::Document) say("gültige Informationsdatei gefunden");
+    say(phrases::kBytes);
+    if (check.kind == FileKind::Partial) say(phrases::kPartialInfoFile);
+    if (check.kind == FileKind::Document) say(phrases::kInfoFile);
 }
 
 }  // namespace kivro::transfer

@@ -7,6 +7,7 @@
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
 #include "link/status_texts.h"
+#include "phrases/phrases.h"
 #include "transfer/document_receiver.h"  // percent_of
 #include "transfer/kvi_format.h"
 
@@ -28,13 +29,13 @@ DocumentStreamer::DocumentStreamer(const TransferContext& ctx, DocumentFiles& do
 
 int DocumentStreamer::transmission_error() {
     ctx_.speech.show_status("Übertragungsfehler");
-    ctx_.speech.speak_text("Übertragungsfehler", 0);
+    ctx_.speech.speak_text(phrases::kTransmissionError, 0);
     return kStreamFailed;
 }
 
 int DocumentStreamer::read_error() {
     ctx_.speech.show_status("Datei kann nicht gelesen werden");
-    ctx_.speech.speak_text("Datei kann nicht gelesen werden", 0);
+    ctx_.speech.speak_text(phrases::kFileCannotBeRead, 0);
     return kStreamFailed;
 }
 
@@ -110,7 +111,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     if (check.kind == FileKind::Unusable) {
         if (check.too_large) {
             ctx_.speech.show_status("Datei zu groß");
-            ctx_.speech.speak_text("Datei zu groß", 0);
+            ctx_.speech.speak_text(phrases::kFileTooLarge, 0);
         }
         return kStreamNotTaken;
     }
@@ -121,7 +122,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     link::Block opening{};
     if (!opened || !build_opening(check, path, name, mode, info, opening)) {
         ctx_.speech.show_status("Datei nicht gefunden");
-        ctx_.speech.speak_text("Datei kann nicht geöffnet werden", 0);
+        ctx_.speech.speak_text(phrases::kFileCannotBeOpened, 0);
         return kStreamNotTaken;
     }
     // The device decides whether it takes the document.
@@ -131,7 +132,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
         return transmission_error();
     if (link::is_control(reply, link::kRefusalReply)) {
         ctx_.speech.show_status("Speicher voll");
-        ctx_.speech.speak_text("zu wenig Speicher in kivro", 0);
+        ctx_.speech.speak_text(phrases::kTooLittleMemoryInDevice, 0);
         return kStreamNotTaken;
     }
     if (!link::is_control(reply, link::kReadyReply)) return transmission_error();
