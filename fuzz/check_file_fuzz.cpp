@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t records_at = 0;
     std::int64_t records = -1;  // -1: information data cut short
     if (signed_info) {
-        const std::size_t u = kvi[header + transfer::kHdrB4] + 256u * kvi[header + transfer::kHdrB5];
+        // The information value from the header's bytes 4 (b4) and 5 (b5), read here on the fuzzer's own.
+        const std::size_t u = kvi[header + 4] + 256u * kvi[header + 5];
         records_at = transfer::kKviInfoOffset + 8 * u;
         if (kvi.size() >= records_at)
             records = static_cast<std::int64_t>((kvi.size() - records_at) / transfer::kMarkerRecordSize);

@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(check.kind == transfer::FileKind::Document);
         const std::string& kvi = after.at(info_name);
         FUZZ_CHECK(check.size == transfer::bytes_to_int32(reinterpret_cast<const std::uint8_t*>(kvi.data()) +
-                                                          transfer::kKviHeaderOffset + transfer::kHdrLength));
+                                                          transfer::kKviHeaderOffset));
     }
     return 0;
 }

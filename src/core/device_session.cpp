@@ -6,12 +6,8 @@
 namespace kivro::core {
 
 bool SessionHost::receive_document(link::Channel& channel, const link::Block&) {
-    channel.send(link::control_block(link::kRefusalReply), link::timeout::kBlockOut);
+    channel.send(link::encode(link::DocumentReply::Refused), link::timeout::kBlockOut);
     return false;
-}
-
-browser::KeyCommand key_command_of(const link::Block& block) {
-    return {block[link::kPayloadFirst], block[link::kPayloadFirst + 1], block[link::kPayloadFirst + 2]};
 }
 
 void DeviceSession::handle_block(const link::Block& block) {
@@ -25,7 +21,7 @@ void DeviceSession::handle_block(const link::Block& block) {
         return;
     }
     if (link::is_data(block, link::block_type::kKeyCommand)) {
-        host_.dispatch_command(key_command_of(block));
+        host_.dispatch_command(link::decode_key_command(block));
         // The command is finished: tell the device, which acknowledges.
         channel_.send_acknowledged(link::control_block(link::kReady), link::timeout::kCommandDone,
                                    link::timeout::kAck);

@@ -66,7 +66,4 @@ private:
     link::Timeout idle_timeout_ = link::timeout::kIdle;
 };
 
-// The key command of a key-command block: bytes 2 to 4.
-browser::KeyCommand key_command_of(const link::Block& block);
-
 }  // namespace kivro::core

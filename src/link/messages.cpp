@@ -14,8 +14,8 @@ constexpr std::size_t kOpeningHeader = 0, kOpeningName = DocumentHeader::kSize;
 constexpr std::size_t kMemoryNormal = 0, kMemoryFixed = 4, kMemoryByReorganising = 8;
 
 // Header positions of the fields.
-constexpr std::size_t kHeaderB4 = 4, kHeaderB5 = 5, kHeaderDeviceField = 6, kHeaderDate = 10,
-                      kHeaderDeviceFlags = 14, kHeaderMode = 17;
+constexpr std::size_t kHeaderB4 = 4, kHeaderB5 = 5, kHeaderDeviceField = 6, kHeaderDate = 10, kHeaderDeviceFlags = 14,
+                      kHeaderMode = 17;
 
 std::uint8_t* payload(Block& b) { return b.data() + kPayloadFirst; }
 const std::uint8_t* payload(const Block& b) { return b.data() + kPayloadFirst; }
@@ -111,9 +111,7 @@ Block encode_text(Payload bytes, bool last) {
     return data_block_with(last ? block_type::kLastText : block_type::kText, bytes);
 }
 
-Block encode(DocumentReply reply) {
-    return control_block(reply == DocumentReply::Ready ? kReadyReply : kRefusalReply);
-}
+Block encode(DocumentReply reply) { return control_block(reply == DocumentReply::Ready ? kReadyReply : kRefusalReply); }
 
 std::optional<DocumentReply> decode_document_reply(const Block& block) {
     if (is_control(block, kReadyReply)) return DocumentReply::Ready;

@@ -39,7 +39,7 @@ Payload payload_of(const Block& block);
 
 struct KeyCommand {
     std::uint8_t code = 0;   // braille keys pressed together, one bit per dot
-    std::uint8_t flags = 0;  // the thumb and blank keys
+    std::uint8_t flags = 0;  // the thumb and blank keys (browser::kThumb, kBlank)
     std::uint8_t extra = 0;
     bool operator==(const KeyCommand&) const = default;
 };
@@ -75,13 +75,13 @@ struct DocumentHeader {
     // Where the length field stands in the header.
     static constexpr std::size_t kLengthAt = 0;
 
-    std::int32_t length = 0;                        // the text's device length
-    std::uint8_t b4 = 0;                            // information size, low part
-    std::uint8_t b5 = 0;                            // information size, high part
-    std::array<std::uint8_t, 4> device_field{};     // bytes 6 to 9
-    std::int32_t date = 0;                          // day, month, year (16-bit): see date_code()
-    std::array<std::uint8_t, 3> device_flags{};     // bytes 14 to 16
-    std::uint8_t mode = 0;                          // 0 copy into normal memory, 1 save as fixed file
+    std::int32_t length = 0;                     // the text's device length
+    std::uint8_t b4 = 0;                         // information size, low part
+    std::uint8_t b5 = 0;                         // information size, high part
+    std::array<std::uint8_t, 4> device_field{};  // bytes 6 to 9
+    std::int32_t date = 0;                       // day, month, year (16-bit): see date_code()
+    std::array<std::uint8_t, 3> device_flags{};  // bytes 14 to 16
+    std::uint8_t mode = 0;                       // 0 copy into normal memory, 1 save as fixed file
 
     bool operator==(const DocumentHeader&) const = default;
 

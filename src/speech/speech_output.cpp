@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "speech/speech_output.h"
 
+#include <vector>
+
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "link/messages.h"
 #include "phrases/phrases.h"
 
 namespace kivro::speech {
@@ -11,20 +14,15 @@ SpeechOutput::SpeechOutput(link::Channel& channel, platform::StatusBars& bars)
     : channel_(channel), bars_(bars) {}
 
 void SpeechOutput::speak_text(std::string_view text, int level) {
-    link::Block block = link::data_block(
-        static_cast<std::uint8_t>(level < 4 ? link::block_type::kSpeech + level : link::block_type::kSpeechLast));
     const std::string cp = charset::utf8_to_cp1252(text);
-    for (std::size_t i = 0; i < cp.size() && i < link::kPayloadSize; ++i)
-        block[link::kPayloadFirst + i] = charset::ansi_to_device(static_cast<std::uint8_t>(cp[i]));
-    send_speech_block(block);
+    std::vector<std::uint8_t> device_text;
+    device_text.reserve(cp.size());
+    for (const char c : cp) device_text.push_back(charset::ansi_to_device(static_cast<std::uint8_t>(c)));
+    send_speech_block(link::encode(link::SpeechText{device_text, level}));
 }
 
 void SpeechOutput::speak_number(std::int32_t value, std::uint8_t b) {
-    link::Block block = link::data_block(link::block_type::kNumber);
-    const auto u = static_cast<std::uint32_t>(value);
-    for (int k = 0; k < 4; ++k) block[2 + k] = static_cast<std::uint8_t>(u >> (8 * k));
-    block[6] = b;
-    send_speech_block(block);
+    send_speech_block(link::encode(link::SpokenNumber{value, b}));
 }
 
 void SpeechOutput::send_speech_block(const link::Block& block) {

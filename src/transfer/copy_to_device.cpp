@@ -44,13 +44,14 @@ bool CopyToDevice::query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& 
     // The report itself is not acknowledged. A failure is left to the key
     // command's closing exchange, which finds a dead device.
     link::Block rx{};
-    if (ctx_.channel.request(link::data_block(link::block_type::kMemoryQuery), rx, link::timeout::kMemoryReport,
+    if (ctx_.channel.request(link::encode_memory_query(), rx, link::timeout::kMemoryReport,
                              link::OnFailure::KeepLink) != link::Outcome::Ok ||
         !link::is_data(rx, link::block_type::kMemoryReport))
         return false;
-    g = bytes_to_int32(&rx[2]);
-    o = bytes_to_int32(&rx[6]);
-    v = bytes_to_int32(&rx[10]);
+    const link::MemoryReport report = link::decode_memory_report(rx);
+    g = report.normal;
+    o = report.fixed;
+    v = report.fixed_by_reorganising;
     return true;
 }
 

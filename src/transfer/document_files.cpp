@@ -129,9 +129,9 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
     std::uint8_t head[kKviInfoOffset];
     if (info.read(head, kKviInfoOffset) != kKviInfoOffset) return result;
     if (std::memcmp(head, kKviSignature.data(), kKviSignature.size()) != 0) return result;
-    const std::uint8_t* header = head + kKviHeaderOffset;
-    const std::int64_t announced = bytes_to_int32(header + kHdrLength);
-    const auto u = static_cast<std::uint16_t>(header[kHdrB4] + 256 * header[kHdrB5]);
+    const link::DocumentHeader fields = link::DocumentHeader::decode(head + kKviHeaderOffset);
+    const std::int64_t announced = fields.length;
+    const std::uint16_t u = fields.info_value();
     const std::int64_t info_length = info.length();
     if (info.failed() || info_length < 0) return result;
     info.close();

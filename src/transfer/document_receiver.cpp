@@ -2,7 +2,6 @@
 #include "transfer/document_receiver.h"
 
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "transfer/device_to_pc.h"
@@ -19,14 +18,6 @@ constexpr int kLastSuffix = 32767;
 // Text and markers are written in pieces of about this size: a write for every
 // block would cost a system call for every 72 round trips of the link.
 constexpr std::size_t kWritePiece = 64 * 1024;
-using link::kPayloadEnd;
-using link::kPayloadFirst;
-
-std::span<const std::uint8_t> payload(const link::Block& b) {
-    // A control block carries no text.
-    if (link::is_control_block(b)) return {};
-    return {b.data() + kPayloadFirst, kPayloadEnd - kPayloadFirst};
-}
 
 }  // namespace
 
@@ -87,13 +78,14 @@ int DocumentReceiver::refuse(Reception& r) {
 }
 
 int DocumentReceiver::receive_document(const link::Block& opening) {
-    const std::int32_t announced = bytes_to_int32(&opening[kPayloadFirst]);
-    std::int32_t info_left = (opening[7] * 32 + opening[6]) * 8;
+    const link::DocumentHeader fields = link::decode_opening(opening).header;
+    const std::int32_t announced = fields.length;
+    std::int32_t info_left = fields.received_info_bytes();
     std::uint8_t header[kHeaderSize];
-    for (std::size_t k = 0; k < kHeaderSize; ++k) header[k] = opening[kPayloadFirst + k];
+    fields.encode(header);
 
     Reception r(ctx_.options);
-    r.text_out.reserve(4 * (kPayloadEnd - kPayloadFirst));
+    r.text_out.reserve(4 * link::kPayloadSize);
 
     // The folder is fixed now: whatever the user browses to on the PC
     // meanwhile, the document lands where the list stood when it began.
@@ -120,21 +112,22 @@ int DocumentReceiver::receive_document(const link::Block& opening) {
     };
     for (;;) {
         if (!receive_next()) return link_failure(r);
-        if (link::is_control_block(block) || block[1] != link::block_type::kInfo) break;
-        const std::int32_t n = std::min<std::int32_t>(info_left, kPayloadEnd - kPayloadFirst);
-        if (n > 0 && !r.write_failed && !r.info->write(&block[kPayloadFirst], static_cast<std::size_t>(n)))
+        if (link::is_control_block(block) || link::block_type_of(block) != link::block_type::kInfo) break;
+        const std::int32_t n = std::min<std::int32_t>(info_left, link::kPayloadSize);
+        if (n > 0 && !r.write_failed && !r.info->write(link::payload_of(block).data(), static_cast<std::size_t>(n)))
             r.write_failed = true;
         info_left -= n;
     }
 
     // The first text block: it also gives the document its name.
     r.remaining = announced;
-    r.name = name_from_text(payload(block), announced);
+    r.name = name_from_text(link::payload_of(block), announced);
     ctx_.speech.show_status("empfangen: 0%");
     int last = 0;
     while (r.remaining > 0) {
         store_text_block(r, block);
-        if (link::is_control_block(block) || block[1] != link::block_type::kText || r.remaining <= 0) break;
+        if (link::is_control_block(block) || link::block_type_of(block) != link::block_type::kText || r.remaining <= 0)
+            break;
         if (!receive_next()) return link_failure(r);
         const int p = percent_of(static_cast<std::int64_t>(announced) - r.remaining, announced);
         if (p != last) ctx_.speech.show_status("empfangen: " + std::to_string(p) + "%");
@@ -144,7 +137,7 @@ int DocumentReceiver::receive_document(const link::Block& opening) {
 }
 
 void DocumentReceiver::store_text_block(Reception& r, const link::Block& block) {
-    for (const std::uint8_t b : payload(block)) {
+    for (const std::uint8_t b : link::payload_of(block)) {
         if (r.remaining <= 0) break;
         --r.remaining;
         r.conv.feed(b, r.text_out, r.marker_out);
@@ -168,7 +161,8 @@ int DocumentReceiver::finish(Reception& r) {
         // The length field holds what arrived, counted as the device counts.
         std::uint8_t length[4];
         int32_to_bytes(r.conv.position(), length);
-        if (!r.info->write_at(kKviHeaderOffset + kHdrLength, length, sizeof length)) r.write_failed = true;
+        if (!r.info->write_at(kKviHeaderOffset + link::DocumentHeader::kLengthAt, length, sizeof length))
+            r.write_failed = true;
     }
     const bool text_ok = r.text->sync_and_close();
     const bool info_ok = r.info->sync_and_close();

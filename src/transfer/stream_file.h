@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "link/messages.h"
 #include "transfer/device_stream.h"
 #include "transfer/document_files.h"
 #include "transfer/transfer_context.h"
@@ -20,7 +21,7 @@ inline constexpr int kStreamNotTaken = 1;   // unusable file or refused by the d
 inline constexpr int kStreamFailed = 2;     // transmission or read error; the user was told
 
 // The file name in a plain file's opening block: at most this many bytes.
-inline constexpr std::size_t kNameBytes = 45;
+inline constexpr std::size_t kNameBytes = link::DocumentOpening::kNameSize;
 
 class DocumentStreamer {
 public:
@@ -52,9 +53,6 @@ private:
 // time; 0 when it cannot be read.
 std::int32_t file_date_code(const std::filesystem::path& path);
 
-// Byte k of v, k = 0 the least significant.
-inline std::uint8_t byte_of(std::int32_t v, int k) {
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k));
-}
+using link::byte_of;
 
 }  // namespace kivro::transfer
