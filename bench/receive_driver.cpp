@@ -103,7 +103,7 @@ std::int64_t receive(const std::string& device_file, std::int64_t n, const std::
     link::StopRequest stop;
     link::LinkClock link_clock{pump, clock};
     sim::PollSerialPort port{pump, pty->slave_path()};
-    if (port.open() != 0) {
+    if (port.open() != kivro::platform::PortOpen::Ok) {
         std::fprintf(stderr, "receive_driver: %s\n", port.last_error_text().c_str());
         return -1;
     }
@@ -123,7 +123,7 @@ std::int64_t receive(const std::string& device_file, std::int64_t n, const std::
         doc.text = sim::stream_from_file(device_file);
         sent = sim::send_document(d, doc);
     });
-    int result = -1;
+    std::optional<transfer::ReceiveResult> result;
     if (channel.connect_device() == link::Connection::Connected) {
         link::Block opening{};
         if (channel.receive_acknowledged(opening, link::timeout::kIdle) == link::Outcome::Ok)
@@ -135,7 +135,7 @@ std::int64_t receive(const std::string& device_file, std::int64_t n, const std::
         if (e.path().extension() == ".kvr") stored += static_cast<std::int64_t>(e.file_size());
         std::filesystem::remove(e.path());
     }
-    const bool whole = result == transfer::kRcvStored && sent.complete && sent.text_bytes == n;
+    const bool whole = result == transfer::ReceiveResult::Stored && sent.complete && sent.text_bytes == n;
     return whole ? stored : -1;
 }
 

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc.device.start(blocks);
     pc.line.ring_reset();
     pc.channel.assume_connected(true);
-    const int result = pc.reception.receive_document(opening);
+    const transfer::ReceiveResult result = pc.reception.receive_document(opening);
 
     // Outside the folder, and in the folder below it, nothing changed.
     const auto outside = contents(pc.root);
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     after.erase("unten");
     after.erase(std::string(transfer::kTempText));
     after.erase(std::string(transfer::kTempInfo));
-    if (result != transfer::kRcvStored) {
+    if (result != transfer::ReceiveResult::Stored) {
         FUZZ_CHECK(after.empty());
         return 0;
     }

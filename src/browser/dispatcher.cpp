@@ -182,13 +182,14 @@ bool Browser::run_copy(int mode) {
         speech_.speak_text(phrases::kInvalidCommand, 0);
         return false;
     }
-    copy_->request_copy(mode);  // its answer comes as yes, no or cancel
+    // Whatever the request says, the answer comes as yes, no or cancel.
+    (void)copy_->request_copy(mode);
     return true;
 }
 
 void Browser::answer_yes() {
     if (copy_ && (last_command_ == cmd::kCopy || last_command_ == cmd::kSave))
-        copy_->carry_out_copy(last_command_ == cmd::kCopy ? 0 : 1, space_flag_);
+        (void)copy_->carry_out_copy(last_command_ == cmd::kCopy ? 0 : 1, space_flag_);
     else
         speech_.speak_text(phrases::kInvalidCommandHere, 0);
 }

@@ -27,7 +27,7 @@ KivroCore::KivroCore(PlatformBundle p)
 transfer::TransferContext KivroCore::transfer_context() { return {channel_, speech_, link_clock_, options_, stop_}; }
 
 bool KivroCore::open_port() {
-    if (platform_.port.open() == platform::kPortOk) {
+    if (platform_.port.open() == platform::PortOpen::Ok) {
         port_opened();
         return true;
     }
@@ -86,7 +86,7 @@ void KivroCore::dispatch_command(const browser::KeyCommand& key) {
 
 bool KivroCore::receive_document(link::Channel&, const link::Block& opening) {
     const CommandGate::Command command(gate_);
-    return receiver_.receive_document(opening) == transfer::kRcvStored;
+    return receiver_.receive_document(opening) == transfer::ReceiveResult::Stored;
 }
 
 void KivroCore::choose_port(int n) {

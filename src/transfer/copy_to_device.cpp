@@ -55,7 +55,7 @@ bool CopyToDevice::query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& 
     return true;
 }
 
-int CopyToDevice::request_copy(int mode) {
+CopyRequest CopyToDevice::request_copy(int mode) {
     docs_.restart_wait_note(3.0);  // the first "bitte warten" after 2 s
     mark_current_file();
 
@@ -80,11 +80,11 @@ int CopyToDevice::request_copy(int mode) {
             }
         }
         ctx_.link_clock.pump().do_events();
-        if (ctx_.stop.stopping() || !ctx_.channel.link_active()) return 2;
+        if (ctx_.stop.stopping() || !ctx_.channel.link_active()) return CopyRequest::Broken;
     }
 
     std::int32_t g = 0, o = 0, v = 0;
-    if (!query_memory(g, o, v)) return 2;
+    if (!query_memory(g, o, v)) return CopyRequest::Broken;
 
     if (mode == 1) {
         if (g < control) say(phrases::kTooLittleMemory);
@@ -95,7 +95,7 @@ int CopyToDevice::request_copy(int mode) {
             say(phrases::kKilobytesNeeded);
             say_number((std::int64_t{o} + v) / 1024);
             say(phrases::kKilobytesFree);
-            return 1;
+            return CopyRequest::NotPossible;
         }
     } else if (g < texts + control) {
         say(phrases::kTooLittleMemoryForCopy);
@@ -103,18 +103,18 @@ int CopyToDevice::request_copy(int mode) {
         say(phrases::kKilobytesNeededForCopy);
         say_number(g / 1024);
         say(phrases::kKilobytesFree);
-        return 1;
+        return CopyRequest::NotPossible;
     }
 
     ctx_.speech.show_status(link::kLinkUpStatus);
     ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(found, 32767)));
     if (found == 0) {
         say(phrases::kFoundNothingToReceive);
-        return 1;
+        return CopyRequest::NotPossible;
     }
     say(mode == 1 ? phrases::kAskSave : phrases::kAskCopy);
     say(phrases::kYesNoCancel);
-    return 0;
+    return CopyRequest::Asked;
 }
 
 bool CopyToDevice::reorganise_fixed_memory() {
@@ -136,8 +136,8 @@ bool CopyToDevice::reorganise_fixed_memory() {
     return true;
 }
 
-int CopyToDevice::carry_out_copy(int mode, bool space_flag) {
-    if (mode == 1 && fix_reorg_needed && !reorganise_fixed_memory()) return 2;
+CopyResult CopyToDevice::carry_out_copy(int mode, bool space_flag) {
+    if (mode == 1 && fix_reorg_needed && !reorganise_fixed_memory()) return CopyResult::Broken;
 
     int sent = 0;
     const int count = files_.count();
@@ -150,12 +150,12 @@ int CopyToDevice::carry_out_copy(int mode, bool space_flag) {
             say(mode == 1 ? phrases::kSave : phrases::kCopy);
         }
         ctx_.speech.show_status("Datei " + name);
-        const int r = streamer_.stream_file(folder(), name, mode);
-        if (r == kStreamNotTaken) {
+        const StreamResult r = streamer_.stream_file(folder(), name, mode);
+        if (r == StreamResult::NotTaken) {
             say(phrases::kTooLittleMemoryCancelled);
             break;
         }
-        if (r != kStreamDone) {
+        if (r != StreamResult::Done) {
             say(phrases::kTransmissionError);
             break;
         }
@@ -173,7 +173,7 @@ int CopyToDevice::carry_out_copy(int mode, bool space_flag) {
         say(still_marked == 1 ? phrases::kStaysMarked : phrases::kStayMarked);
     }
     say(phrases::kBackToReceiveMenu);
-    return 1;
+    return CopyResult::Done;
 }
 
 void CopyToDevice::announce_file_info(const std::string& name) {

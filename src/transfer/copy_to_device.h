@@ -26,12 +26,8 @@ class CopyToDevice : public CopyCommands {
 public:
     CopyToDevice(const TransferContext& ctx, platform::FileList& files);
 
-    // 0 the question was asked; 1 nothing to send or too little memory (the
-    // user was told); 2 the link failed or the user quit.
-    int request_copy(int mode) override;
-    // 1 done, whatever happened to the single files; 2 the fixed memory could
-    // not be reorganised and the link is marked broken.
-    int carry_out_copy(int mode, bool space_flag) override;
+    [[nodiscard]] CopyRequest request_copy(int mode) override;
+    [[nodiscard]] CopyResult carry_out_copy(int mode, bool space_flag) override;
     void announce_file_info(const std::string& name) override;
 
     // Marks the current entry when nothing is marked; the number marked then.

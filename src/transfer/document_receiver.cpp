@@ -58,14 +58,14 @@ DocumentReceiver::DocumentReceiver(const TransferContext& ctx, platform::FileLis
     };
 }
 
-int DocumentReceiver::link_failure(Reception& r) {
+ReceiveResult DocumentReceiver::link_failure(Reception& r) {
     // The temporary files stay with what arrived; the next reception deletes them.
     write_out(r);
     r.close_files();
-    return kRcvLinkFailed;
+    return ReceiveResult::LinkFailed;
 }
 
-int DocumentReceiver::refuse(Reception& r) {
+ReceiveResult DocumentReceiver::refuse(Reception& r) {
     r.close_files();
     if (r.write_failed && r.folder) {
         // An incomplete copy is of no use and may be what filled the disk.
@@ -73,11 +73,11 @@ int DocumentReceiver::refuse(Reception& r) {
         r.folder->remove_file(std::string(kTempInfo));
     }
     if (ctx_.channel.send(link::control_block(link::kRefusalReply), link::timeout::kBlockOut) == link::Outcome::Ok)
-        return kRcvRefused;
-    return kRcvLinkFailed;
+        return ReceiveResult::Refused;
+    return ReceiveResult::LinkFailed;
 }
 
-int DocumentReceiver::receive_document(const link::Block& opening) {
+ReceiveResult DocumentReceiver::receive_document(const link::Block& opening) {
     const link::DocumentHeader fields = link::decode_opening(opening).header;
     const std::int32_t announced = fields.length;
     std::int32_t info_left = fields.received_info_bytes();
@@ -155,7 +155,7 @@ void DocumentReceiver::write_out(Reception& r) {
     r.marker_out.clear();
 }
 
-int DocumentReceiver::finish(Reception& r) {
+ReceiveResult DocumentReceiver::finish(Reception& r) {
     write_out(r);
     if (!r.write_failed) {
         // The length field holds what arrived, counted as the device counts.
@@ -192,7 +192,7 @@ int DocumentReceiver::finish(Reception& r) {
 
     ctx_.speech.show_status("fertig");
     files_.refresh();
-    return kRcvStored;
+    return ReceiveResult::Stored;
 }
 
 }  // namespace kivro::transfer

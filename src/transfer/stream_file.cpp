@@ -29,16 +29,16 @@ std::int32_t file_date_code(const std::filesystem::path& path) {
 
 DocumentStreamer::DocumentStreamer(const TransferContext& ctx, DocumentFiles& docs) : ctx_(ctx), docs_(docs) {}
 
-int DocumentStreamer::transmission_error() {
+StreamResult DocumentStreamer::transmission_error() {
     ctx_.speech.show_status("Übertragungsfehler");
     ctx_.speech.speak_text(phrases::kTransmissionError, 0);
-    return kStreamFailed;
+    return StreamResult::Failed;
 }
 
-int DocumentStreamer::read_error() {
+StreamResult DocumentStreamer::read_error() {
     ctx_.speech.show_status("Datei kann nicht gelesen werden");
     ctx_.speech.speak_text(phrases::kFileCannotBeRead, 0);
-    return kStreamFailed;
+    return StreamResult::Failed;
 }
 
 bool DocumentStreamer::send_acknowledged(const link::Block& block) {
@@ -104,7 +104,7 @@ bool DocumentStreamer::send_text(DeviceStream& stream, std::int64_t size, const 
     return true;
 }
 
-int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std::string& name, int mode) {
+StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, const std::string& name, int mode) {
     const std::filesystem::path path = folder / name;
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(path);
@@ -113,7 +113,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
             ctx_.speech.show_status("Datei zu groß");
             ctx_.speech.speak_text(phrases::kFileTooLarge, 0);
         }
-        return kStreamNotTaken;
+        return StreamResult::NotTaken;
     }
 
     FileBytes text, info(4096);
@@ -123,7 +123,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     if (!opened || !build_opening(check, path, name, mode, info, opening)) {
         ctx_.speech.show_status("Datei nicht gefunden");
         ctx_.speech.speak_text(phrases::kFileCannotBeOpened, 0);
-        return kStreamNotTaken;
+        return StreamResult::NotTaken;
     }
     // The device decides whether it takes the document.
     link::Block reply{};
@@ -134,7 +134,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     if (answer == link::DocumentReply::Refused) {
         ctx_.speech.show_status("Speicher voll");
         ctx_.speech.speak_text(phrases::kTooLittleMemoryInDevice, 0);
-        return kStreamNotTaken;
+        return StreamResult::NotTaken;
     }
     if (answer != link::DocumentReply::Ready) return transmission_error();
 
@@ -159,7 +159,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     if (!send_text(stream, check.size, name, read_failed)) return transmission_error();
     if (read_failed || text.failed() || info.failed()) return read_error();
     ctx_.speech.show_status(link::kLinkUpStatus);
-    return kStreamDone;
+    return StreamResult::Done;
 }
 
 }  // namespace kivro::transfer

@@ -365,13 +365,13 @@ void MainWindow::update_port_entries() {
     // can be chosen again, which opens it anew.
     const bool own_port_held = core_->platform().port.state() != platform::PortState::Closed;
     for (int i = 0; i < 16; ++i) {
-        const int result = probe_ ? probe_(i + 1) : platform::kNoSuchPort;
+        const platform::PortOpen result = probe_ ? probe_(i + 1) : platform::PortOpen::NoSuchPort;
         const bool own = core_->options().com_num == i + 1;
         QAction* entry = port_entries_[i];
         entry->setChecked(own);
-        const bool choosable = result == platform::kPortOk || (own && own_port_held);
+        const bool choosable = result == platform::PortOpen::Ok || (own && own_port_held);
         entry->setEnabled(choosable);
-        entry->setVisible(choosable || result != platform::kNoSuchPort);
+        entry->setVisible(choosable || result != platform::PortOpen::NoSuchPort);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/list_controls.h"
+#include "platform/serial_port.h"
 #include "settings/settings.h"
 #include "ui/help_window.h"
 #include "ui/list_events.h"
@@ -35,9 +36,8 @@ namespace kivro::ui {
 class MainWindow : public QMainWindow, public platform::BrowserView {
     Q_OBJECT
 public:
-    // Tries to open and close port n: 0 it opened, 8002 no such port, any
-    // other value the port exists but cannot be opened.
-    using PortProbe = std::function<int(int n)>;
+    // Tries to open and close port n.
+    using PortProbe = std::function<platform::PortOpen(int n)>;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;

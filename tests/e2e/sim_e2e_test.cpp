@@ -46,7 +46,7 @@ struct SimE2eTest : ::testing::Test {
     // Runs the core's device session on `path` until kivro-sim has ended.
     void run_core(const std::string& path) {
         port = std::make_unique<sim::PollSerialPort>(pump, path);
-        ASSERT_EQ(port->open(), 0) << port->last_error_text();
+        ASSERT_EQ(port->open(), platform::PortOpen::Ok) << port->last_error_text();
         line = std::make_unique<link::ByteLine>(*port, link_clock, stop);
         channel = std::make_unique<link::Channel>(*line, opt);
         host = std::make_unique<SpeakingHost>(*channel);

@@ -90,7 +90,7 @@ TEST_F(LinkClockFixture, WaitSecondsWakesOnceJustPastItsEnd) {
 // between, however long the limit.
 TEST_F(LinkClockFixture, ByteWaitsWakeOnlyAtTheirLimit) {
     sim::FakeWorld world;  // only its port: the device never runs
-    ASSERT_EQ(world.pc_port().open(), 0);
+    ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
     link::StopRequest stop;
     link::ByteLine line{world.pc_port(), link_clock, stop};
 

@@ -20,7 +20,7 @@ struct LinkFixture : ::testing::Test {
     link::ByteLine line{world.pc_port(), link_clock, stop};
     link::Channel channel{line, opt};
 
-    LinkFixture() { EXPECT_EQ(world.pc_port().open(), 0); }
+    LinkFixture() { EXPECT_EQ(world.pc_port().open(), platform::PortOpen::Ok); }
     ~LinkFixture() override { world.rethrow_device_error(); }
 
     // Runs `body` as the device with a Device of the given handshake.

@@ -199,7 +199,7 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     link::LinkClock link_clock{world.pump(), clock};
     link::ByteLine line{world.pc_port(), link_clock, stop};
     link::Channel channel{line, opt};
-    ASSERT_EQ(world.pc_port().open(), 0);
+    ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
     RecordingStatusBars bars;
     speech::SpeechOutput speech{channel, bars};
     const transfer::TransferContext context{channel, speech, link_clock, opt, stop};

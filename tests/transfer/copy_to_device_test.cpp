@@ -10,13 +10,13 @@ using Texts = std::vector<std::string>;
 
 struct Copy : SendFixture {
     // Copy or save as one command, and yes as the next.
-    int request(int mode) {
-        const int r = copier.request_copy(mode);
+    transfer::CopyRequest request(int mode) {
+        const transfer::CopyRequest r = copier.request_copy(mode);
         end_command();
         return r;
     }
-    int yes(int mode, bool space = false) {
-        const int r = copier.carry_out_copy(mode, space);
+    transfer::CopyResult yes(int mode, bool space = false) {
+        const transfer::CopyResult r = copier.carry_out_copy(mode, space);
         end_command();
         return r;
     }
@@ -41,14 +41,14 @@ TEST_F(Copy, MemoryComparisonForCopy) {
         const char* what;
         std::size_t text_length;   // plain file of this many bytes
         std::int32_t g;
-        int result;
+        transfer::CopyRequest result;
         Texts spoken;
     };
     const Case cases[] = {
-        {"g = T + S is enough", 100, 139, 0, kAskCopy},
-        {"one byte short", 100, 138, 1,
+        {"g = T + S is enough", 100, 139, transfer::CopyRequest::Asked, kAskCopy},
+        {"one byte short", 100, 138, transfer::CopyRequest::NotPossible,
          {"zu wenig Speicher vorhanden", "1", "kilobait benötigt", "0", "Kilobait frei"}},
-        {"T + S = 2048, g = 1000", 2009, 1000, 1,
+        {"T + S = 2048, g = 1000", 2009, 1000, transfer::CopyRequest::NotPossible,
          {"zu wenig Speicher vorhanden", "3", "kilobait benötigt", "0", "Kilobait frei"}},
     };
     for (const auto& c : cases) {
@@ -73,7 +73,7 @@ TEST_F(Copy, DocumentNeedsItsControlInformation) {
     set_names({"d.kvr"});
     kivro.free_normal = 116 + 24;  // T = 100 + 16, S = 12 * 2
     start_device();
-    EXPECT_EQ(request(0), 0);
+    EXPECT_EQ(request(0), transfer::CopyRequest::Asked);
     drain();
     EXPECT_EQ(heard, kAskCopy);
 }
@@ -85,9 +85,9 @@ TEST_F(Copy, SaveComparesFixedMemoryAndReorganisesFirst) {
     kivro.free_fixed = 100;
     kivro.reorganise_adds = 29;
     start_device(2);
-    EXPECT_EQ(request(1), 0);
+    EXPECT_EQ(request(1), transfer::CopyRequest::Asked);
     EXPECT_TRUE(copier.fix_reorg_needed);
-    EXPECT_EQ(yes(1), 1);
+    EXPECT_EQ(yes(1), transfer::CopyResult::Done);
     drain();
     EXPECT_EQ(kivro.reorganisations, 1);
     ASSERT_EQ(kivro.documents.size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(Copy, SaveWithoutEnoughFixedMemory) {
     kivro.free_fixed = 1500;
     kivro.reorganise_adds = 500;
     start_device();
-    EXPECT_EQ(request(1), 1);
+    EXPECT_EQ(request(1), transfer::CopyRequest::NotPossible);
     drain();
     EXPECT_EQ(heard, (Texts{"Zu wenig Fixspeicher vorhanden", "2", "Kilobait benötigt", "1", "Kilobait frei"}));
     EXPECT_TRUE(copier.fix_reorg_needed);
@@ -120,9 +120,9 @@ TEST_F(Copy, CurrentFileSentWhenNothingIsMarked) {
     set_names({"a.txt", "b.txt"});
     files.set_index(1);
     start_device(2);
-    EXPECT_EQ(request(0), 0);
+    EXPECT_EQ(request(0), transfer::CopyRequest::Asked);
     EXPECT_EQ(marks(), (std::vector<bool>{false, true}));
-    EXPECT_EQ(yes(0), 1);
+    EXPECT_EQ(yes(0), transfer::CopyResult::Done);
     drain();
     ASSERT_EQ(kivro.documents.size(), 1u);
     EXPECT_EQ(kivro.documents[0].name(), "b.txt");
@@ -133,7 +133,7 @@ TEST_F(Copy, CurrentFileSentWhenNothingIsMarked) {
 
 TEST_F(Copy, EmptyFileList) {
     start_device();
-    EXPECT_EQ(request(0), 1);
+    EXPECT_EQ(request(0), transfer::CopyRequest::NotPossible);
     drain();
     EXPECT_EQ(heard, (Texts{"keine datei", "gefunden, Menü Dateiverwaltung Empfangen"}));
 }
@@ -146,7 +146,7 @@ TEST_F(Copy, ThreeFilesTheSecondRefused) {
     mark({0, 1, 2});
     kivro.free_normal = 100;
     start_device();
-    EXPECT_EQ(yes(0), 1);
+    EXPECT_EQ(yes(0), transfer::CopyResult::Done);
     drain();
     ASSERT_EQ(kivro.documents.size(), 1u);
     EXPECT_EQ(kivro.documents[0].stream, Bytes(10, 'a'));
@@ -162,7 +162,7 @@ TEST_F(Copy, EachFileAnnouncedWithTheBlankKeyAndCounted) {
     set_names({"a.txt", "b.txt"});
     mark({0, 1});
     start_device();
-    EXPECT_EQ(yes(0, true), 1);
+    EXPECT_EQ(yes(0, true), transfer::CopyResult::Done);
     drain();
     EXPECT_EQ(kivro.documents.size(), 2u);
     ASSERT_GE(heard.size(), 5u);
@@ -217,8 +217,8 @@ TEST_F(Copy, FileTooLargeForTheDeviceStaysMarked) {
     start_device(3);
     copier.announce_file_info("riesig.bin");
     end_command();
-    EXPECT_EQ(request(0), 0);  // only the small file counts
-    EXPECT_EQ(yes(0), 1);
+    EXPECT_EQ(request(0), transfer::CopyRequest::Asked);  // only the small file counts
+    EXPECT_EQ(yes(0), transfer::CopyResult::Done);
     drain();
     EXPECT_TRUE(kivro.documents.empty());
     EXPECT_EQ(marks(), (std::vector<bool>{true, true}));
@@ -237,7 +237,7 @@ TEST_F(Copy, ReorganisationThatNeverEnds) {
     kivro.reorganise_ms = 600000;
     start_device();
     const std::int64_t t0 = world.now_ms();
-    EXPECT_EQ(copier.carry_out_copy(1, false), 2);
+    EXPECT_EQ(copier.carry_out_copy(1, false), transfer::CopyResult::Broken);
     const std::int64_t waited = world.now_ms() - t0;
     EXPECT_GT(waited, 430000);
     EXPECT_LT(waited, 445000);
@@ -253,7 +253,7 @@ TEST_F(Copy, QuitDuringTheAnalysisAsksNothing) {
     set_names({"a.txt"});
     start_device();
     stop.quit_flag = true;
-    EXPECT_EQ(copier.request_copy(0), 2);
+    EXPECT_EQ(copier.request_copy(0), transfer::CopyRequest::Broken);
     stop.quit_flag = false;
     end_and_drain();
     EXPECT_EQ(kivro.memory_queries, 0);
@@ -269,7 +269,7 @@ TEST_F(Copy, NoMemoryReportIsALinkFailure) {
             return b.size() == 68 && b[1] == 12 && dev.send_block(sim::Device::control(241));
         });
     });
-    EXPECT_EQ(copier.request_copy(0), 2);
+    EXPECT_EQ(copier.request_copy(0), transfer::CopyRequest::Broken);
     EXPECT_TRUE(files.selected(0));
     drain();  // the main loop would now find the link broken
     EXPECT_TRUE(heard.empty());

@@ -39,11 +39,11 @@ struct ReceiveFixture : LinkFixture {
     ReceiveFixture() { opt.sw_hs = true; }
 
     // The device sends `doc` (its body may be replaced by `device_body`); the
-    // result is receive_document's, or -1 when the opening block did not get through.
-    int receive(const sim::OutgoingDocument& doc) {
+    // result is receive_document's, or empty when the opening block did not get through.
+    std::optional<transfer::ReceiveResult> receive(const sim::OutgoingDocument& doc) {
         return receive_with([doc](sim::Device& d) { return sim::send_document(d, doc); });
     }
-    int receive_with(std::function<sim::DocumentSendResult(sim::Device&)> body) {
+    std::optional<transfer::ReceiveResult> receive_with(std::function<sim::DocumentSendResult(sim::Device&)> body) {
         // Whatever an earlier exchange left on the wire is gone.
         world.clear_device_input();
         line.ring_reset();
@@ -51,9 +51,10 @@ struct ReceiveFixture : LinkFixture {
         // As after the connection handshake: the PC sent last, the device received.
         channel.assume_connected(opt.sw_hs);
         link::Block opening{};
-        if (channel.receive(opening, link::timeout::kIdle) != link::Outcome::Ok) return -1;
-        if (channel.send(link::control_block(link::kAck), link::timeout::kBlockOut) != link::Outcome::Ok) return -1;
-        const int r = receiver.receive_document(opening);
+        if (channel.receive(opening, link::timeout::kIdle) != link::Outcome::Ok) return std::nullopt;
+        if (channel.send(link::control_block(link::kAck), link::timeout::kBlockOut) != link::Outcome::Ok)
+            return std::nullopt;
+        const transfer::ReceiveResult r = receiver.receive_document(opening);
         drain();
         return r;
     }

@@ -136,7 +136,7 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
         edit_options(*core, [&](settings::Options& o) { o.com_num = 3; });
         world.pc_port().set_port_number(3);
         if (c.port_open) {
-            ASSERT_EQ(world.pc_port().open(), 0);
+            ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
         }
         edit_options(*core, [&](settings::Options& o) {
             o.sw_hs = c.sw_hs;

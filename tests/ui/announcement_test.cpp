@@ -88,7 +88,7 @@ TEST_F(AnnouncementTest, LinkChangesAppearAsNotificationsAndTheFocusStays) {
 
 TEST_F(AnnouncementTest, APortThatFailsIsAnnouncedWithItsCause) {
     ShownNotifications shown;
-    world.set_open_result(platform::kPortAccessDenied);
+    world.set_open_result(platform::PortOpen::AccessDenied);
     window.port_entry(4)->trigger();
     ASSERT_EQ(shown.names.size(), 1u);
     EXPECT_EQ(shown.names[0].rfind("Status: kein Zugriff auf COM5: ", 0), 0u) << shown.names[0];

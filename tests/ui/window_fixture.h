@@ -66,7 +66,7 @@ struct WindowFixture : ::testing::Test {
     // The probe: every number asked, in order, and the answers to give
     // (0 unless listed).
     std::vector<int> probed;
-    std::map<int, int> probe_results;
+    std::map<int, platform::PortOpen> probe_results;
 
     WindowFixture() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
@@ -75,7 +75,7 @@ struct WindowFixture : ::testing::Test {
         window.attach(*core, [this](int n) {
             probed.push_back(n);
             auto it = probe_results.find(n);
-            return it == probe_results.end() ? 0 : it->second;
+            return it == probe_results.end() ? platform::PortOpen::Ok : it->second;
         });
     }
     ~WindowFixture() override {

@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, QuitActionsSetOnlyTheQuitFlag) {
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsAtOnceWithoutStoring) {
-    ASSERT_EQ(world.pc_port().open(), 0);
+    ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
     QSignalSpy finished(&window, &ui::MainWindow::finished);
     window.show();
     window.close();
@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, MaximizedOrMinimizedStartAndStoreKeepTheNormalPlacement) 
 }
 
 TEST_F(MainWindowTest, PortThatWillNotOpenAtStartIsReportedAndStartUpGoesOn) {
-    world.set_open_result(platform::kNoSuchPort);
+    world.set_open_result(platform::PortOpen::NoSuchPort);
     store.values["global/com_num"] = "9";
     window.load();
     ASSERT_EQ(box.shown.size(), 1u);
