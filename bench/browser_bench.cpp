@@ -25,14 +25,14 @@
 
 #include "browser/browser.h"
 #include "folder_of_files.h"
-#include "link/serialcomm.h"
+#include "link/channel.h"
 #include "platform/fs/fs_drive_list.h"
 #include "platform/fs/fs_file_list.h"
 #include "platform/fs/fs_folder_list.h"
 #include "platform/fs/folder_reader.h"
 #include "platform/fs/mounts.h"
 #include "sim/chords.h"
-#include "speech/sprachausgabe.h"
+#include "speech/speech_output.h"
 #include "judging_reporter.h"
 
 namespace {
@@ -50,7 +50,7 @@ public:
     void set_port_number(int) override {}
     int port_number() const override { return 1; }
     void set_settings(std::string_view) override {}
-    int open() override { return 0; }
+    platform::PortOpen open() override { return platform::PortOpen::Ok; }
     void close() override {}
     bool is_open() const override { return true; }
     std::string last_error_text() const override { return {}; }
@@ -135,10 +135,10 @@ struct World {
     InstantDevice port;
     settings::Options options;
     link::StopRequest stop;
-    link::Zeitsteuerung zeit{pump, clock};
-    link::ByteLine line{port, zeit, stop};
-    link::Serialcomm comm{line, options};
-    speech::Sprachausgabe speech{comm, bars};
+    link::LinkClock link_clock{pump, clock};
+    link::ByteLine line{port, link_clock, stop};
+    link::Channel channel{line, options};
+    speech::SpeechOutput speech{channel, bars};
     std::unique_ptr<platform::fs::FsDriveList> drives;
     std::unique_ptr<platform::fs::FsFolderList> folders;
     std::unique_ptr<platform::fs::FsFileList> files;
@@ -157,7 +157,7 @@ struct World {
         ::utimensat(AT_FDCWD, big.c_str(), hour_ago, 0);
         volumes.list = {root};
         options.sw_hs = true;
-        comm.assume_connected(true);  // as after the connection handshake
+        channel.assume_connected(true);  // as after the connection handshake
         drives = std::make_unique<platform::fs::FsDriveList>(volumes, root);
         folders = std::make_unique<platform::fs::FsFolderList>(*drives, root);
         files = std::make_unique<platform::fs::FsFileList>(root);
@@ -174,7 +174,7 @@ struct World {
     void key(std::string_view chord) {
         const auto c = sim::parse_chord(chord);
         browser->dispatch_command(browser::KeyCommand{c.code, c.flags, c.extra});
-        if (!comm.link_active()) std::abort();  // the instant device never fails
+        if (!channel.link_active()) std::abort();  // the instant device never fails
     }
     // The device in the file list on entry i, nothing typed, no mask.
     void stand_on_file(int i) {

@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     sim::PollPump pump;
     platform::posix::SystemClock clock;
     link::StopRequest stop;
-    link::Zeitsteuerung zeit(pump, clock);
-    transfer::DocumentFiles docs(transfer::ScanContext{zeit, opt, stop}, {});
+    link::LinkClock link_clock(pump, clock);
+    transfer::DocumentFiles docs(transfer::ScanContext{link_clock, opt, stop}, {});
 
     double best = 1e9, best_cpu = 1e9;
     transfer::FileCheck r;

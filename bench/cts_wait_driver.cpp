@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     kivro::platform::qt::QtEventPump pump;
     port.set_port_number(1);
     port.set_settings("115200,N,8,1");
-    if (port.open() != 0) {
+    if (port.open() != kivro::platform::PortOpen::Ok) {
         std::fprintf(stderr, "cts_wait_driver: %s\n", port.last_error_text().c_str());
         return 2;
     }

@@ -21,8 +21,8 @@
 #include <string>
 #include <thread>
 
-#include "link/serialcomm.h"
-#include "link/zeitsteuerung.h"
+#include "link/channel.h"
+#include "link/link_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
 #include "sim/device.h"
@@ -30,8 +30,8 @@
 #include "sim/poll_pump.h"
 #include "sim/poll_serial_port.h"
 #include "sim/pty_link.h"
-#include "speech/sprachausgabe.h"
-#include "transfer/datei_empfang.h"
+#include "speech/speech_output.h"
+#include "transfer/document_receiver.h"
 
 namespace {
 
@@ -101,19 +101,19 @@ std::int64_t receive(const std::string& device_file, std::int64_t n, const std::
     settings::Options opt;
     opt.sw_hs = true;  // a pseudo-terminal has no modem lines
     link::StopRequest stop;
-    link::Zeitsteuerung zeit{pump, clock};
+    link::LinkClock link_clock{pump, clock};
     sim::PollSerialPort port{pump, pty->slave_path()};
-    if (port.open() != 0) {
+    if (port.open() != kivro::platform::PortOpen::Ok) {
         std::fprintf(stderr, "receive_driver: %s\n", port.last_error_text().c_str());
         return -1;
     }
-    link::ByteLine line{port, zeit, stop};
-    link::Serialcomm comm{line, opt};
+    link::ByteLine line{port, link_clock, stop};
+    link::Channel channel{line, opt};
     NoBars bars;
-    speech::Sprachausgabe speech{comm, bars};
+    speech::SpeechOutput speech{channel, bars};
     FolderOnlyList files(folder);
     platform::posix::PosixFileSystem file_system;
-    transfer::DateiEmpfang empfang({comm, speech, zeit, opt, stop}, files, file_system);
+    transfer::DocumentReceiver receiver({channel, speech, link_clock, opt, stop}, files, file_system);
 
     sim::DocumentSendResult sent;
     std::thread device([&] {
@@ -123,11 +123,11 @@ std::int64_t receive(const std::string& device_file, std::int64_t n, const std::
         doc.text = sim::stream_from_file(device_file);
         sent = sim::send_document(d, doc);
     });
-    int result = -1;
-    if (comm.connect_device() == link::Connection::Connected) {
+    std::optional<transfer::ReceiveResult> result;
+    if (channel.connect_device() == link::Connection::Connected) {
         link::Block opening{};
-        if (comm.receive_acknowledged(opening, link::timeout::kIdle) == link::Outcome::Ok)
-            result = empfang.rcv_file(opening);
+        if (channel.receive_acknowledged(opening, link::timeout::kIdle) == link::Outcome::Ok)
+            result = receiver.receive_document(opening);
     }
     device.join();
     std::int64_t stored = 0;
@@ -135,7 +135,7 @@ std::int64_t receive(const std::string& device_file, std::int64_t n, const std::
         if (e.path().extension() == ".kvr") stored += static_cast<std::int64_t>(e.file_size());
         std::filesystem::remove(e.path());
     }
-    const bool whole = result == transfer::kRcvStored && sent.complete && sent.text_bytes == n;
+    const bool whole = result == transfer::ReceiveResult::Stored && sent.complete && sent.text_bytes == n;
     return whole ? stored : -1;
 }
 

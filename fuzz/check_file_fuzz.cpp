@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "link/zeitsteuerung.h"
+#include "link/link_clock.h"
 #include "quiet_platform.h"
 #include "transfer/device_stream.h"
 #include "transfer/document_files.h"
@@ -75,10 +75,10 @@ std::optional<Bytes> merged(const std::vector<Bytes>& chars, const Bytes& kvi, s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static kivro::fuzz::QuietPump pump;
     static kivro::fuzz::NoonClock clock;
-    static kivro::link::Zeitsteuerung zeit{pump, clock};
+    static kivro::link::LinkClock link_clock{pump, clock};
     static kivro::settings::Options options;
     static const kivro::link::StopRequest stop;
-    static transfer::DocumentFiles docs{{zeit, options, stop}, [] {}, 4096};
+    static transfer::DocumentFiles docs{{link_clock, options, stop}, [] {}, 4096};
     static const std::filesystem::path folder = kivro::fuzz::make_scratch_folder();
     const std::filesystem::path text_path = folder / "d.kvr", info_path = folder / "d.kvi";
 
@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t records_at = 0;
     std::int64_t records = -1;  // -1: information data cut short
     if (signed_info) {
-        const std::size_t u = kvi[header + transfer::kHdrB4] + 256u * kvi[header + transfer::kHdrB5];
+        // The information value from the header's bytes 4 (b4) and 5 (b5), read here on the fuzzer's own.
+        const std::size_t u = kvi[header + 4] + 256u * kvi[header + 5];
         records_at = transfer::kKviInfoOffset + 8 * u;
         if (kvi.size() >= records_at)
             records = static_cast<std::int64_t>((kvi.size() - records_at) / transfer::kMarkerRecordSize);

@@ -8,7 +8,7 @@
 // Properties: nothing is written outside the reception's folder, and nothing
 // into the folder below it; the files that were there are unchanged;
 // afterwards the folder holds, besides them and the two temporary files, one
-// new pair N.kvr and N.kvi exactly when rcv_file reports the document stored,
+// new pair N.kvr and N.kvi exactly when receive_document reports the document stored,
 // and nothing else; a stored document whose information data all arrived (as
 // the header announces it, the high part 0) goes back to the device as a
 // document with its markers.
@@ -23,15 +23,15 @@
 
 #include "fuzz_check.h"
 #include "link/byte_line.h"
-#include "link/serialcomm.h"
-#include "link/zeitsteuerung.h"
+#include "link/channel.h"
+#include "link/link_clock.h"
 #include "real_file_system.h"
 #include "recording_platform.h"
 #include "scripted_device.h"
 #include "sim/device.h"
-#include "speech/sprachausgabe.h"
-#include "transfer/datei_empfang.h"
+#include "speech/speech_output.h"
 #include "transfer/document_files.h"
+#include "transfer/document_receiver.h"
 #include "transfer/kvi_format.h"
 
 namespace {
@@ -66,16 +66,16 @@ struct Pc {
     fuzz::ScriptedDevice device;
     settings::Options opt;
     link::StopRequest stop;
-    link::Zeitsteuerung zeit{device, device};
-    link::ByteLine line{device, zeit, stop};
-    link::Serialcomm channel{line, opt};
+    link::LinkClock link_clock{device, device};
+    link::ByteLine line{device, link_clock, stop};
+    link::Channel channel{line, opt};
     test::RecordingStatusBars bars;
-    speech::Sprachausgabe speech{channel, bars};
+    speech::SpeechOutput speech{channel, bars};
     fs::path root = fuzz::make_scratch_folder();
     fs::path folder = root / "in";
     test::StubFileList files{{}, folder.string()};
-    transfer::DateiEmpfang reception{{channel, speech, zeit, opt, stop}, files, test::real_file_system()};
-    transfer::DocumentFiles docs{{zeit, opt, stop}, [] {}, 4096};
+    transfer::DocumentReceiver reception{{channel, speech, link_clock, opt, stop}, files, test::real_file_system()};
+    transfer::DocumentFiles docs{{link_clock, opt, stop}, [] {}, 4096};
 
     Pc() {
         opt.sw_hs = true;
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc.device.start(blocks);
     pc.line.ring_reset();
     pc.channel.assume_connected(true);
-    const int result = pc.reception.rcv_file(opening);
+    const transfer::ReceiveResult result = pc.reception.receive_document(opening);
 
     // Outside the folder, and in the folder below it, nothing changed.
     const auto outside = contents(pc.root);
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     after.erase("unten");
     after.erase(std::string(transfer::kTempText));
     after.erase(std::string(transfer::kTempInfo));
-    if (result != transfer::kRcvStored) {
+    if (result != transfer::ReceiveResult::Stored) {
         FUZZ_CHECK(after.empty());
         return 0;
     }
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(check.kind == transfer::FileKind::Document);
         const std::string& kvi = after.at(info_name);
         FUZZ_CHECK(check.size == transfer::bytes_to_int32(reinterpret_cast<const std::uint8_t*>(kvi.data()) +
-                                                          transfer::kKviHeaderOffset + transfer::kHdrLength));
+                                                          transfer::kKviHeaderOffset));
     }
     return 0;
 }

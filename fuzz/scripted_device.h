@@ -32,7 +32,7 @@ public:
     void set_port_number(int) override {}
     int port_number() const override { return 1; }
     void set_settings(std::string_view) override {}
-    int open() override { return platform::kPortOk; }
+    platform::PortOpen open() override { return platform::PortOpen::Ok; }
     void close() override {}
     bool is_open() const override { return true; }
     std::string last_error_text() const override { return {}; }

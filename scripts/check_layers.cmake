@@ -17,21 +17,22 @@ endif()
 # the world only through the interfaces in platform/, never through one of its
 # implementations.
 set(_rules
+  "phrases:"
   "charset:"
   "platform:"
   "settings: platform"
   "link: settings platform"
-  "speech: link settings charset platform"
-  "keyboard: charset platform"
-  "transfer: speech link settings charset platform"
-  "browser: transfer keyboard speech link settings charset platform"
-  "core: browser transfer keyboard speech link settings charset platform"
-  "ui: core browser transfer keyboard speech link settings charset platform"
+  "speech: phrases link settings charset platform"
+  "keyboard: phrases charset platform"
+  "transfer: phrases speech link settings charset platform"
+  "browser: phrases transfer keyboard speech link settings charset platform"
+  "core: phrases browser transfer keyboard speech link settings charset platform"
+  "ui: phrases core browser transfer keyboard speech link settings charset platform"
   "platform/posix: platform"
   "platform/fs: platform"
   "platform/qt: platform/posix platform"
   "platform/x11: platform"
-  "app: ui core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11"
+  "app: phrases ui core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11"
 )
 
 file(GLOB_RECURSE _sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")

@@ -3,15 +3,9 @@
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "sim/codes.h"
 
 namespace kivro::sim {
-
-namespace {
-constexpr std::uint8_t kReadyByte = 14;
-constexpr std::uint8_t kReady = 250;
-constexpr std::uint8_t kAck = 241;
-constexpr std::uint8_t kLongWait = 246;
-}  // namespace
 
 std::uint16_t crc16(const std::uint8_t* data, std::size_t n) {
     std::uint16_t crc = 0;
@@ -28,21 +22,21 @@ Device::Device(DeviceLink& link) : link_(link) {}
 bool Device::accept_connection(int timeout_ms) {
     std::uint8_t b = 0;
     const std::int64_t end = link_.now_ms() + timeout_ms;
-    // The PC opens with 165; anything else is noise from an earlier exchange.
+    // The PC opens with its hello; anything else is noise from an earlier exchange.
     for (;;) {
         const std::int64_t left = end - link_.now_ms();
         if (left <= 0 || !link_.read_byte(b, static_cast<int>(left))) return false;
-        if (b == 165) break;
+        if (b == kHello) break;
     }
     if (faults.silent) return false;
-    link_.write_byte(165);
+    link_.write_byte(kHello);
     if (!link_.read_byte(b, byte_timeout_ms)) return false;
-    if (b != 166 && b != 167) return false;
-    if (set_sw_hs && *set_sw_hs != (b == 167)) {
-        link_.write_byte(*set_sw_hs ? 167 : 166);
+    if (b != kHardwareHandshake && b != kSoftwareHandshake) return false;
+    if (set_sw_hs && *set_sw_hs != (b == kSoftwareHandshake)) {
+        link_.write_byte(*set_sw_hs ? kSoftwareHandshake : kHardwareHandshake);
         return false;
     }
-    sw_hs = (b == 167);
+    sw_hs = (b == kSoftwareHandshake);
     link_.write_byte(faults.handshake_answer >= 0 ? static_cast<std::uint8_t>(faults.handshake_answer) : b);
     if (faults.handshake_answer >= 0 && faults.handshake_answer != b) return false;
     std::uint8_t baud = 0;
@@ -70,9 +64,9 @@ bool Device::send_byte_confirmed(std::uint8_t b) {
 
 bool Device::send_block(Bytes block) {
     if (faults.silent) return false;
-    if (!block.empty() && block[0] < 128) {
-        block.resize(66, 0);
-        const std::uint16_t crc = crc16(block.data(), 66);
+    if (!block.empty() && block[0] < kFirstControlCode) {
+        block.resize(kBlockWithoutCrc, 0);
+        const std::uint16_t crc = crc16(block.data(), kBlockWithoutCrc);
         block.push_back(static_cast<std::uint8_t>(crc >> 8));
         block.push_back(static_cast<std::uint8_t>(crc & 0xFF));
     }
@@ -96,7 +90,7 @@ Device::Rx Device::recv_block(Bytes& out, int first_byte_timeout_ms) {
     out.clear();
     if (sw_hs && last_was_send) link_.write_byte(kReadyByte);
     last_was_send = false;
-    std::size_t length = 68;
+    std::size_t length = kDataBlock;
     for (std::size_t i = 0; i < length; ++i) {
         std::uint8_t b = 0;
         if (!link_.read_byte(b, i == 0 ? first_byte_timeout_ms : byte_timeout_ms)) return Rx::Timeout;
@@ -105,9 +99,9 @@ Device::Rx Device::recv_block(Bytes& out, int first_byte_timeout_ms) {
         else
             link_.toggle_pc_cts();
         out.push_back(b);
-        if (i == 0 && b >= 128) length = 2;
+        if (i == 0 && b >= kFirstControlCode) length = kControlBlock;
     }
-    if (length == 68 && crc16(out.data(), 68) != 0) return Rx::BadCrc;
+    if (length == kDataBlock && crc16(out.data(), kDataBlock) != 0) return Rx::BadCrc;
     return Rx::Ok;
 }
 
@@ -121,11 +115,11 @@ bool Device::send_ready() { return send_block(control(kReady)) && expect_ack(byt
 bool Device::send_long_wait() { return send_block(control(kLongWait)) && expect_ack(byte_timeout_ms); }
 
 Bytes Device::key_block(std::uint8_t code, std::uint8_t flags, std::uint8_t extra) {
-    Bytes b(66, 0);
-    b[1] = 11;
-    b[2] = code;
-    b[3] = flags;
-    b[4] = extra;
+    Bytes b(kBlockWithoutCrc, 0);
+    b[1] = kKeyCommand;
+    b[kKeyCodeAt] = code;
+    b[kKeyFlagsAt] = flags;
+    b[kKeyExtraAt] = extra;
     return b;
 }
 
@@ -137,17 +131,19 @@ bool Device::key(std::uint8_t code, std::uint8_t flags, std::uint8_t extra) {
 
 bool Device::handle_speech(const Bytes& block) {
     Spoken s;
-    s.payload.assign(block.begin() + 2, block.begin() + 66);
-    if (block[1] == 15) {
+    s.payload.assign(block.begin() + kPayloadAt, block.begin() + kBlockWithoutCrc);
+    if (block[1] == kNumber) {
         s.kind = Spoken::Kind::Number;
-        s.number = static_cast<std::int32_t>(static_cast<std::uint32_t>(block[2]) | (block[3] << 8) |
-                                             (block[4] << 16) | (static_cast<std::uint32_t>(block[5]) << 24));
-        s.arg = block[6];
+        const std::size_t n = kNumberAt;
+        s.number = static_cast<std::int32_t>(static_cast<std::uint32_t>(block[n]) | (block[n + 1] << 8) |
+                                             (block[n + 2] << 16) | (static_cast<std::uint32_t>(block[n + 3]) << 24));
+        s.arg = block[kNumberArgAt];
     } else {
         s.kind = Spoken::Kind::Text;
-        s.level = block[1] - 6;
+        s.level = block[1] - kSpeechFirst;
         std::string cp;
-        for (std::size_t i = 2; i < 66 && block[i] != 0; ++i) cp.push_back(static_cast<char>(charset::device_to_ansi(block[i])));
+        for (std::size_t i = kPayloadAt; i < kBlockWithoutCrc && block[i] != 0; ++i)
+            cp.push_back(static_cast<char>(charset::device_to_ansi(block[i])));
         s.text = charset::cp1252_to_utf8(cp);
     }
     // Received: acknowledge at once, speak, then acknowledge again.
@@ -168,7 +164,8 @@ bool Device::serve_until_ready(int timeout_ms) {
         Bytes in;
         if (recv_block(in, timeout_ms) != Rx::Ok) return false;
         if (is_control(in, kReady)) return send_block(control(kAck));
-        if (in.size() == 68 && in[0] == 0 && ((in[1] >= 6 && in[1] <= 9) || in[1] == 15)) {
+        if (in.size() == kDataBlock && in[0] == 0 &&
+            ((in[1] >= kSpeechFirst && in[1] <= kSpeechLast) || in[1] == kNumber)) {
             if (!handle_speech(in)) return false;
             continue;
         }

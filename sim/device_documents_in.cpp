@@ -3,16 +3,12 @@
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "sim/codes.h"
 #include "sim/stream_back.h"
 
 namespace kivro::sim {
 
 namespace {
-constexpr std::uint8_t kAck = 241;
-constexpr std::uint8_t kReadyReply = 242;
-constexpr std::uint8_t kRefusalReply = 243;
-constexpr std::uint8_t kReorganise = 247;
-
 std::int32_t int32_at(const Bytes& b, std::size_t i) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[i]) | (static_cast<std::uint32_t>(b[i + 1]) << 8) |
                                      (static_cast<std::uint32_t>(b[i + 2]) << 16) |
@@ -21,18 +17,18 @@ std::int32_t int32_at(const Bytes& b, std::size_t i) {
 void put_int32(Bytes& b, std::size_t i, std::int32_t v) {
     for (int k = 0; k < 4; ++k) b[i + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k));
 }
-bool is_data(const Bytes& b, std::uint8_t type) { return b.size() == 68 && b[0] == 0 && b[1] == type; }
+bool is_data(const Bytes& b, std::uint8_t type) { return b.size() == kDataBlock && b[0] == 0 && b[1] == type; }
 }  // namespace
 
-std::int32_t ReceivedDocument::announced_length() const { return int32_at(opening, 2); }
+std::int32_t ReceivedDocument::announced_length() const { return int32_at(opening, kLengthAt); }
 
 std::uint16_t ReceivedDocument::info_value() const {
-    return static_cast<std::uint16_t>(opening[6] + 256 * opening[7]);
+    return static_cast<std::uint16_t>(opening[kB4At] + 256 * opening[kB5At]);
 }
 
 std::string ReceivedDocument::name() const {
     std::string cp;
-    for (std::size_t i = 20; i < 65 && opening[i] != 0; ++i)
+    for (std::size_t i = kNameAt; i < kNameEnd && opening[i] != 0; ++i)
         cp.push_back(static_cast<char>(charset::device_to_ansi(opening[i])));
     return charset::cp1252_to_utf8(cp);
 }
@@ -56,13 +52,13 @@ void DocumentsIn::install(Device& d) {
 }
 
 bool DocumentsIn::handle(Device& d, const Bytes& block) {
-    if (is_data(block, 12)) {
+    if (is_data(block, kMemoryQuery)) {
         ++memory_queries;
-        Bytes report(66, 0);
-        report[1] = 13;
-        put_int32(report, 2, free_normal);
-        put_int32(report, 6, free_fixed);
-        put_int32(report, 10, reorganise_adds);
+        Bytes report(kBlockWithoutCrc, 0);
+        report[1] = kMemoryReport;
+        put_int32(report, kFreeNormalAt, free_normal);
+        put_int32(report, kFreeFixedAt, free_fixed);
+        put_int32(report, kReorganiseAddsAt, reorganise_adds);
         return d.send_block(Device::control(kAck)) && d.send_block(report);
     }
     if (Device::is_control(block, kReorganise)) {
@@ -73,8 +69,8 @@ bool DocumentsIn::handle(Device& d, const Bytes& block) {
         reorganise_adds = 0;
         return d.send_block(reorganise_done);
     }
-    if (is_data(block, 1)) return take_document(d, block);
-    if (is_data(block, 2) || is_data(block, 3) || is_data(block, 4)) return take_block(d, block);
+    if (is_data(block, kOpening)) return take_document(d, block);
+    if (is_data(block, kInfo) || is_data(block, kMoreText) || is_data(block, kLastText)) return take_block(d, block);
     return false;
 }
 
@@ -98,7 +94,7 @@ bool DocumentsIn::take_document(Device& d, const Bytes& block) {
     if (in_document_) ++unexpected;  // the earlier document never ended
     in_document_ = false;
     ReceivedDocument doc;
-    doc.opening.assign(block.begin(), block.begin() + 66);
+    doc.opening.assign(block.begin(), block.begin() + kBlockWithoutCrc);
     const std::int64_t length = doc.announced_length();
     std::int32_t& memory = doc.mode() == 1 ? free_fixed : free_normal;
     if (refuse_all || length > memory) {
@@ -121,10 +117,11 @@ bool DocumentsIn::take_block(Device& d, const Bytes& block) {
         return true;
     }
     ReceivedDocument& doc = documents.back();
-    doc.blocks.emplace_back(block.begin(), block.begin() + 66);
-    if (block[1] == 2) {
+    doc.blocks.emplace_back(block.begin(), block.begin() + kBlockWithoutCrc);
+    if (block[1] == kInfo) {
         if (info_left_ <= 0 || !doc.stream.empty()) ++unexpected;
-        for (std::size_t i = 2; i < 66 && info_left_ > 0; ++i, --info_left_) doc.info.push_back(block[i]);
+        for (std::size_t i = kPayloadAt; i < kBlockWithoutCrc && info_left_ > 0; ++i, --info_left_)
+            doc.info.push_back(block[i]);
         if (info_left_ == 0 && doc.announced_length() == 0) {
             doc.complete = true;
             in_document_ = false;
@@ -133,8 +130,9 @@ bool DocumentsIn::take_block(Device& d, const Bytes& block) {
     }
     if (info_left_ > 0) ++unexpected;  // text before all information data
     const std::size_t length = static_cast<std::size_t>(std::max(0, doc.announced_length()));
-    for (std::size_t i = 2; i < 66 && doc.stream.size() < length; ++i) doc.stream.push_back(block[i]);
-    if (block[1] == 4) {
+    for (std::size_t i = kPayloadAt; i < kBlockWithoutCrc && doc.stream.size() < length; ++i)
+        doc.stream.push_back(block[i]);
+    if (block[1] == kLastText) {
         doc.complete = true;
         in_document_ = false;
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/codes.h"
 #include "sim/device.h"
 
 namespace kivro::sim {
@@ -22,7 +23,7 @@ struct ReceivedDocument {
     bool complete = false;     // the last text block (type 4) arrived, or nothing was to come
 
     std::int32_t announced_length() const;
-    int mode() const { return opening.size() > 19 ? opening[19] : -1; }
+    int mode() const { return opening.size() > kModeAt ? opening[kModeAt] : -1; }
     std::uint16_t info_value() const;
     // The name of a plain file (bytes 20 to 64), as UTF-8.
     std::string name() const;
@@ -41,7 +42,7 @@ public:
     std::int32_t reorganise_adds = 0;
     // How long a reorganisation takes, and the block that reports its end.
     int reorganise_ms = 2000;
-    Bytes reorganise_done = Device::control(241);
+    Bytes reorganise_done = Device::control(kAck);
     // Documents are taken while their announced length fits this memory (mode 0:
     // free_normal, mode 1: free_fixed); a taken document uses it up.
     bool refuse_all = false;

@@ -6,18 +6,12 @@
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "sim/codes.h"
 
 namespace kivro::sim {
 
 namespace {
 
-constexpr std::uint8_t kOpening = 1;
-constexpr std::uint8_t kInfo = 2;
-constexpr std::uint8_t kMoreText = 3;
-constexpr std::uint8_t kReadyReply = 242;
-constexpr std::uint8_t kRefusalReply = 243;
-constexpr std::uint8_t kReadyByte = 14;
-constexpr std::size_t kPayload = 64;
 constexpr int kReplyWaitMs = 5000;
 
 class BytesSource : public StreamSource {
@@ -58,13 +52,13 @@ private:
 };
 
 Bytes data_block(std::uint8_t type, const std::uint8_t* payload, std::size_t n) {
-    Bytes b(66, 0);
+    Bytes b(kBlockWithoutCrc, 0);
     b[1] = type;
-    std::copy_n(payload, n, b.begin() + 2);
+    std::copy_n(payload, n, b.begin() + kPayloadAt);
     return b;
 }
 
-// Waits for the PC's answer to the opening block: 242 ready, 243 refusal.
+// Waits for the PC's answer to the opening block: the ready or the refusal reply.
 int await_reply(Device& d) {
     Bytes in;
     if (d.recv_block(in, kReplyWaitMs) != Device::Rx::Ok) return 0;
@@ -141,12 +135,13 @@ DocumentSendResult send_document(Device& d, const OutgoingDocument& doc) {
     const std::int64_t size = text ? text->size() : 0;
     const std::int32_t announced = doc.announced.value_or(static_cast<std::int32_t>(size));
 
-    Bytes opening(66, 0);
+    Bytes opening(kBlockWithoutCrc, 0);
     opening[1] = kOpening;
-    std::copy(doc.header.begin(), doc.header.end(), opening.begin() + 2);
-    for (int k = 0; k < 4; ++k) opening[2 + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(announced) >> (8 * k));
-    opening[6] = doc.b4;
-    opening[7] = doc.b5;
+    std::copy(doc.header.begin(), doc.header.end(), opening.begin() + kHeaderAt);
+    for (int k = 0; k < 4; ++k)
+        opening[kLengthAt + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(announced) >> (8 * k));
+    opening[kB4At] = doc.b4;
+    opening[kB5At] = doc.b5;
     if (!d.send_block(opening) || !d.expect_ack(d.byte_timeout_ms)) return res;
     res.opened = true;
 

@@ -14,11 +14,11 @@ public:
     void set_port_number(int n) override { w_.port_number_ = n; }
     int port_number() const override { return w_.port_number_; }
     void set_settings(std::string_view s) override { w_.settings_ = std::string(s); }
-    int open() override {
-        if (w_.pc_open_) return platform::kPortBusy;
-        if (w_.open_result_ != 0) return w_.open_result_;
+    platform::PortOpen open() override {
+        if (w_.pc_open_) return platform::PortOpen::Busy;
+        if (w_.open_result_ != platform::PortOpen::Ok) return w_.open_result_;
         w_.pc_open_ = true;
-        return 0;
+        return platform::PortOpen::Ok;
     }
     void close() override { w_.pc_open_ = false; }
     bool is_open() const override { return w_.pc_open_; }

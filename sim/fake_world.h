@@ -53,8 +53,8 @@ public:
 
     std::int64_t now_ms() const { return now_ms_; }
     void set_time_of_day(double seconds) { tod_base_ = seconds; }
-    // What open() of the PC port returns (0 opens).
-    void set_open_result(int r) { open_result_ = r; }
+    // What open() of the PC port returns.
+    void set_open_result(platform::PortOpen r) { open_result_ = r; }
 
     const std::vector<WireByte>& wire() const { return wire_; }
     std::vector<std::uint8_t> bytes_from_pc() const;
@@ -106,7 +106,7 @@ private:
     std::deque<std::uint8_t> to_device_;
     std::deque<std::uint8_t> to_pc_;
     bool pc_open_ = false;
-    int open_result_ = 0;
+    platform::PortOpen open_result_ = platform::PortOpen::Ok;
     int port_number_ = 1;
     std::string settings_;
     bool pc_rts_ = false;

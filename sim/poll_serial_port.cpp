@@ -16,9 +16,9 @@ void PollSerialPort::set_settings(std::string_view settings) {
     if (tty_.is_open()) tty_.set_settings(settings);
 }
 
-int PollSerialPort::open() {
-    const int r = tty_.open(path_, settings_);
-    if (r == platform::kPortOk) {
+platform::PortOpen PollSerialPort::open() {
+    const platform::PortOpen r = tty_.open(path_, settings_);
+    if (r == platform::PortOpen::Ok) {
         rx_.clear();
         hung_up_ = false;
     }

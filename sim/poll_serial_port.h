@@ -21,7 +21,7 @@ public:
     void set_port_number(int n) override { port_number_ = n; }
     int port_number() const override { return port_number_; }
     void set_settings(std::string_view settings) override;
-    int open() override;
+    platform::PortOpen open() override;
     void close() override;
     bool is_open() const override { return tty_.is_open(); }
     std::string last_error_text() const override { return tty_.last_error_text(); }

@@ -68,6 +68,7 @@
 
 #include "charset/cp1252.h"
 #include "sim/chords.h"
+#include "sim/codes.h"
 #include "sim/device_documents_out.h"
 
 namespace kivro::sim {
@@ -76,7 +77,7 @@ namespace {
 
 constexpr std::int64_t kMaxMs = 3'600'000;  // one hour: longer waits are typing errors
 constexpr int kDefaultConnectMs = 30000;
-constexpr std::uint8_t kLastByteOfBlock = 67;
+constexpr std::uint8_t kLastByteOfBlock = kDataBlock - 1;
 
 using Args = std::vector<std::string>;
 

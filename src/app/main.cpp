@@ -24,7 +24,7 @@
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_serial_port.h"
 #include "platform/x11/x11_key_injector.h"
-#include "ui/kvrlnk_main.h"
+#include "ui/main_window.h"
 
 using namespace kivro;
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     // without X it says so in the status line and drops the keys.
     platform::x11::X11KeyInjector keys;
 
-    ui::KvrlnkMain window;
+    ui::MainWindow window;
     // What the status line says about the port and the link also goes to
     // standard error, for whoever started the program from a terminal.
     app::StatusEcho status(window.status_bars(), stderr);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     window.attach(core, [&store](int n) { return platform::posix::probe_port(store, n); });
     // exit(), not quit(): it also ends a message box's loop that may be open.
     QObject::connect(
-        &window, &ui::KvrlnkMain::finished, application.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        &window, &ui::MainWindow::finished, application.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     app::StopSignals stop_signals([&core] { core.quit(); }, [&window] { window.close(); });
 
     // A port that does not open is reported by a box that holds nothing up:

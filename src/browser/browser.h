@@ -19,8 +19,8 @@
 #include "platform/list_controls.h"
 #include "platform/status_bars.h"
 #include "settings/options.h"
-#include "speech/sprachausgabe.h"
-#include "transfer/send_commands.h"
+#include "speech/speech_output.h"
+#include "transfer/copy_commands.h"
 
 namespace kivro::browser {
 
@@ -41,13 +41,13 @@ enum Step { kOneEntry = 0, kLetterGroup = 1, kPage = 2 };
 
 class Browser {
 public:
-    Browser(speech::Sprachausgabe& speech, platform::StatusBars& bars, Lists lists,
+    Browser(speech::SpeechOutput& speech, platform::StatusBars& bars, Lists lists,
             const settings::Options& options, const bool& braille_input_on);
 
     // Collaborators that may come later; without them their commands answer
     // "ungültiger Befehl".
     void set_view(platform::BrowserView* view) { view_ = view; }
-    void set_send_commands(transfer::SendCommands* send) { send_ = send; }
+    void set_copy_commands(transfer::CopyCommands* copy) { copy_ = copy; }
     void set_braille_keyboard(keyboard::BrailleKeyboard* keyboard) { keyboard_ = keyboard; }
 
     // --- The device session ---------------------------------------------------
@@ -75,8 +75,8 @@ public:
     bool space_flag() const { return space_flag_; }  // the blank key was held with the last command
 
     // --- Navigation and announcement ----------------------------------------
-    void Set_Focus(ListFocus which);
-    void focus_current_list() { Set_Focus(list_focus_); }
+    void focus_list(ListFocus which);
+    void focus_current_list() { focus_list(list_focus_); }
     // -2, or -1 when the open folder is a root.
     int parent_index() const;
     int first_folder_index() const;
@@ -90,7 +90,7 @@ public:
     // --- Selection, marks, folder and drive changes --------------------------
     std::string typed_text() const;  // UTF-8
     void show_typed_selection();
-    bool SetFilter(const std::string& text);
+    bool apply_mask_or_drive(const std::string& text);
     bool go_to_folder(const std::string& path);
     bool change_drive(int index);
     void toggle_mark();
@@ -130,7 +130,7 @@ private:
     // that still is there.
     void recover_open_folder();
 
-    speech::Sprachausgabe& speech_;
+    speech::SpeechOutput& speech_;
     platform::StatusBars& bars_;
     platform::DriveList& drives_;
     platform::FolderList& folders_;
@@ -138,7 +138,7 @@ private:
     const settings::Options& options_;
     const bool& braille_input_on_;
     platform::BrowserView* view_ = nullptr;
-    transfer::SendCommands* send_ = nullptr;
+    transfer::CopyCommands* copy_ = nullptr;
     keyboard::BrailleKeyboard* keyboard_ = nullptr;
 
     ListFocus list_focus_ = ListFocus::File;

@@ -3,18 +3,14 @@
 // The device's key command and the command codes it decodes into.
 #include <cstdint>
 
+#include "link/messages.h"
 #include "platform/list_controls.h"
 
 namespace kivro::browser {
 
 using platform::ListFocus;
 
-// Bytes 2 to 4 of a key-command block.
-struct KeyCommand {
-    std::uint8_t code = 0;   // braille keys pressed together, one bit per dot
-    std::uint8_t flags = 0;  // kThumb, kBlank
-    std::uint8_t extra = 0;
-};
+using link::KeyCommand;
 
 inline constexpr std::uint8_t kThumb = 0x10;  // the left thumb key
 inline constexpr std::uint8_t kBlank = 0x01;  // the blank key

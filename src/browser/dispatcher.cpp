@@ -6,12 +6,11 @@
 #include "browser/browser.h"
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "phrases/phrases.h"
 
 namespace kivro::browser {
 
 namespace {
-
-constexpr const char* kInvalidCommand = "ungültiger Befehl";
 
 // A typed cell as the PC character it stands for (UTF-8).
 std::string cell_text(std::uint8_t device_code) {
@@ -22,18 +21,18 @@ std::string cell_text(std::uint8_t device_code) {
 const char* table_announcement(settings::CharTable table) {
     switch (table) {
         case settings::CharTable::Ascii:
-            return ".Zeichentabelle ASCII, für dos";
+            return phrases::kTableAscii;
         case settings::CharTable::Utf8:
-            return ".Zeichentabelle U T F 8, für Linux";
+            return phrases::kTableUtf8;
         case settings::CharTable::Ansi:
             break;
     }
-    return ".Zeichentabelle ANSI, für Windows";
+    return phrases::kTableAnsi;
 }
 
 }  // namespace
 
-Browser::Browser(speech::Sprachausgabe& speech, platform::StatusBars& bars, Lists lists,
+Browser::Browser(speech::SpeechOutput& speech, platform::StatusBars& bars, Lists lists,
                  const settings::Options& options, const bool& braille_input_on)
     : speech_(speech),
       bars_(bars),
@@ -49,7 +48,7 @@ void Browser::dispatch_command(const KeyCommand& key) {
         if (keyboard_)
             keyboard_->type_braille_key(key.code, key.flags);
         else
-            speech_.speak_text(kInvalidCommand, 0);
+            speech_.speak_text(phrases::kInvalidCommand, 0);
         return;
     }
     const std::uint8_t code = decode_command(key, typed_selection_.n, list_focus_);
@@ -66,9 +65,9 @@ void Browser::carry_out(std::uint8_t code, const KeyCommand& key) {
     switch (code) {
         case cmd::kGreeting:
             if (braille_input_on_) {
-                speech_.speak_text("kivro als P C -Tastatur eingeschaltet", 0);
+                speech_.speak_text(phrases::kKeyboardOn, 0);
             } else {
-                speech_.speak_text("Bitte P C -Datei auswählen", 0);
+                speech_.speak_text(phrases::kChooseFile, 0);
                 announce_entry();
             }
             break;
@@ -87,7 +86,7 @@ void Browser::carry_out(std::uint8_t code, const KeyCommand& key) {
         case cmd::kMarkAll:
             mark_all(true);
             speech_.speak_file_count(files_.count());
-            speech_.speak_text("markiert", 0);
+            speech_.speak_text(phrases::kMarked, 0);
             break;
         case cmd::kCopy:
         case cmd::kSave:
@@ -95,14 +94,14 @@ void Browser::carry_out(std::uint8_t code, const KeyCommand& key) {
             if (!run_copy(code == cmd::kCopy ? 0 : 1)) remembered = cmd::kInvalid;
             break;
         case cmd::kFileInfo:
-            if (send_)
-                send_->announce_file_info(files_.item(files_.index()));
+            if (copy_)
+                copy_->announce_file_info(files_.item(files_.index()));
             else
-                speech_.speak_text(kInvalidCommand, 0);
+                speech_.speak_text(phrases::kInvalidCommand, 0);
             break;
         case cmd::kStatus:
-            speech_.speak_text("Empfangen vom P C, Verbindung ist aktiv.", 0);
-            speech_.speak_text("Abbrechen mit dem Abbruchbefehl möglich.", 0);
+            speech_.speak_text(phrases::kReceivingFromPc, 0);
+            speech_.speak_text(phrases::kCancelWithCommand, 0);
             break;
         case cmd::kDeleteCharacter:
             delete_character();
@@ -120,7 +119,7 @@ void Browser::carry_out(std::uint8_t code, const KeyCommand& key) {
         case cmd::kNextGroup: move_next(kLetterGroup); break;
         case cmd::kPreviousGroup: move_previous(kLetterGroup); break;
         case cmd::kIgnored: break;
-        default: speech_.speak_text(kInvalidCommand, 0); break;
+        default: speech_.speak_text(phrases::kInvalidCommand, 0); break;
     }
     last_command_ = remembered;
 }
@@ -130,12 +129,12 @@ void Browser::type_character(std::uint8_t cell) {
     t.cells[t.n] = charset::braille_to_char(cell);
     if (t.n < TypedSelection::kMax) ++t.n;
     show_typed_selection();
-    if (t.n == 1) speech_.speak_text("Auswahl", 0);
+    if (t.n == 1) speech_.speak_text(phrases::kSelection, 0);
     speech_.speak_text(cell_text(t.cells[t.n - 1]), 1);
 }
 
 void Browser::apply_typed_selection() {
-    const bool ok = SetFilter(typed_text());
+    const bool ok = apply_mask_or_drive(typed_text());
     typed_selection_.n = 0;
     show_typed_selection();
     if (ok) {
@@ -143,9 +142,9 @@ void Browser::apply_typed_selection() {
         focus_current_list();
         mark_all(false);
         speech_.speak_file_count(files_.count());
-        speech_.speak_text("gefunden", 0);
+        speech_.speak_text(phrases::kFound, 0);
     } else {
-        speech_.speak_text("ungültige Auswahl", 0);
+        speech_.speak_text(phrases::kInvalidSelection, 0);
     }
     announce_entry();
 }
@@ -153,49 +152,51 @@ void Browser::apply_typed_selection() {
 void Browser::delete_character() {
     auto& t = typed_selection_;
     if (t.n == 0) {
-        speech_.speak_text("Zeilenbeginn", 0);
+        speech_.speak_text(phrases::kLineStart, 0);
         return;
     }
     --t.n;
     show_typed_selection();
     speech_.speak_text(cell_text(t.cells[t.n]), 1);
-    speech_.speak_text("gelöscht", 0);
+    speech_.speak_text(phrases::kDeleted, 0);
     t.cells[t.n] = 0;
 }
 
 void Browser::announce_folder() {
     detail_level_ = last_command_ == cmd::kAnnounceFolder ? detail_level_ + 1 : 0;
     if (detail_level_ > 2) detail_level_ = 0;
-    speech_.speak_text("Verzeichnis", 0);
+    speech_.speak_text(phrases::kFolder, 0);
     speech_.parse_text(files_.path(), detail_level_);
 }
 
 void Browser::announce_version() {
-    speech_.speak_text("kiwro link . Version null punkt eins.", 0);
-    speech_.speak_text("..Einstellungen. com ", 0);
+    speech_.speak_text(phrases::kVersion, 0);
+    speech_.speak_text(phrases::kSettingsPort, 0);
     speech_.speak_number(options_.com_num, 0);
     speech_.speak_text(table_announcement(options_.char_table()), 0);
-    speech_.speak_text(options_.switch_binary ? ".Binärmodus" : ".Textmodus", 0);
+    speech_.speak_text(options_.switch_binary ? phrases::kBinaryMode : phrases::kTextMode, 0);
 }
 
 bool Browser::run_copy(int mode) {
-    if (!send_) {
-        speech_.speak_text(kInvalidCommand, 0);
+    if (!copy_) {
+        speech_.speak_text(phrases::kInvalidCommand, 0);
         return false;
     }
-    send_->send_file1(mode);  // its answer comes as yes, no or cancel
+    // Whatever the request says, the answer comes as yes, no or cancel.
+    (void)copy_->request_copy(mode);
     return true;
 }
 
 void Browser::answer_yes() {
-    if (send_ && (last_command_ == cmd::kCopy || last_command_ == cmd::kSave))
-        send_->send_file2(last_command_ == cmd::kCopy ? 0 : 1, space_flag_);
+    if (copy_ && (last_command_ == cmd::kCopy || last_command_ == cmd::kSave))
+        (void)copy_->carry_out_copy(last_command_ == cmd::kCopy ? 0 : 1, space_flag_);
     else
-        speech_.speak_text("ungültiger Befehl!", 0);
+        speech_.speak_text(phrases::kInvalidCommandHere, 0);
 }
 
 void Browser::cancel_request() {
-    speech_.speak_text(last_command_ == cmd::kCopy || last_command_ == cmd::kSave ? "Abgebrochen" : kInvalidCommand, 0);
+    speech_.speak_text(
+        last_command_ == cmd::kCopy || last_command_ == cmd::kSave ? phrases::kCancelled : phrases::kInvalidCommand, 0);
 }
 
 }  // namespace kivro::browser

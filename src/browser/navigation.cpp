@@ -5,6 +5,7 @@
 #include <string>
 
 #include "browser/browser.h"
+#include "phrases/phrases.h"
 
 namespace kivro::browser {
 
@@ -21,7 +22,7 @@ std::string first_character(const std::string& s) {
 
 }  // namespace
 
-void Browser::Set_Focus(ListFocus which) {
+void Browser::focus_list(ListFocus which) {
     if (view_) view_->set_focus(which);
 }
 
@@ -38,17 +39,17 @@ std::string Browser::folder_initial(int i) const {
 }
 
 void Browser::file_list_home() {
-    Set_Focus(ListFocus::File);
+    focus_list(ListFocus::File);
     files_.set_index(0);
 }
 
 void Browser::file_list_end() {
-    Set_Focus(ListFocus::File);
+    focus_list(ListFocus::File);
     files_.set_index(files_.count() - 1);
 }
 
 void Browser::file_list_up(bool group) {
-    Set_Focus(ListFocus::File);
+    focus_list(ListFocus::File);
     int i = files_.index();
     if (!group) {
         if (i > 0) files_.set_index(i - 1);
@@ -62,7 +63,7 @@ void Browser::file_list_up(bool group) {
 }
 
 void Browser::file_list_down(bool group) {
-    Set_Focus(ListFocus::File);
+    focus_list(ListFocus::File);
     int i = files_.index();
     const int last = files_.count() - 1;
     if (!group) {
@@ -79,7 +80,7 @@ void Browser::file_list_down(bool group) {
 }
 
 int Browser::folder_prev_group() {
-    Set_Focus(ListFocus::Folder);
+    focus_list(ListFocus::Folder);
     int i = folders_.index();
     if (i > 0) --i;
     const std::string g = folder_initial(i);
@@ -88,7 +89,7 @@ int Browser::folder_prev_group() {
 }
 
 int Browser::folder_next_group() {
-    Set_Focus(ListFocus::Folder);
+    focus_list(ListFocus::Folder);
     int i = folders_.index();
     const std::string g = folder_initial(i);
     do {
@@ -129,7 +130,7 @@ void Browser::move_previous(int step) {
             if (drive_index_ > 0)
                 --drive_index_;
             else
-                speech_.speak_text("kein weiteres Laufwerk vorhanden", 0);
+                speech_.speak_text(phrases::kNoFurtherDrive, 0);
             break;
     }
     focus_current_list();
@@ -140,7 +141,7 @@ void Browser::move_next(int step) {
     switch (list_focus_) {
         case ListFocus::File:
             if (files_.count() == files_.index() + 1) {
-                speech_.speak_text("keine weitere Datei", 0);
+                speech_.speak_text(phrases::kNoFurtherFile, 0);
             } else if (step == kLetterGroup) {
                 file_list_down(true);
             } else if (step == kPage) {
@@ -158,7 +159,7 @@ void Browser::move_next(int step) {
                 } else if (step == kPage) {
                     b = i;
                     if (files_.count() <= 0)
-                        speech_.speak_text("keine weitere Datei", 0);
+                        speech_.speak_text(phrases::kNoFurtherFile, 0);
                     else
                         list_focus_ = ListFocus::File;
                 } else {
@@ -168,7 +169,7 @@ void Browser::move_next(int step) {
             if (b > folders_.count() - 1) {
                 // Past the last subfolder: the files, if there are any.
                 if (files_.count() <= 0)
-                    speech_.speak_text("keine weitere Datei", 0);
+                    speech_.speak_text(phrases::kNoFurtherFile, 0);
                 else
                     list_focus_ = ListFocus::File;
             } else {
@@ -178,7 +179,7 @@ void Browser::move_next(int step) {
         }
         default:
             if (drive_index_ + 1 >= drives_.count())
-                speech_.speak_text("kein weiteres Laufwerk vorhanden", 0);
+                speech_.speak_text(phrases::kNoFurtherDrive, 0);
             else
                 ++drive_index_;
             break;
@@ -210,20 +211,20 @@ void Browser::announce_entry() {
     bars_.set_panel_text(platform::Bar::Lower, 1, "Auswahl: " + marker + " " + name);
 
     if (marker == "(ü)") {
-        speech_.speak_text("übergeordnetes Verzeichnis", 0);
+        speech_.speak_text(phrases::kParentFolder, 0);
         speech_.parse_text(name, detail_level_);
     } else if (marker == "(v)") {
-        speech_.speak_text("Verzeichnis", 0);
+        speech_.speak_text(phrases::kFolder, 0);
         speech_.parse_text(name, detail_level_);
     } else if (marker == "(l)") {
-        speech_.speak_text("Laufwerk", 0);
+        speech_.speak_text(phrases::kDrive, 0);
         speech_.speak_text(first_character(name), detail_level_ == 0 ? 1 : detail_level_);
     } else if (files_.count() <= 0) {
         // The file list emptied under the device (its folder changed on disk).
-        speech_.speak_text("keine datei", 0);
+        speech_.speak_text(phrases::kNoFile, 0);
     } else {
         speech_.parse_text(name, detail_level_);
-        if (marked) speech_.speak_text("ist markiert", 0);
+        if (marked) speech_.speak_text(phrases::kIsMarked, 0);
     }
 }
 

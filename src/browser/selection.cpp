@@ -5,6 +5,7 @@
 #include "browser/browser.h"
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "phrases/phrases.h"
 
 namespace kivro::browser {
 
@@ -24,7 +25,7 @@ void Browser::show_typed_selection() {
     if (view_) view_->show_typed_selection(typed_text());
 }
 
-bool Browser::SetFilter(const std::string& text) {
+bool Browser::apply_mask_or_drive(const std::string& text) {
     if (text.find(':') == 1) {
         // A drive letter: that drive's current folder. Media may have come or
         // gone since the drives were last looked at.
@@ -80,17 +81,17 @@ void Browser::folder_key_press(int key) {
 
 void Browser::toggle_mark() {
     if (list_focus_ != ListFocus::File) {
-        speech_.speak_text("Verzeichnis kann nicht markiert werden", 0);
+        speech_.speak_text(phrases::kFolderNotMarkable, 0);
         return;
     }
     const int i = files_.index();
     if (i < 0 || i >= files_.count()) {
-        speech_.speak_text("keine datei", 0);
+        speech_.speak_text(phrases::kNoFile, 0);
         return;
     }
     const bool was = files_.selected(i);
     files_.set_selected(i, !was);
-    speech_.speak_text(was ? "Markierung aufgehoben" : "markiert", 0);
+    speech_.speak_text(was ? phrases::kUnmarked : phrases::kMarked, 0);
 }
 
 void Browser::mark_all(bool value) {
@@ -99,7 +100,7 @@ void Browser::mark_all(bool value) {
 
 void Browser::enter_entry() {
     switch (list_focus_) {
-        case ListFocus::File: speech_.speak_text("kein Verzeichnis ausgewählt", 0); break;
+        case ListFocus::File: speech_.speak_text(phrases::kNoFolderChosen, 0); break;
         case ListFocus::Folder:
             open_folder_entry();
             announce_entry();
@@ -110,7 +111,7 @@ void Browser::enter_entry() {
                 list_focus_ = ListFocus::Folder;
                 announce_entry();
             } else {
-                speech_.speak_text("Laufwerk nicht bereit", 0);
+                speech_.speak_text(phrases::kDriveNotReady, 0);
             }
             break;
     }
@@ -127,7 +128,7 @@ void Browser::open_folder_entry() {
         return;
     }
     if (!folders_.set_path(folders_.item(i))) {
-        speech_.speak_text("Verzeichnis nicht gefunden", 0);
+        speech_.speak_text(phrases::kFolderNotFound, 0);
         recover_open_folder();
         return;
     }

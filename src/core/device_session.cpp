@@ -5,13 +5,9 @@
 
 namespace kivro::core {
 
-bool SessionHost::rcv_file(link::Serialcomm& channel, const link::Block&) {
-    channel.send(link::control_block(link::kRefusalReply), link::timeout::kBlockOut);
+bool SessionHost::receive_document(link::Channel& channel, const link::Block&) {
+    channel.send(link::encode(link::DocumentReply::Refused), link::timeout::kBlockOut);
     return false;
-}
-
-browser::KeyCommand key_command_of(const link::Block& block) {
-    return {block[link::kPayloadFirst], block[link::kPayloadFirst + 1], block[link::kPayloadFirst + 2]};
 }
 
 void DeviceSession::handle_block(const link::Block& block) {
@@ -21,11 +17,11 @@ void DeviceSession::handle_block(const link::Block& block) {
     }
     if (link::is_data(block, link::block_type::kDocumentOpening)) {
         host_.on_document_start();
-        if (!host_.rcv_file(channel_, block)) channel_.end_conversation();
+        if (!host_.receive_document(channel_, block)) channel_.end_conversation();
         return;
     }
     if (link::is_data(block, link::block_type::kKeyCommand)) {
-        host_.dispatch_command(key_command_of(block));
+        host_.dispatch_command(link::decode_key_command(block));
         // The command is finished: tell the device, which acknowledges.
         channel_.send_acknowledged(link::control_block(link::kReady), link::timeout::kCommandDone,
                                    link::timeout::kAck);

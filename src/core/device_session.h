@@ -8,7 +8,7 @@
 #include <string>
 
 #include "browser/commands.h"
-#include "link/serialcomm.h"
+#include "link/channel.h"
 #include "link/stop_request.h"
 #include "platform/event_pump.h"
 
@@ -38,7 +38,7 @@ public:
     virtual void dispatch_command(const browser::KeyCommand& /*key*/) {}
     // Receives the document that `opening` announces. True: stored, the link
     // in order; false ends the conversation. Without a reception it is refused.
-    virtual bool rcv_file(link::Serialcomm& channel, const link::Block& opening);
+    virtual bool receive_document(link::Channel& channel, const link::Block& opening);
 };
 
 // Why the session ended: a quit action (the settings are stored), or the
@@ -47,7 +47,7 @@ enum class SessionEnd { Quit, Closed };
 
 class DeviceSession {
 public:
-    DeviceSession(link::Serialcomm& channel, link::StopRequest& stop, platform::EventPump& pump, SessionHost& host)
+    DeviceSession(link::Channel& channel, link::StopRequest& stop, platform::EventPump& pump, SessionHost& host)
         : channel_(channel), stop_(stop), pump_(pump), host_(host) {}
 
     // Runs until the program is to end.
@@ -59,14 +59,11 @@ private:
     void receive_loop();
     void handle_block(const link::Block& block);
 
-    link::Serialcomm& channel_;
+    link::Channel& channel_;
     link::StopRequest& stop_;
     platform::EventPump& pump_;
     SessionHost& host_;
     link::Timeout idle_timeout_ = link::timeout::kIdle;
 };
-
-// The key command of a key-command block: bytes 2 to 4.
-browser::KeyCommand key_command_of(const link::Block& block);
 
 }  // namespace kivro::core

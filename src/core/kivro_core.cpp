@@ -1,36 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/kivro_core.h"
 
+#include "phrases/phrases.h"
 #include "settings/settings.h"
 
 namespace kivro::core {
 
-namespace {
-constexpr const char* kBrailleInputAnnouncement = "kivro wird nun als Braill eingabe für den P C verwendet";
-}  // namespace
-
 KivroCore::KivroCore(PlatformBundle p)
     : platform_(p),
-      zeit_(p.pump, p.clock),
-      line_(p.port, zeit_, stop_),
-      comm_(line_, options_),
-      session_(comm_, stop_, p.pump, *this),
-      speech_(comm_, p.bars),
-      empfang_(transfer_context(), p.files, p.file_system),
-      senden_(transfer_context(), p.files),
+      link_clock_(p.pump, p.clock),
+      line_(p.port, link_clock_, stop_),
+      channel_(line_, options_),
+      session_(channel_, stop_, p.pump, *this),
+      speech_(channel_, p.bars),
+      receiver_(transfer_context(), p.files, p.file_system),
+      copy_to_device_(transfer_context(), p.files),
       browser_(speech_, p.bars, {p.drives, p.folders, p.files}, options_, braille_input_on_),
       // The keyboard speaks only inside a key command, where the device takes speech.
       braille_keyboard_(
           p.keys, [this](const std::string& text) { show_status(text); },
           [this](const std::string& text) { speech_.speak_text(text, 0); }) {
     browser_.set_braille_keyboard(&braille_keyboard_);
-    browser_.set_send_commands(&senden_);
+    browser_.set_copy_commands(&copy_to_device_);
 }
 
-transfer::TransferContext KivroCore::transfer_context() { return {comm_, speech_, zeit_, options_, stop_}; }
+transfer::TransferContext KivroCore::transfer_context() { return {channel_, speech_, link_clock_, options_, stop_}; }
 
 bool KivroCore::open_port() {
-    if (platform_.port.open() == platform::kPortOk) {
+    if (platform_.port.open() == platform::PortOpen::Ok) {
         port_opened();
         return true;
     }
@@ -61,12 +58,12 @@ void KivroCore::load_settings() {
 void KivroCore::startup() {
     stop_.quit_flag = false;
     braille_input_on_ = false;
-    zeit_.reset_clock();
+    link_clock_.reset_clock();
     line_.ring_reset();
     platform_.port.set_port_number(options_.com_num);
     platform_.port.set_settings(link::kHandshakeSettings);
     open_port();
-    comm_.end_conversation();
+    channel_.end_conversation();
     browser_.startup(options_.startpath);
 }
 
@@ -87,9 +84,9 @@ void KivroCore::dispatch_command(const browser::KeyCommand& key) {
     gate_.talk_now();  // asked for while the command ran
 }
 
-bool KivroCore::rcv_file(link::Serialcomm&, const link::Block& opening) {
+bool KivroCore::receive_document(link::Channel&, const link::Block& opening) {
     const CommandGate::Command command(gate_);
-    return empfang_.rcv_file(opening) == transfer::kRcvStored;
+    return receiver_.receive_document(opening) == transfer::ReceiveResult::Stored;
 }
 
 void KivroCore::choose_port(int n) {
@@ -98,7 +95,7 @@ void KivroCore::choose_port(int n) {
     platform_.port.set_port_number(n);
     open_port();
     // Whatever stood on the old port is gone.
-    comm_.end_conversation();
+    channel_.end_conversation();
 }
 
 bool KivroCore::toggle_braille_input() {
@@ -108,13 +105,13 @@ bool KivroCore::toggle_braille_input() {
     braille_keyboard_.mode_switched_on();
     if (gate_.in_session()) {
         gate_.talk_in_command([this] {
-            if (!comm_.link_active()) return false;
-            speech_.speak_text(kBrailleInputAnnouncement, 0);
+            if (!channel_.link_active()) return false;
+            speech_.speak_text(phrases::kBrailleInputOn, 0);
             return true;
         });
     } else {
         // Without the session nothing else talks to the device: at once.
-        speech_.speak_text(kBrailleInputAnnouncement, 0);
+        speech_.speak_text(phrases::kBrailleInputOn, 0);
     }
     return true;
 }

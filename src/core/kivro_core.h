@@ -10,15 +10,15 @@
 #include "core/command_gate.h"
 #include "core/device_session.h"
 #include "core/platform_bundle.h"
-#include "keyboard/brailleingabe.h"
+#include "keyboard/braille_input.h"
 #include "link/byte_line.h"
-#include "link/serialcomm.h"
+#include "link/channel.h"
+#include "link/link_clock.h"
 #include "link/stop_request.h"
-#include "link/zeitsteuerung.h"
 #include "settings/options.h"
-#include "speech/sprachausgabe.h"
-#include "transfer/datei_empfang.h"
-#include "transfer/datei_senden.h"
+#include "speech/speech_output.h"
+#include "transfer/copy_to_device.h"
+#include "transfer/document_receiver.h"
 
 namespace kivro::core {
 
@@ -76,7 +76,7 @@ public:
     void set_geometry_capture(std::function<void(settings::Options&)> capture) { capture_ = std::move(capture); }
     // The options and the window's placement into the settings store.
     void store_settings();
-    bool link_active() const { return comm_.link_active(); }
+    bool link_active() const { return channel_.link_active(); }
 
     // --- The window's lists -------------------------------------------------------
     PlatformBundle& platform() { return platform_; }
@@ -102,11 +102,11 @@ public:
     void on_port_back() override { port_opened(); }
     void on_document_start() override;
     void dispatch_command(const browser::KeyCommand& key) override;
-    bool rcv_file(link::Serialcomm& channel, const link::Block& opening) override;
+    bool receive_document(link::Channel& channel, const link::Block& opening) override;
 
     // --- For tests: the modules themselves ----------------------------------------
     browser::Browser& browser() { return browser_; }
-    link::Serialcomm& channel() { return comm_; }
+    link::Channel& channel() { return channel_; }
 
 private:
     transfer::TransferContext transfer_context();
@@ -121,15 +121,15 @@ private:
     bool braille_input_on_ = false;
     std::function<void(settings::Options&)> capture_;
     CommandGate gate_;
-    link::Zeitsteuerung zeit_;
+    link::LinkClock link_clock_;
     link::ByteLine line_;
-    link::Serialcomm comm_;
+    link::Channel channel_;
     DeviceSession session_;
-    speech::Sprachausgabe speech_;
-    transfer::DateiEmpfang empfang_;
-    transfer::DateiSenden senden_;
+    speech::SpeechOutput speech_;
+    transfer::DocumentReceiver receiver_;
+    transfer::CopyToDevice copy_to_device_;
     browser::Browser browser_;
-    keyboard::Brailleingabe braille_keyboard_;
+    keyboard::BrailleInput braille_keyboard_;
 };
 
 }  // namespace kivro::core

@@ -3,8 +3,8 @@
 
 namespace kivro::link {
 
-ByteLine::ByteLine(platform::SerialPort& port, Zeitsteuerung& zeit, const StopRequest& stop)
-    : port_(port), zeit_(zeit), stop_(stop) {
+ByteLine::ByteLine(platform::SerialPort& port, LinkClock& link_clock, const StopRequest& stop)
+    : port_(port), link_clock_(link_clock), stop_(stop) {
     port_.set_event_handler([this] { on_receive_event(); });
 }
 
@@ -41,14 +41,14 @@ bool ByteLine::take_from_ring(std::uint8_t& b) {
 std::uint8_t ByteLine::get_byte(std::int64_t limit) {
     rx_timed_out_ = false;
     rx_cut_short_ = false;
-    const std::int64_t start = zeit_.tick_clock();
+    const std::int64_t start = link_clock_.tick_clock();
     for (;;) {
         std::uint8_t b;
         if (take_from_ring(b)) return b;
         if (stop_.stopping()) break;
-        if (!take_answer_directly(start + limit)) zeit_.wait_past(start + limit);
+        if (!take_answer_directly(start + limit)) link_clock_.wait_past(start + limit);
         if (take_from_ring(b)) return b;
-        if (zeit_.tick_clock() > start + limit || port_gone()) {
+        if (link_clock_.tick_clock() > start + limit || port_gone()) {
             rx_timed_out_ = true;
             return 0;
         }
@@ -65,9 +65,9 @@ bool ByteLine::take_answer_directly(std::int64_t limit_units) {
     // that found nothing cost a wake-up for nothing; after one, the line waits
     // in the event loop until the device sends again.
     if (!device_answers_) return false;
-    const auto now = zeit_.pump().now();
-    if (now - zeit_.events_ran() >= kEventsEvery) return false;
-    if (zeit_.moment_past(limit_units) - now <= platform::kBriefWait + Zeitsteuerung::kTick) return false;
+    const auto now = link_clock_.pump().now();
+    if (now - link_clock_.events_ran() >= kEventsEvery) return false;
+    if (link_clock_.moment_past(limit_units) - now <= platform::kBriefWait + LinkClock::kTick) return false;
     if (!port_.wait_briefly_for_bytes()) {
         device_answers_ = false;
         return false;
@@ -83,9 +83,9 @@ void ByteLine::send_byte(std::uint8_t b) {
 ByteLine::Wait ByteLine::await_byte(std::int64_t start, std::int64_t limit, std::uint8_t& out) {
     for (;;) {
         if (take_from_ring(out)) return Wait::Got;
-        if (!take_answer_directly(start + limit)) zeit_.wait_past(start + limit);
+        if (!take_answer_directly(start + limit)) link_clock_.wait_past(start + limit);
         if (take_from_ring(out)) return Wait::Got;
-        if (zeit_.tick_clock() > start + limit || port_gone()) return Wait::TimedOut;
+        if (link_clock_.tick_clock() > start + limit || port_gone()) return Wait::TimedOut;
         if (stop_.stopping()) return Wait::Quit;
     }
 }
@@ -99,10 +99,10 @@ ByteLine::Wait ByteLine::await_cts_change(std::int64_t start, std::int64_t limit
     } watch(port_);
     for (;;) {
         if (port_.cts() != from) return Wait::Got;
-        zeit_.wait_past(start + limit);
+        link_clock_.wait_past(start + limit);
         if (port_gone()) return Wait::TimedOut;
         if (port_.cts() != from) return Wait::Got;
-        if (zeit_.tick_clock() > start + limit) return Wait::TimedOut;
+        if (link_clock_.tick_clock() > start + limit) return Wait::TimedOut;
         if (stop_.stopping()) return Wait::Quit;
     }
 }

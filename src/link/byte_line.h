@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "link/link_clock.h"
 #include "link/stop_request.h"
-#include "link/zeitsteuerung.h"
 #include "platform/serial_port.h"
 
 namespace kivro::link {
@@ -24,7 +24,7 @@ public:
     // wait, and the event processing runs at least this often.
     static constexpr std::chrono::milliseconds kEventsEvery{5};
 
-    ByteLine(platform::SerialPort& port, Zeitsteuerung& zeit, const StopRequest& stop);
+    ByteLine(platform::SerialPort& port, LinkClock& link_clock, const StopRequest& stop);
     ByteLine(const ByteLine&) = delete;
     ByteLine& operator=(const ByteLine&) = delete;
 
@@ -62,13 +62,13 @@ public:
     bool cts() const { return port_.cts(); }
     void toggle_rts() { port_.set_rts(!port_.rts()); }
 
-    std::int64_t now() const { return zeit_.tick_clock(); }
+    std::int64_t now() const { return link_clock_.tick_clock(); }
     bool port_open() const { return port_.is_open(); }
     // The device went away: every wait ends at once as if its limit had run out.
     bool port_gone() const { return port_.state() == platform::PortState::Gone; }
     void set_line_settings(std::string_view settings) { port_.set_settings(settings); }
     // Lets the event processing run for s seconds of the time of day.
-    void pause_seconds(double s) { zeit_.wait_seconds(s); }
+    void pause_seconds(double s) { link_clock_.wait_seconds(s); }
 
 private:
     bool take_from_ring(std::uint8_t& b);
@@ -77,7 +77,7 @@ private:
     bool take_answer_directly(std::int64_t limit_units);
 
     platform::SerialPort& port_;
-    Zeitsteuerung& zeit_;
+    LinkClock& link_clock_;
     const StopRequest& stop_;
 
     std::uint8_t rx_ring_[kRingSize] = {};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The connection handshake. The PC opens it at 9600 baud; the device echoes
 // each byte. Silence fails a step as a wrong byte does.
-#include "link/serialcomm.h"
+#include "link/channel.h"
 
 namespace kivro::link {
 
@@ -13,7 +13,7 @@ const char* settings_for_baud_code(std::uint8_t code) {
     }
 }
 
-Connection Serialcomm::connect_device() {
+Connection Channel::connect_device() {
     line_.set_line_settings(kHandshakeSettings);
     line_.ring_reset();
     auto echoed = [this](std::uint8_t b) {

@@ -51,6 +51,8 @@ inline constexpr std::uint8_t kNumber = 15;          // a number to speak
 }  // namespace block_type
 
 inline bool is_control_block(const Block& b) { return b[0] >= 128; }
+// A data block's type (byte 1).
+inline std::uint8_t block_type_of(const Block& b) { return b[1]; }
 inline bool is_control(const Block& b, ControlCode c) { return b[0] == c.code && b[1] == c.complement; }
 inline bool is_data(const Block& b, std::uint8_t type) { return b[0] == 0 && b[1] == type; }
 

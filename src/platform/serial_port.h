@@ -10,13 +10,9 @@
 
 namespace kivro::platform {
 
-// Error numbers of open(): 0 opened; kNoSuchPort when the port number maps to
-// no device; any other value means the port exists but cannot be opened.
-inline constexpr int kPortOk = 0;
-inline constexpr int kNoSuchPort = 8002;
-inline constexpr int kPortBusy = 8005;
-inline constexpr int kPortAccessDenied = 8013;
-inline constexpr int kPortOtherError = 8015;
+// What open() says: opened, or why not. NoSuchPort: the port number maps to
+// no device; any other failure means the port exists but cannot be opened.
+enum class [[nodiscard]] PortOpen : std::uint8_t { Ok, NoSuchPort, Busy, AccessDenied, Other };
 
 // The longest a port's brief wait for bytes may hold the program without its
 // event processing (the serial driver's finest time limit).
@@ -41,8 +37,8 @@ public:
     // "9600,N,8,1", "19200,N,8,1" or "115200,N,8,1"; may be set on an open port.
     virtual void set_settings(std::string_view settings) = 0;
 
-    // Opens exclusively. Returns 0 or an error number (see above).
-    virtual int open() = 0;
+    // Opens exclusively.
+    virtual PortOpen open() = 0;
     virtual void close() = 0;
     virtual bool is_open() const = 0;
     virtual PortState state() const { return is_open() ? PortState::Open : PortState::Closed; }

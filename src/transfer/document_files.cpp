@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "link/zeitsteuerung.h"
+#include "link/link_clock.h"
 #include "transfer/device_stream.h"
 #include "transfer/kvi_format.h"
 #include "transfer/pc_to_device.h"
@@ -40,15 +40,15 @@ DocumentFiles::DocumentFiles(ScanContext ctx, std::function<void()> wait_note, s
     : ctx_(ctx), wait_note_(std::move(wait_note)), scan_chunk_(scan_chunk) {}
 
 void DocumentFiles::restart_wait_note(double seconds_ago) {
-    double t = ctx_.zeit.time_of_day() - seconds_ago;
+    double t = ctx_.link_clock.time_of_day() - seconds_ago;
     if (t < 0) t += 86400.0;
     last_wait_note = t;
 }
 
 void DocumentFiles::keep_user_informed() {
-    const double now = ctx_.zeit.time_of_day();
+    const double now = ctx_.link_clock.time_of_day();
     if (last_events_ < 0 || link::seconds_between(last_events_, now) >= kEventsEvery) {
-        ctx_.zeit.pump().do_events();
+        ctx_.link_clock.pump().do_events();
         last_events_ = now;
     }
     if (link::seconds_between(last_wait_note, now) < 5.0) return;
@@ -129,9 +129,9 @@ FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
     std::uint8_t head[kKviInfoOffset];
     if (info.read(head, kKviInfoOffset) != kKviInfoOffset) return result;
     if (std::memcmp(head, kKviSignature.data(), kKviSignature.size()) != 0) return result;
-    const std::uint8_t* header = head + kKviHeaderOffset;
-    const std::int64_t announced = bytes_to_int32(header + kHdrLength);
-    const auto u = static_cast<std::uint16_t>(header[kHdrB4] + 256 * header[kHdrB5]);
+    const link::DocumentHeader fields = link::DocumentHeader::decode(head + kKviHeaderOffset);
+    const std::int64_t announced = fields.length;
+    const std::uint16_t u = fields.info_value();
     const std::int64_t info_length = info.length();
     if (info.failed() || info_length < 0) return result;
     info.close();

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "transfer/stream_file.h"
 
+#include <array>
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
 #include "link/status_texts.h"
-#include "transfer/datei_empfang.h"  // percent_of
+#include "phrases/phrases.h"
+#include "transfer/document_receiver.h"  // percent_of
 #include "transfer/kvi_format.h"
 
 namespace kivro::transfer {
@@ -21,21 +24,21 @@ std::int32_t file_date_code(const std::filesystem::path& path) {
         std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
     const std::tm* local = std::localtime(&t);
     if (local == nullptr) return 0;
-    return (local->tm_year + 1900) * 65536 + (local->tm_mon + 1) * 256 + local->tm_mday;
+    return link::date_code(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday);
 }
 
 DocumentStreamer::DocumentStreamer(const TransferContext& ctx, DocumentFiles& docs) : ctx_(ctx), docs_(docs) {}
 
-int DocumentStreamer::transmission_error() {
+StreamResult DocumentStreamer::transmission_error() {
     ctx_.speech.show_status("Übertragungsfehler");
-    ctx_.speech.speak_text("Übertragungsfehler", 0);
-    return kStreamFailed;
+    ctx_.speech.speak_text(phrases::kTransmissionError, 0);
+    return StreamResult::Failed;
 }
 
-int DocumentStreamer::read_error() {
+StreamResult DocumentStreamer::read_error() {
     ctx_.speech.show_status("Datei kann nicht gelesen werden");
-    ctx_.speech.speak_text("Datei kann nicht gelesen werden", 0);
-    return kStreamFailed;
+    ctx_.speech.speak_text(phrases::kFileCannotBeRead, 0);
+    return StreamResult::Failed;
 }
 
 bool DocumentStreamer::send_acknowledged(const link::Block& block) {
@@ -45,32 +48,31 @@ bool DocumentStreamer::send_acknowledged(const link::Block& block) {
 
 bool DocumentStreamer::build_opening(const FileCheck& check, const std::filesystem::path& path,
                                      const std::string& name, int mode, FileBytes& info, link::Block& tx) {
-    tx = link::data_block(link::block_type::kDocumentOpening);
-    // A document's own header; a partial document's with the length of its text.
-    if (check.kind != FileKind::Plain && info.read(&tx[2], kHeaderSize) != kHeaderSize) return false;
-    if (check.kind != FileKind::Document)
-        for (int k = 0; k < 4; ++k) tx[2 + k] = byte_of(check.size, k);
+    link::DocumentOpening opening;
     if (check.kind == FileKind::Plain) {
-        const std::int32_t date = file_date_code(path);
-        for (int k = 0; k < 4; ++k) tx[12 + k] = byte_of(date, k);
-        tx[16] = 32;
-        tx[17] = 2;
-        tx[18] = 0;
+        opening.header = link::DocumentHeader::for_plain_file(check.size, file_date_code(path));
         const std::string cp = charset::utf8_to_cp1252(name);
         for (std::size_t i = 0; i < cp.size() && i < kNameBytes; ++i)
-            tx[20 + i] = charset::ansi_to_device(static_cast<std::uint8_t>(cp[i]));
+            opening.name[i] = charset::ansi_to_device(static_cast<std::uint8_t>(cp[i]));
+    } else {
+        // A document's own header; a partial document's with the length of its text.
+        std::uint8_t header[kHeaderSize];
+        if (info.read(header, kHeaderSize) != kHeaderSize) return false;
+        opening.header = link::DocumentHeader::decode(header);
+        if (check.kind != FileKind::Document) opening.header.length = check.size;
     }
-    tx[19] = static_cast<std::uint8_t>(mode);
+    opening.header.mode = static_cast<std::uint8_t>(mode);
+    tx = link::encode(opening);
     return true;
 }
 
 bool DocumentStreamer::send_information(FileBytes& info, std::int64_t bytes, bool& read_failed) {
     if (bytes > 0 && !info.seek(kKviInfoOffset)) read_failed = true;
     for (std::int64_t left = bytes; left > 0;) {
-        link::Block tx = link::data_block(link::block_type::kInfo);
-        for (std::size_t i = link::kPayloadFirst; i < link::kPayloadEnd && left > 0; ++i, --left)
-            if (!read_failed && !info.get(tx[i])) read_failed = true;
-        if (!send_acknowledged(tx)) return false;
+        std::array<std::uint8_t, link::kPayloadSize> bytes{};
+        for (std::size_t i = 0; i < bytes.size() && left > 0; ++i, --left)
+            if (!read_failed && !info.get(bytes[i])) read_failed = true;
+        if (!send_acknowledged(link::encode_info(bytes))) return false;
     }
     return true;
 }
@@ -79,20 +81,19 @@ bool DocumentStreamer::send_text(DeviceStream& stream, std::int64_t size, const 
                                  bool& read_failed) {
     int last = -1;
     for (std::int64_t left = size; left > 0;) {
-        link::Block tx = link::data_block(link::block_type::kText);
+        std::array<std::uint8_t, link::kPayloadSize> bytes{};
         bool ended = false;
-        for (std::size_t i = link::kPayloadFirst; i < link::kPayloadEnd && left > 0; ++i, --left) {
-            if (!stream.next(tx[i])) {
+        for (std::size_t i = 0; i < bytes.size() && left > 0; ++i, --left) {
+            if (!stream.next(bytes[i])) {
                 ended = true;
                 break;
             }
         }
-        if (left == 0 || ended) tx[1] = link::block_type::kLastText;
-        if (!send_acknowledged(tx)) return false;
+        if (!send_acknowledged(link::encode_text(bytes, left == 0 || ended))) return false;
         const int p = percent_of(size - left, size);
         if (p != last) {
             ctx_.speech.show_status("senden " + std::to_string(p) + "% " + name);
-            ctx_.zeit.pump().do_events();
+            ctx_.link_clock.pump().do_events();
         }
         last = p;
         if (ended) {
@@ -103,16 +104,16 @@ bool DocumentStreamer::send_text(DeviceStream& stream, std::int64_t size, const 
     return true;
 }
 
-int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std::string& name, int mode) {
+StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, const std::string& name, int mode) {
     const std::filesystem::path path = folder / name;
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(path);
     if (check.kind == FileKind::Unusable) {
         if (check.too_large) {
             ctx_.speech.show_status("Datei zu groß");
-            ctx_.speech.speak_text("Datei zu groß", 0);
+            ctx_.speech.speak_text(phrases::kFileTooLarge, 0);
         }
-        return kStreamNotTaken;
+        return StreamResult::NotTaken;
     }
 
     FileBytes text, info(4096);
@@ -121,20 +122,21 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     link::Block opening{};
     if (!opened || !build_opening(check, path, name, mode, info, opening)) {
         ctx_.speech.show_status("Datei nicht gefunden");
-        ctx_.speech.speak_text("Datei kann nicht geöffnet werden", 0);
-        return kStreamNotTaken;
+        ctx_.speech.speak_text(phrases::kFileCannotBeOpened, 0);
+        return StreamResult::NotTaken;
     }
     // The device decides whether it takes the document.
     link::Block reply{};
     if (ctx_.channel.request(opening, reply, link::timeout::kDocumentReply, link::OnFailure::KeepLink) !=
         link::Outcome::Ok)
         return transmission_error();
-    if (link::is_control(reply, link::kRefusalReply)) {
+    const std::optional<link::DocumentReply> answer = link::decode_document_reply(reply);
+    if (answer == link::DocumentReply::Refused) {
         ctx_.speech.show_status("Speicher voll");
-        ctx_.speech.speak_text("zu wenig Speicher in kivro", 0);
-        return kStreamNotTaken;
+        ctx_.speech.speak_text(phrases::kTooLittleMemoryInDevice, 0);
+        return StreamResult::NotTaken;
     }
-    if (!link::is_control(reply, link::kReadyReply)) return transmission_error();
+    if (answer != link::DocumentReply::Ready) return transmission_error();
 
     // The device now counts on every byte announced: a file that cannot be read
     // to the end still gets the amount of information data announced, and its
@@ -157,7 +159,7 @@ int DocumentStreamer::stream_file(const std::filesystem::path& folder, const std
     if (!send_text(stream, check.size, name, read_failed)) return transmission_error();
     if (read_failed || text.failed() || info.failed()) return read_error();
     ctx_.speech.show_status(link::kLinkUpStatus);
-    return kStreamDone;
+    return StreamResult::Done;
 }
 
 }  // namespace kivro::transfer

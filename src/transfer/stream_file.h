@@ -8,19 +8,22 @@
 #include <filesystem>
 #include <string>
 
+#include "link/messages.h"
 #include "transfer/device_stream.h"
 #include "transfer/document_files.h"
 #include "transfer/transfer_context.h"
 
 namespace kivro::transfer {
 
-// Results of stream_file.
-inline constexpr int kStreamDone = 0;
-inline constexpr int kStreamNotTaken = 1;   // unusable file or refused by the device
-inline constexpr int kStreamFailed = 2;     // transmission or read error; the user was told
+// How sending one file ended.
+enum class StreamResult : std::uint8_t {
+    Done,
+    NotTaken,  // unusable file or refused by the device
+    Failed,    // transmission or read error; the user was told
+};
 
 // The file name in a plain file's opening block: at most this many bytes.
-inline constexpr std::size_t kNameBytes = 45;
+inline constexpr std::size_t kNameBytes = link::DocumentOpening::kNameSize;
 
 class DocumentStreamer {
 public:
@@ -28,7 +31,7 @@ public:
 
     // Sends the file `name` of `folder`; mode 0 copy into normal memory, 1 save
     // as fixed file.
-    int stream_file(const std::filesystem::path& folder, const std::string& name, int mode);
+    [[nodiscard]] StreamResult stream_file(const std::filesystem::path& folder, const std::string& name, int mode);
 
 private:
     // The opening block; false when the header cannot be read.
@@ -38,8 +41,8 @@ private:
     // that could not be read to the end sets read_failed.
     bool send_information(FileBytes& info, std::int64_t bytes, bool& read_failed);
     bool send_text(DeviceStream& stream, std::int64_t size, const std::string& name, bool& read_failed);
-    int transmission_error();
-    int read_error();
+    StreamResult transmission_error();
+    StreamResult read_error();
     // Sends a block and waits for the device's ack block. A failure is left
     // to the caller: the key command's closing exchange finds a dead device.
     bool send_acknowledged(const link::Block& block);
@@ -52,9 +55,6 @@ private:
 // time; 0 when it cannot be read.
 std::int32_t file_date_code(const std::filesystem::path& path);
 
-// Byte k of v, k = 0 the least significant.
-inline std::uint8_t byte_of(std::int32_t v, int k) {
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k));
-}
+using link::byte_of;
 
 }  // namespace kivro::transfer

@@ -3,20 +3,20 @@
 // What the transfers work with, handed in by the core: the channel to the
 // device, the device's voice and the status line, the event processing and the
 // time of day, the transfer options, and the user's request to quit.
-#include "link/serialcomm.h"
-#include "speech/sprachausgabe.h"
+#include "link/channel.h"
+#include "speech/speech_output.h"
 #include "transfer/scan_context.h"
 
 namespace kivro::transfer {
 
 struct TransferContext {
-    link::Serialcomm& channel;
-    speech::Sprachausgabe& speech;
-    link::Zeitsteuerung& zeit;
+    link::Channel& channel;
+    speech::SpeechOutput& speech;
+    link::LinkClock& link_clock;
     const settings::Options& options;
     const link::StopRequest& stop;
 
-    ScanContext scan() const { return {zeit, options, stop}; }
+    ScanContext scan() const { return {link_clock, options, stop}; }
 };
 
 }  // namespace kivro::transfer

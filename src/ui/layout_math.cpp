@@ -5,7 +5,7 @@
 
 namespace kivro::ui {
 
-TwipRect obj_size(TwipRect r, float left_pct, float right_pct, float top_pct, float bottom_pct,
+TwipRect stretched_rect(TwipRect r, float left_pct, float right_pct, float top_pct, float bottom_pct,
                   double window_width, double window_height) {
     const double layout_height = window_height - kStatusBarsTwips;
     if (layout_height < 10) return r;

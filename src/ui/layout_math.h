@@ -22,10 +22,10 @@ struct TwipRect {
     double height = 0;
 };
 
-// set_obj_size: places a control by percentages of the window width W and of
+// stretch_control: places a control by percentages of the window width W and of
 // the layout height H - 750. A percentage (or a difference of two) of 0 leaves
 // that property as it was; a window lower than 760 twips changes nothing.
-TwipRect obj_size(TwipRect current, float left_pct, float right_pct, float top_pct, float bottom_pct,
+TwipRect stretched_rect(TwipRect current, float left_pct, float right_pct, float top_pct, float bottom_pct,
                   double window_width, double window_height);
 
 // One row of the resize handler's table, in the order of the calls.

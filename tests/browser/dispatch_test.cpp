@@ -14,15 +14,15 @@ using V = std::vector<std::string>;
 namespace c = chord;
 
 // The transfer as the dispatcher sees it.
-struct RecordingSend : transfer::SendCommands {
+struct RecordingSend : transfer::CopyCommands {
     std::vector<std::string> calls;
-    int send_file1(int mode) override {
-        calls.push_back("send_file1 " + std::to_string(mode));
-        return 0;
+    transfer::CopyRequest request_copy(int mode) override {
+        calls.push_back("request_copy " + std::to_string(mode));
+        return transfer::CopyRequest::Asked;
     }
-    int send_file2(int mode, bool space_flag) override {
-        calls.push_back("send_file2 " + std::to_string(mode) + (space_flag ? " announced" : ""));
-        return 0;
+    transfer::CopyResult carry_out_copy(int mode, bool space_flag) override {
+        calls.push_back("carry_out_copy " + std::to_string(mode) + (space_flag ? " announced" : ""));
+        return transfer::CopyResult::Done;
     }
     void announce_file_info(const std::string& name) override { calls.push_back("file info " + name); }
 };
@@ -112,7 +112,7 @@ TEST_F(Dispatch, LevelsOfDetailForTheEntryAndTheFolder) {
 TEST_F(Dispatch, CopySaveAndTheirAnswers) {
     start();
     RecordingSend send;
-    browser().set_send_commands(&send);
+    browser().set_copy_commands(&send);
     session({
         {c::yes, {"ungültiger Befehl!"}},
         {c::no, {"ungültiger Befehl"}},
@@ -134,19 +134,19 @@ TEST_F(Dispatch, CopySaveAndTheirAnswers) {
         {c::next, {"berta"}},
         {c::yes, {"ungültiger Befehl!"}},
     });
-    EXPECT_EQ(send.calls, (V{"send_file1 0", "send_file1 1", "send_file1 1", "send_file2 1", "send_file1 0",
-                             "send_file2 0 announced", "file info anton", "send_file1 0"}));
+    EXPECT_EQ(send.calls, (V{"request_copy 0", "request_copy 1", "request_copy 1", "carry_out_copy 1", "request_copy 0",
+                             "carry_out_copy 0 announced", "file info anton", "request_copy 0"}));
 
     // A new connection forgets a pending request.
     send.calls.clear();
     session({{c::copy, {}}});
     session({{c::yes, {"ungültiger Befehl!"}}});
-    EXPECT_EQ(send.calls, (V{"send_file1 0"}));
+    EXPECT_EQ(send.calls, (V{"request_copy 0"}));
 }
 
 TEST_F(Dispatch, WithoutTheTransferItsCommandsDoNotPretend) {
     start();
-    browser().set_send_commands(nullptr);
+    browser().set_copy_commands(nullptr);
     session({
         {c::copy, {"ungültiger Befehl"}},
         {c::yes, {"ungültiger Befehl!"}},

@@ -20,7 +20,7 @@ struct RecordingHost : core::SessionHost {
 
 struct DeviceSessionTest : LinkFixture {
     RecordingHost host;
-    core::DeviceSession session{comm, stop, world.pump(), host};
+    core::DeviceSession session{channel, stop, world.pump(), host};
     // The session ends when the device script has run to its end.
     void quit_when_device_done() {
         world.on_device_finished([this] { stop.quit_flag = true; });
@@ -31,7 +31,7 @@ TEST_F(DeviceSessionTest, SoftwareHandshakeOnTheWire) {
     opt.sw_hs = true;
     bool ok = false;
     device(true, [&](sim::Device& d) { ok = d.accept_connection(5000); });
-    EXPECT_EQ(comm.connect_device(), link::Connection::Connected);
+    EXPECT_EQ(channel.connect_device(), link::Connection::Connected);
     drain();
     EXPECT_TRUE(ok);
     const Bytes pc = world.bytes_from_pc();
@@ -46,7 +46,7 @@ TEST_F(DeviceSessionTest, HardwareHandshakeConnects) {
     opt.sw_hs = false;
     bool ok = false;
     device(false, [&](sim::Device& d) { ok = d.accept_connection(5000); });
-    EXPECT_EQ(comm.connect_device(), link::Connection::Connected);
+    EXPECT_EQ(channel.connect_device(), link::Connection::Connected);
     drain();
     EXPECT_TRUE(ok);
     EXPECT_EQ(world.bytes_from_pc(), (Bytes{165, 166, 11, 14, 250, 5}));
@@ -106,9 +106,9 @@ TEST_F(DeviceSessionTest, HandshakeFailuresReturnTheFailingStep) {
     for (auto& c : cases) {
         world.clear_device_input();
         world.run_device(c.dev);
-        EXPECT_EQ(comm.connect_device(), c.want) << c.what;
+        EXPECT_EQ(channel.connect_device(), c.want) << c.what;
         // Only the other handshake byte tells the device's own setting.
-        EXPECT_EQ(comm.device_sw_hs(), c.want == Connection::HandshakeRefused ? std::optional<bool>(false)
+        EXPECT_EQ(channel.device_sw_hs(), c.want == Connection::HandshakeRefused ? std::optional<bool>(false)
                                                                               : std::nullopt)
             << c.what;
         drain();
@@ -123,7 +123,7 @@ TEST_F(DeviceSessionTest, HandshakeFollowsADeviceSetToTheOther) {
         explicit FollowingHost(settings::Options& o) : opt(o) {}
         void take_device_handshake(bool sw_hs) override { opt.sw_hs = sw_hs; }
     } following{opt};
-    core::DeviceSession s{comm, stop, world.pump(), following};
+    core::DeviceSession s{channel, stop, world.pump(), following};
     std::vector<bool> results;
     world.run_device([&](sim::DeviceLink& l) {
         sim::Device d(l);

@@ -25,11 +25,11 @@ struct SimE2eTest : ::testing::Test {
     platform::posix::SystemClock clock;
     settings::Options opt;
     link::StopRequest stop;
-    link::Zeitsteuerung zeit{pump, clock};
+    link::LinkClock link_clock{pump, clock};
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<sim::PollSerialPort> port;
     std::unique_ptr<link::ByteLine> line;
-    std::unique_ptr<link::Serialcomm> comm;
+    std::unique_ptr<link::Channel> channel;
     std::unique_ptr<SpeakingHost> host;
     bool guard_fired = false;
 
@@ -46,11 +46,11 @@ struct SimE2eTest : ::testing::Test {
     // Runs the core's device session on `path` until kivro-sim has ended.
     void run_core(const std::string& path) {
         port = std::make_unique<sim::PollSerialPort>(pump, path);
-        ASSERT_EQ(port->open(), 0) << port->last_error_text();
-        line = std::make_unique<link::ByteLine>(*port, zeit, stop);
-        comm = std::make_unique<link::Serialcomm>(*line, opt);
-        host = std::make_unique<SpeakingHost>(*comm);
-        core::DeviceSession session(*comm, stop, pump, *host);
+        ASSERT_EQ(port->open(), platform::PortOpen::Ok) << port->last_error_text();
+        line = std::make_unique<link::ByteLine>(*port, link_clock, stop);
+        channel = std::make_unique<link::Channel>(*line, opt);
+        host = std::make_unique<SpeakingHost>(*channel);
+        core::DeviceSession session(*channel, stop, pump, *host);
         const auto t0 = pump.ticks();
         pump.set_tick_handler([this, t0] {
             if (sim->output_closed()) stop.quit_flag = true;

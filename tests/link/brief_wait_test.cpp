@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "link/byte_line.h"
+#include "link/link_clock.h"
 #include "link/stop_request.h"
-#include "link/zeitsteuerung.h"
 
 namespace kivro::test {
 namespace {
@@ -63,7 +63,7 @@ struct AnsweringDevice : platform::SerialPort, platform::EventPump, platform::Cl
     void set_port_number(int) override {}
     int port_number() const override { return 1; }
     void set_settings(std::string_view) override {}
-    int open() override { return platform::kPortOk; }
+    platform::PortOpen open() override { return platform::PortOpen::Ok; }
     void close() override {}
     bool is_open() const override { return true; }
     std::string last_error_text() const override { return {}; }
@@ -84,9 +84,9 @@ struct AnsweringDevice : platform::SerialPort, platform::EventPump, platform::Cl
 
 struct BriefWaitFixture : ::testing::Test {
     AnsweringDevice device;
-    link::Zeitsteuerung zeit{device, device};
+    link::LinkClock link_clock{device, device};
     link::StopRequest stop;
-    link::ByteLine line{device, zeit, stop};
+    link::ByteLine line{device, link_clock, stop};
 };
 
 TEST_F(BriefWaitFixture, AnswersComeStraightOffTheLineWhileTheEventsStillRunEveryFewMilliseconds) {
@@ -118,9 +118,9 @@ TEST(BriefWait, SilentDeviceTimesOutOnTheMomentOfTheLimit) {
             SCOPED_TRACE(testing::Message() << c.units << (block ? " units, a block being sent" : " units"));
             AnsweringDevice device;
             device.t = Time{} + 1h;
-            link::Zeitsteuerung zeit{device, device};  // its events ran just now
+            link::LinkClock link_clock{device, device};  // its events ran just now
             link::StopRequest stop;
-            link::ByteLine line{device, zeit, stop};
+            link::ByteLine line{device, link_clock, stop};
             if (block) {
                 std::uint8_t b;
                 EXPECT_EQ(line.await_byte(line.now(), c.units, b), link::ByteLine::Wait::TimedOut);
@@ -128,7 +128,7 @@ TEST(BriefWait, SilentDeviceTimesOutOnTheMomentOfTheLimit) {
                 EXPECT_EQ(line.get_byte(c.units), 0);
                 EXPECT_TRUE(line.rx_timed_out());
             }
-            EXPECT_EQ(device.t, zeit.moment_past(c.units));
+            EXPECT_EQ(device.t, link_clock.moment_past(c.units));
             EXPECT_EQ(device.brief_waits, c.brief_wait ? 1 : 0);
         }
     }

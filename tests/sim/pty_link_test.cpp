@@ -58,7 +58,7 @@ struct PtyLinkTest : ::testing::Test {
     TtyPort pc;
     void SetUp() override {
         ASSERT_TRUE(link) << error;
-        ASSERT_EQ(pc.open(link->slave_path(), "115200,N,8,1"), 0) << pc.last_error_text();
+        ASSERT_EQ(pc.open(link->slave_path(), "115200,N,8,1"), platform::PortOpen::Ok) << pc.last_error_text();
     }
 };
 
@@ -178,7 +178,7 @@ TEST_F(PtyLinkTest, ThePcClosingItsEndIsNoDataNotAnError) {
     std::uint8_t b;
     EXPECT_FALSE(link->read_byte(b, 30));
     link->write_byte(7);  // nobody listens; the PC's open drops it
-    ASSERT_EQ(pc.open(link->slave_path(), "9600,N,8,1"), 0) << pc.last_error_text();
+    ASSERT_EQ(pc.open(link->slave_path(), "9600,N,8,1"), platform::PortOpen::Ok) << pc.last_error_text();
     pc.write_byte(42);
     ASSERT_TRUE(link->read_byte(b, 5000));
     EXPECT_EQ(b, 42);

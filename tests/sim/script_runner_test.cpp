@@ -13,8 +13,8 @@ namespace kivro::test {
 namespace {
 
 struct ScriptRunnerTest : LinkFixture {
-    SpeakingHost host{comm};
-    core::DeviceSession session{comm, stop, world.pump(), host};
+    SpeakingHost host{channel};
+    core::DeviceSession session{channel, stop, world.pump(), host};
 
     sim::RunResult result;
     std::vector<std::string> spoken;  // as kivro-sim prints them
@@ -118,7 +118,7 @@ TEST_F(ScriptRunnerTest, WrongHandshakeAnswerFailsStepOne) {
         result = sim::run_script(parsed.steps, table, ctx);
     });
     world.pump().do_events();  // the device listens before the PC opens
-    EXPECT_EQ(comm.connect_device(), link::Connection::HandshakeRefused);
+    EXPECT_EQ(channel.connect_device(), link::Connection::HandshakeRefused);
     while (!world.device_finished()) world.pump().wait_events();
     EXPECT_TRUE(result.ok) << result.message;
 }

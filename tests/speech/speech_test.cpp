@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "link_fixture.h"
-#include "speech/sprachausgabe.h"
 #include "recording_platform.h"
+#include "speech/speech_output.h"
 
 namespace kivro::test {
 namespace {
@@ -26,7 +26,7 @@ Heard N(int n) { return {Kind::Number, "", n}; }
 
 struct SpeechTest : LinkFixture {
     RecordingStatusBars bars;
-    speech::Sprachausgabe speech{comm, bars};
+    speech::SpeechOutput speech{channel, bars};
     std::vector<sim::Spoken> spoken;
 
     SpeechTest() { opt.sw_hs = false; }
@@ -35,14 +35,14 @@ struct SpeechTest : LinkFixture {
     // block, as after a key command.
     void run(std::function<void()> pc, std::function<void(sim::Device&)> setup = {}) {
         spoken.clear();
-        comm.assume_connected(false);
+        channel.assume_connected(false);
         device(false, [&, setup](sim::Device& d) {
             if (setup) setup(d);
             d.serve_until_ready(60000);
             spoken = d.spoken;
         });
         pc();
-        comm.send_acknowledged(link::control_block(link::kReady), link::timeout::kCommandDone, link::timeout::kAck);
+        channel.send_acknowledged(link::control_block(link::kReady), link::timeout::kCommandDone, link::timeout::kAck);
         drain();
     }
     std::vector<Heard> heard() const {
@@ -119,11 +119,11 @@ TEST_F(SpeechTest, DeviceThatNeverFinishesSpeakingEndsTheLink) {
         d.faults.speech_never_ends = true;
         d.serve_until_ready(100000);  // the PC never sends its ready block
     });
-    comm.assume_connected(false);
+    channel.assume_connected(false);
     start = world.now_ms();
     speech.speak_text("hallo", 0);
     end = world.now_ms();
-    EXPECT_FALSE(comm.link_active());
+    EXPECT_FALSE(channel.link_active());
     // The end-of-speech wait allows 2 x 20000 units (728 ticks, 36.4 s) per byte.
     EXPECT_NEAR(static_cast<double>(end - start), 36400.0, 50.0);
     drain();
@@ -131,10 +131,10 @@ TEST_F(SpeechTest, DeviceThatNeverFinishesSpeakingEndsTheLink) {
 
 TEST_F(SpeechTest, SilentDeviceEndsTheLinkWithinTheFirstLimit) {
     device(false, [](sim::Device& d) { d.faults.silent = true; });
-    comm.assume_connected(false);
+    channel.assume_connected(false);
     const auto start = world.now_ms();
     speech.speak_text("hallo", 0);
-    EXPECT_FALSE(comm.link_active());
+    EXPECT_FALSE(channel.link_active());
     EXPECT_LE(world.now_ms() - start, 2000);
     drain();
 }

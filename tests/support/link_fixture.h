@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "link/byte_line.h"
-#include "link/serialcomm.h"
+#include "link/channel.h"
+#include "link/link_clock.h"
 #include "link/stop_request.h"
-#include "link/zeitsteuerung.h"
 #include "sim/device.h"
 #include "sim/fake_world.h"
 
@@ -16,11 +16,11 @@ struct LinkFixture : ::testing::Test {
     sim::FakeWorld world;
     settings::Options opt;
     link::StopRequest stop;
-    link::Zeitsteuerung zeit{world.pump(), world.clock()};
-    link::ByteLine line{world.pc_port(), zeit, stop};
-    link::Serialcomm comm{line, opt};
+    link::LinkClock link_clock{world.pump(), world.clock()};
+    link::ByteLine line{world.pc_port(), link_clock, stop};
+    link::Channel channel{line, opt};
 
-    LinkFixture() { EXPECT_EQ(world.pc_port().open(), 0); }
+    LinkFixture() { EXPECT_EQ(world.pc_port().open(), platform::PortOpen::Ok); }
     ~LinkFixture() override { world.rethrow_device_error(); }
 
     // Runs `body` as the device with a Device of the given handshake.

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/device_session.h"
-#include "speech/sprachausgabe.h"
 #include "recording_platform.h"
+#include "speech/speech_output.h"
 
 namespace kivro::test {
 
 struct SpeakingHost : core::SessionHost {
-    explicit SpeakingHost(link::Serialcomm& comm) : speech(comm, bars) {}
+    explicit SpeakingHost(link::Channel& channel) : speech(channel, bars) {}
 
     static std::string answer(int code) { return "Taste " + std::to_string(code) + " gedrückt"; }
 
@@ -31,7 +31,7 @@ struct SpeakingHost : core::SessionHost {
     }
 
     RecordingStatusBars bars;
-    speech::Sprachausgabe speech;
+    speech::SpeechOutput speech;
     std::vector<std::string> statuses;
     std::vector<int> keys;
     int connected = 0;

@@ -10,7 +10,7 @@ namespace {
 using transfer::FileKind;
 
 struct CheckFile : SendFixture {
-    transfer::DocumentFiles& docs = senden.documents();
+    transfer::DocumentFiles& docs = copier.documents();
     transfer::FileCheck check(const std::string& name) {
         docs.restart_wait_note();
         return docs.check_file(folder.path / name);
@@ -196,16 +196,16 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     SteppingClock clock;
     settings::Options opt;
     link::StopRequest stop;
-    link::Zeitsteuerung zeit{world.pump(), clock};
-    link::ByteLine line{world.pc_port(), zeit, stop};
-    link::Serialcomm comm{line, opt};
-    ASSERT_EQ(world.pc_port().open(), 0);
+    link::LinkClock link_clock{world.pump(), clock};
+    link::ByteLine line{world.pc_port(), link_clock, stop};
+    link::Channel channel{line, opt};
+    ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
     RecordingStatusBars bars;
-    speech::Sprachausgabe speech{comm, bars};
-    const transfer::TransferContext context{comm, speech, zeit, opt, stop};
+    speech::SpeechOutput speech{channel, bars};
+    const transfer::TransferContext context{channel, speech, link_clock, opt, stop};
     transfer::DocumentFiles docs{context.scan(), transfer::spoken_wait_note(context), 4096};
     opt.sw_hs = true;
-    comm.assume_connected(true);
+    channel.assume_connected(true);
     std::vector<std::string> heard;
     world.run_device([&](sim::DeviceLink& l) {
         sim::Device d(l);
@@ -218,7 +218,7 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     const int reads_before = clock.reads;
     EXPECT_EQ(docs.check_file(path).size, 40 * 4096);
     const int seconds = clock.reads - reads_before;
-    comm.send_acknowledged(link::control_block(link::kReady), link::timeout::kBlockOut, link::timeout::kAck);
+    channel.send_acknowledged(link::control_block(link::kReady), link::timeout::kBlockOut, link::timeout::kAck);
     for (int i = 0; i < 1000 && !world.device_finished(); ++i) world.pump().wait_events();
     world.rethrow_device_error();
     const auto notes = std::count(heard.begin(), heard.end(), "bitte warten");
@@ -246,9 +246,9 @@ TEST(ScanEvents, RunEveryFewMillisecondsAndCanEndTheScan) {
     link::StopRequest stop;
     CountingPump pump{stop};
     SteppingClock clock{0.001};
-    link::Zeitsteuerung zeit{pump, clock};
+    link::LinkClock link_clock{pump, clock};
     settings::Options opt;
-    transfer::DocumentFiles docs{transfer::ScanContext{zeit, opt, stop}, {}, 4096};
+    transfer::DocumentFiles docs{transfer::ScanContext{link_clock, opt, stop}, {}, 4096};
     TempFolder dir;
     // 200 pieces read a millisecond apart: the event processing runs about
     // every fifth, not after each.

@@ -19,7 +19,7 @@ const std::string kTempKvi(transfer::kTempInfo);
 struct FailureCase {
     const char* what;
     std::function<bool(ReceiveFixture&, TempDir&, sim::OutgoingDocument&)> setup;  // false: skip
-    int result;
+    transfer::ReceiveResult result;
     bool ready;           // the device got the ready reply
     bool refused;         // the device got the refusal reply
     bool link_active;
@@ -38,7 +38,8 @@ sim::DocumentSendResult opening_only(sim::Device& d) {
 TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
     auto fail_naming_of = [](std::string ext, RenameResult how) {
         return [ext, how](ReceiveFixture& f, TempDir&, sim::OutgoingDocument&) {
-            f.empfang.rename_step = [ext, how](platform::Folder& folder, const std::string& from, const std::string& to) {
+            f.receiver.rename_step = [ext, how](platform::Folder& folder, const std::string& from,
+                                                const std::string& to) {
                 if (to.size() >= 4 && to.substr(to.size() - 4) == ext) return how;
                 return folder.rename_noreplace(from, to);
             };
@@ -47,11 +48,25 @@ TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
     };
     const std::vector<FailureCase> cases{
         {"silence after the first of two text blocks",
-         [](ReceiveFixture&, TempDir&, sim::OutgoingDocument& d) { d.silent_after_text_blocks = 1; return true; },
-         transfer::kRcvLinkFailed, true, false, false, {kTempKvi, kTempKvr}},
+         [](ReceiveFixture&, TempDir&, sim::OutgoingDocument& d) {
+             d.silent_after_text_blocks = 1;
+             return true;
+         },
+         transfer::ReceiveResult::LinkFailed,
+         true,
+         false,
+         false,
+         {kTempKvi, kTempKvr}},
         {"a text block with a bad checksum",
-         [](ReceiveFixture&, TempDir&, sim::OutgoingDocument& d) { d.corrupt_text_block = 1; return true; },
-         transfer::kRcvLinkFailed, true, false, false, {kTempKvi, kTempKvr}},
+         [](ReceiveFixture&, TempDir&, sim::OutgoingDocument& d) {
+             d.corrupt_text_block = 1;
+             return true;
+         },
+         transfer::ReceiveResult::LinkFailed,
+         true,
+         false,
+         false,
+         {kTempKvi, kTempKvr}},
         {"silence after an information block",
          [](ReceiveFixture&, TempDir&, sim::OutgoingDocument& d) {
              d.b4 = 16;
@@ -59,46 +74,77 @@ TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
              d.silent_after_info_blocks = 1;
              return true;
          },
-         transfer::kRcvLinkFailed, true, false, false, {kTempKvi, kTempKvr}},
+         transfer::ReceiveResult::LinkFailed,
+         true,
+         false,
+         false,
+         {kTempKvi, kTempKvr}},
         {"the target folder is gone",
          [](ReceiveFixture& f, TempDir& here, sim::OutgoingDocument&) {
              f.files.set_path(here.path + "/gone");
              return true;
          },
-         transfer::kRcvRefused, false, true, true, {}},
+         transfer::ReceiveResult::Refused,
+         false,
+         true,
+         true,
+         {}},
         {"the folder is read-only",
          [](ReceiveFixture&, TempDir& here, sim::OutgoingDocument&) { return here.make_read_only(); },
-         transfer::kRcvRefused, false, true, true, {}},
+         transfer::ReceiveResult::Refused,
+         false,
+         true,
+         true,
+         {}},
         {"the disk fills up during the text",
          [](ReceiveFixture&, TempDir&, sim::OutgoingDocument&) {
              std::signal(SIGXFSZ, SIG_IGN);
              rlimit lim{1000, RLIM_INFINITY};
              return ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
          },
-         transfer::kRcvRefused, true, true, true, {}},
-        {"the file system rejects the final name", fail_naming_of(".kvr", RenameResult::Failed),
-         transfer::kRcvRefused, true, true, true, {kTempKvi, kTempKvr}},
+         transfer::ReceiveResult::Refused,
+         true,
+         true,
+         true,
+         {}},
+        {"the file system rejects the final name",
+         fail_naming_of(".kvr", RenameResult::Failed),
+         transfer::ReceiveResult::Refused,
+         true,
+         true,
+         true,
+         {kTempKvi, kTempKvr}},
         {"the information file cannot be named: the text file's name is undone",
-         fail_naming_of(".kvi", RenameResult::Failed), transfer::kRcvRefused, true, true, true, {kTempKvi, kTempKvr}},
+         fail_naming_of(".kvi", RenameResult::Failed),
+         transfer::ReceiveResult::Refused,
+         true,
+         true,
+         true,
+         {kTempKvi, kTempKvr}},
         {"the device does not take the refusal",
-         [fail = fail_naming_of(".kvr", RenameResult::Failed)](ReceiveFixture& f, TempDir& t, sim::OutgoingDocument& d) {
+         [fail = fail_naming_of(".kvr", RenameResult::Failed)](ReceiveFixture& f, TempDir& t,
+                                                               sim::OutgoingDocument& d) {
              d.final_reply_ms = 0;
              return fail(f, t, d);
          },
-         transfer::kRcvLinkFailed, true, false, false, {kTempKvi, kTempKvr}},
+         transfer::ReceiveResult::LinkFailed,
+         true,
+         false,
+         false,
+         {kTempKvi, kTempKvr}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir here;
         files.set_path(here.path);
         here.write("Brief.kvr", "the user's own");
-        empfang.rename_step = [](platform::Folder& folder, const std::string& from, const std::string& to) {
+        receiver.rename_step = [](platform::Folder& folder, const std::string& from, const std::string& to) {
             return folder.rename_noreplace(from, to);
         };
         sim::OutgoingDocument doc = document_of_text("Brief\r" + std::string(3000, 'x'));
         doc.final_reply_ms = 3000;
         const bool run = c.setup(*this, here, doc);
-        const int r = run ? receive(doc) : -2;
+        const std::optional<transfer::ReceiveResult> r = run ? receive(doc) : std::nullopt;
         rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &unlimited);
         here.set_read_only(false);
@@ -110,7 +156,7 @@ TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
         EXPECT_TRUE(sent.opened);
         EXPECT_EQ(sent.ready, c.ready);
         EXPECT_EQ(sent.refused, c.refused);
-        EXPECT_EQ(comm.link_active(), c.link_active);
+        EXPECT_EQ(channel.link_active(), c.link_active);
         EXPECT_EQ(here.text("Brief.kvr"), "the user's own");
         std::vector<std::string> want = c.left;
         want.push_back("Brief.kvr");
@@ -122,15 +168,15 @@ TEST_F(ReceiveFixture, LinkFailureVersusRefusal) {
 }
 
 TEST_F(ReceiveFixture, ReadyReplyThatIsNotTakenIsALinkFailure) {
-    EXPECT_EQ(receive_with(opening_only), transfer::kRcvLinkFailed);
+    EXPECT_EQ(receive_with(opening_only), transfer::ReceiveResult::LinkFailed);
     EXPECT_TRUE(sent.opened);
-    EXPECT_FALSE(comm.link_active());
+    EXPECT_FALSE(channel.link_active());
 }
 
 TEST_F(ReceiveFixture, RefusalInPlaceOfTheReadyReplyInHardwareHandshake) {
     opt.sw_hs = false;
     files.set_path(dir.path + "/gone");
-    EXPECT_EQ(receive(document_of_text("x")), transfer::kRcvRefused);
+    EXPECT_EQ(receive(document_of_text("x")), transfer::ReceiveResult::Refused);
     EXPECT_TRUE(sent.refused);
     EXPECT_FALSE(sent.ready);
 }
@@ -138,9 +184,9 @@ TEST_F(ReceiveFixture, RefusalInPlaceOfTheReadyReplyInHardwareHandshake) {
 TEST_F(ReceiveFixture, NextReceptionReplacesTheTemporaryFilesOfAnInterruptedOne) {
     sim::OutgoingDocument broken = document_of_text(std::string(200, 'a'));
     broken.silent_after_text_blocks = 1;
-    ASSERT_EQ(receive(broken), transfer::kRcvLinkFailed);
+    ASSERT_EQ(receive(broken), transfer::ReceiveResult::LinkFailed);
     EXPECT_EQ(dir.read(kTempKvr).size(), 64u);
-    ASSERT_EQ(receive(document_of_text("neu")), transfer::kRcvStored);
+    ASSERT_EQ(receive(document_of_text("neu")), transfer::ReceiveResult::Stored);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"neu.kvi", "neu.kvr"}));
 }
 

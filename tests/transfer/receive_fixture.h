@@ -2,7 +2,7 @@
 #pragma once
 // Reception through the in-process device: the device sends a document, the
 // PC takes the opening block as the main loop does (receive, acknowledge) and
-// hands it to rcv_file, which stores it in a fresh folder.
+// hands it to receive_document, which stores it in a fresh folder.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,9 +11,9 @@
 #include "real_file_system.h"
 #include "recording_platform.h"
 #include "sim/device_documents_out.h"
-#include "speech/sprachausgabe.h"
+#include "speech/speech_output.h"
 #include "temp_dir.h"
-#include "transfer/datei_empfang.h"
+#include "transfer/document_receiver.h"
 #include "transfer/kvi_format.h"
 
 namespace kivro::test {
@@ -30,30 +30,31 @@ public:
 
 struct ReceiveFixture : LinkFixture {
     HookedStatusBars bars;
-    speech::Sprachausgabe speech{comm, bars};
+    speech::SpeechOutput speech{channel, bars};
     TempDir dir;
     StubFileList files{{}, dir.path};
-    transfer::DateiEmpfang empfang{{comm, speech, zeit, opt, stop}, files, real_file_system()};
+    transfer::DocumentReceiver receiver{{channel, speech, link_clock, opt, stop}, files, real_file_system()};
     sim::DocumentSendResult sent;
 
     ReceiveFixture() { opt.sw_hs = true; }
 
     // The device sends `doc` (its body may be replaced by `device_body`); the
-    // result is rcv_file's, or -1 when the opening block did not get through.
-    int receive(const sim::OutgoingDocument& doc) {
+    // result is receive_document's, or empty when the opening block did not get through.
+    std::optional<transfer::ReceiveResult> receive(const sim::OutgoingDocument& doc) {
         return receive_with([doc](sim::Device& d) { return sim::send_document(d, doc); });
     }
-    int receive_with(std::function<sim::DocumentSendResult(sim::Device&)> body) {
+    std::optional<transfer::ReceiveResult> receive_with(std::function<sim::DocumentSendResult(sim::Device&)> body) {
         // Whatever an earlier exchange left on the wire is gone.
         world.clear_device_input();
         line.ring_reset();
         device(opt.sw_hs, [this, body](sim::Device& d) { sent = body(d); });
         // As after the connection handshake: the PC sent last, the device received.
-        comm.assume_connected(opt.sw_hs);
+        channel.assume_connected(opt.sw_hs);
         link::Block opening{};
-        if (comm.receive(opening, link::timeout::kIdle) != link::Outcome::Ok) return -1;
-        if (comm.send(link::control_block(link::kAck), link::timeout::kBlockOut) != link::Outcome::Ok) return -1;
-        const int r = empfang.rcv_file(opening);
+        if (channel.receive(opening, link::timeout::kIdle) != link::Outcome::Ok) return std::nullopt;
+        if (channel.send(link::control_block(link::kAck), link::timeout::kBlockOut) != link::Outcome::Ok)
+            return std::nullopt;
+        const transfer::ReceiveResult r = receiver.receive_document(opening);
         drain();
         return r;
     }

@@ -13,8 +13,8 @@
 #include "link_fixture.h"
 #include "recording_platform.h"
 #include "sim/device_documents_in.h"
-#include "speech/sprachausgabe.h"
-#include "transfer/datei_senden.h"
+#include "speech/speech_output.h"
+#include "transfer/copy_to_device.h"
 #include "transfer/kvi_format.h"
 
 namespace kivro::test {
@@ -78,15 +78,15 @@ struct SendFixture : LinkFixture {
     TempFolder folder;
     RecordingStatusBars bars;
     StubFileList files{{}, folder.path.string()};
-    speech::Sprachausgabe speech{comm, bars};
-    transfer::TransferContext context{comm, speech, zeit, opt, stop};
-    transfer::DateiSenden senden{context, files};
+    speech::SpeechOutput speech{channel, bars};
+    transfer::TransferContext context{channel, speech, link_clock, opt, stop};
+    transfer::CopyToDevice copier{context, files};
     sim::DocumentsIn kivro;  // the device's side; read it after drain()
 
     SendFixture() {
         opt.sw_hs = true;
         // The PC has just acknowledged the device's key command.
-        comm.assume_connected(true);
+        channel.assume_connected(true);
     }
 
     // The device serves `commands` key commands: speech, memory queries and
@@ -94,7 +94,7 @@ struct SendFixture : LinkFixture {
     // `setup` runs first: handlers it adds see each block before the kivro's.
     void start_device(int commands = 1, std::function<void(sim::Device&)> setup = {}) {
         // A fresh device: the PC has just acknowledged its key command.
-        comm.assume_last_was_send(true);
+        channel.assume_last_was_send(true);
         device(opt.sw_hs, [this, commands, setup](sim::Device& d) {
             if (setup) setup(d);
             kivro.install(d);
@@ -105,8 +105,9 @@ struct SendFixture : LinkFixture {
     }
     // What the dispatcher does after a command: the ready block, acknowledged.
     void end_command() {
-        ASSERT_EQ(comm.send_acknowledged(link::control_block(link::kReady), link::timeout::kBlockOut, link::timeout::kAck),
-                  link::Outcome::Ok);
+        ASSERT_EQ(
+            channel.send_acknowledged(link::control_block(link::kReady), link::timeout::kBlockOut, link::timeout::kAck),
+            link::Outcome::Ok);
     }
     void end_and_drain() {
         end_command();

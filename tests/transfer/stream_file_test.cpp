@@ -6,22 +6,20 @@
 
 #include "send_fixture.h"
 #include "charset/cp1252.h"
-#include "transfer/datei_empfang.h"
+#include "transfer/document_receiver.h"
 #include "transfer/stream_file.h"
 
 namespace kivro::test {
 namespace {
 
-using transfer::kStreamDone;
-using transfer::kStreamFailed;
-using transfer::kStreamNotTaken;
+using transfer::StreamResult;
 
 struct StreamFile : SendFixture {
-    transfer::DocumentStreamer streamer{context, senden.documents()};
+    transfer::DocumentStreamer streamer{context, copier.documents()};
 
     // Streams one file as one command of the device.
-    int stream(const std::string& name, int mode = 0) {
-        const int r = streamer.stream_file(folder.path, name, mode);
+    StreamResult stream(const std::string& name, int mode = 0) {
+        const StreamResult r = streamer.stream_file(folder.path, name, mode);
         end_and_drain();
         return r;
     }
@@ -63,13 +61,13 @@ Bytes block(std::initializer_list<std::uint8_t> head) {
     return b;
 }
 
-class BriefTxt : public StreamFile, public ::testing::WithParamInterface<bool> {};
+class LetterTxt : public StreamFile, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(BriefTxt, OpeningAndTextBlockExactly) {
+TEST_P(LetterTxt, OpeningAndTextBlockExactly) {
     opt.sw_hs = GetParam();
     set_date(folder.write("brief.txt", "ABC"), 2024, 3, 5);
     start_device();
-    ASSERT_EQ(stream("brief.txt"), kStreamDone);
+    ASSERT_EQ(stream("brief.txt"), StreamResult::Done);
     const auto& doc = only_document();
     Bytes opening = block({0, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 3, 0xE8, 0x07, 32, 2, 0, 0});
     const std::string name = "brief.txt";
@@ -83,7 +81,7 @@ TEST_P(BriefTxt, OpeningAndTextBlockExactly) {
     EXPECT_EQ(bars.status(), "Status: Verbindung aktiv");
     EXPECT_TRUE(heard.empty());
 }
-INSTANTIATE_TEST_SUITE_P(BothHandshakes, BriefTxt, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(BothHandshakes, LetterTxt, ::testing::Values(true, false));
 
 TEST_F(StreamFile, DateCodeAndBytes) {
     const auto p = folder.write("d.txt", "x");
@@ -104,7 +102,7 @@ TEST_F(StreamFile, BlockTypesByLength) {
     start_device(4);
     for (const auto& c : cases) {
         folder.write("f" + std::to_string(c.length), std::string(c.length, 'q'));
-        EXPECT_EQ(streamer.stream_file(folder.path, "f" + std::to_string(c.length), 0), kStreamDone);
+        EXPECT_EQ(streamer.stream_file(folder.path, "f" + std::to_string(c.length), 0), StreamResult::Done);
         end_command();
     }
     drain();
@@ -126,7 +124,7 @@ TEST_F(StreamFile, MarkerPutBackAtItsPosition) {
     folder.write("abc.kvr", "ABC");
     folder.write("abc.kvi", kvi(5, 0, {}, {{2, 7}}, 1));
     start_device();
-    ASSERT_EQ(stream("abc.kvr", 0), kStreamDone);
+    ASSERT_EQ(stream("abc.kvr", 0), StreamResult::Done);
     const auto& doc = only_document();
     EXPECT_EQ(doc.stream, (Bytes{'A', 'B', 0, 7, 'C'}));
     EXPECT_EQ(doc.announced_length(), 5);
@@ -145,9 +143,9 @@ TEST_F(StreamFile, InformationDataAndPartialDocuments) {
     folder.write("teil.kvr", "Hallo");
     folder.write("teil.kvi", kvi(99, 10, info, {{5, 3}}));
     start_device(2);
-    EXPECT_EQ(streamer.stream_file(folder.path, "voll.kvr", 1), kStreamDone);
+    EXPECT_EQ(streamer.stream_file(folder.path, "voll.kvr", 1), StreamResult::Done);
     end_command();
-    EXPECT_EQ(streamer.stream_file(folder.path, "teil.kvr", 1), kStreamDone);
+    EXPECT_EQ(streamer.stream_file(folder.path, "teil.kvr", 1), StreamResult::Done);
     end_and_drain();
     ASSERT_EQ(kivro.documents.size(), 2u);
     const auto& full = kivro.documents[0];
@@ -174,9 +172,9 @@ TEST_F(StreamFile, EscapePairSplitAtTheBlockBorder) {
     folder.write("mark.kvr", std::string(66, 'x'));
     folder.write("mark.kvi", kvi(68, 0, {}, {{63, 9}}));
     start_device(2);
-    EXPECT_EQ(streamer.stream_file(folder.path, "null.txt", 0), kStreamDone);
+    EXPECT_EQ(streamer.stream_file(folder.path, "null.txt", 0), StreamResult::Done);
     end_command();
-    EXPECT_EQ(streamer.stream_file(folder.path, "mark.kvr", 0), kStreamDone);
+    EXPECT_EQ(streamer.stream_file(folder.path, "mark.kvr", 0), StreamResult::Done);
     end_and_drain();
     ASSERT_EQ(kivro.documents.size(), 2u);
     for (const auto& [doc, second] : {std::pair{kivro.documents[0], 1}, std::pair{kivro.documents[1], 9}}) {
@@ -193,7 +191,7 @@ TEST_F(StreamFile, NameCutToFortyFiveCharacters) {
     ASSERT_EQ(charset::utf8_to_cp1252(fifty).size(), 50u);
     folder.write(fifty, "x");
     start_device();
-    ASSERT_EQ(stream(fifty), kStreamDone);
+    ASSERT_EQ(stream(fifty), StreamResult::Done);
     const auto& doc = only_document();
     EXPECT_EQ(doc.name(), "Ein sehr langer Dateiname mit genau fünfzig Z");
     EXPECT_EQ(doc.opening[20 + 37], 0x81);  // ü in the device code
@@ -203,10 +201,10 @@ TEST_F(StreamFile, NameCutToFortyFiveCharacters) {
 TEST_F(StreamFile, LineEndsInTextAndBinaryMode) {
     folder.write("zeilen.txt", "A\r\n\r\nB\r\nC\rD");
     start_device(2);
-    EXPECT_EQ(streamer.stream_file(folder.path, "zeilen.txt", 0), kStreamDone);
+    EXPECT_EQ(streamer.stream_file(folder.path, "zeilen.txt", 0), StreamResult::Done);
     end_command();
     opt.switch_binary = true;
-    EXPECT_EQ(streamer.stream_file(folder.path, "zeilen.txt", 0), kStreamDone);
+    EXPECT_EQ(streamer.stream_file(folder.path, "zeilen.txt", 0), StreamResult::Done);
     end_and_drain();
     ASSERT_EQ(kivro.documents.size(), 2u);
     EXPECT_EQ(kivro.documents[0].stream, (Bytes{'A', 0x0B, 'B', 0x0D, 'C', 0x0D, 'D'}));
@@ -216,7 +214,7 @@ TEST_F(StreamFile, LineEndsInTextAndBinaryMode) {
 TEST_F(StreamFile, PercentagesOnlyWhenTheyChange) {
     folder.write("p.txt", std::string(200, 'p'));
     start_device();
-    ASSERT_EQ(stream("p.txt"), kStreamDone);
+    ASSERT_EQ(stream("p.txt"), StreamResult::Done);
     // 64, 128, 192, 200 of 200 bytes.
     EXPECT_EQ(sending_status(),
               (std::vector<std::string>{"senden 32% p.txt", "senden 64% p.txt", "senden 96% p.txt", "senden 100% p.txt"}));
@@ -236,7 +234,7 @@ TEST_F(StreamFile, RefusedByTheDevice) {
     folder.write("a.txt", "ABC");
     kivro.refuse_all = true;
     start_device();
-    ASSERT_EQ(stream("a.txt"), kStreamNotTaken);
+    ASSERT_EQ(stream("a.txt"), StreamResult::NotTaken);
     EXPECT_TRUE(kivro.documents.empty());
     EXPECT_EQ(kivro.refusals, 1);
     EXPECT_EQ(bars.status(), "Status: Speicher voll");
@@ -245,7 +243,7 @@ TEST_F(StreamFile, RefusedByTheDevice) {
 
 TEST_F(StreamFile, UnusableFileSendsNothing) {
     start_device();
-    ASSERT_EQ(stream("gibt-es-nicht.txt"), kStreamNotTaken);
+    ASSERT_EQ(stream("gibt-es-nicht.txt"), StreamResult::NotTaken);
     EXPECT_EQ(kivro.refusals + static_cast<int>(kivro.documents.size()), 0);
     EXPECT_TRUE(heard.empty());
 }
@@ -259,8 +257,8 @@ TEST_F(StreamFile, DeviceGoneMidwayIsATransmissionError) {
             return b.size() == 68 && b[1] == 3 && ++text_blocks == 3 ? throw std::runtime_error("gone") : false;
         });
     });
-    const int r = streamer.stream_file(folder.path, "a.txt", 0);
-    EXPECT_EQ(r, kStreamFailed);
+    const StreamResult r = streamer.stream_file(folder.path, "a.txt", 0);
+    EXPECT_EQ(r, StreamResult::Failed);
     EXPECT_EQ(bars.status(), "Status: Übertragungsfehler");
     drain();
     EXPECT_THROW(world.rethrow_device_error(), std::runtime_error);
@@ -278,7 +276,7 @@ TEST_F(StreamFile, FileShorterThanAnalysedEndsTheDocumentEarly) {
             return false;
         });
     });
-    EXPECT_EQ(streamer.stream_file(folder.path, "s.txt", 0), kStreamFailed);
+    EXPECT_EQ(streamer.stream_file(folder.path, "s.txt", 0), StreamResult::Failed);
     EXPECT_EQ(bars.status(), "Status: Datei kann nicht gelesen werden");
     end_and_drain();
     const auto& doc = only_document();

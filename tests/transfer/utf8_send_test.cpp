@@ -8,7 +8,7 @@
 
 #include "charset/utf8.h"
 #include "send_fixture.h"
-#include "transfer/datei_empfang.h"
+#include "transfer/document_receiver.h"
 #include "transfer/pc_to_device.h"
 #include "transfer/stream_file.h"
 #include "transfer/utf8_scan.h"
@@ -204,14 +204,14 @@ TEST(Utf8Send, LeastLengthSoFarNeverPassesTheFinalLength) {
 }
 
 struct Utf8Stream : SendFixture {
-    transfer::DocumentStreamer streamer{context, senden.documents()};
+    transfer::DocumentStreamer streamer{context, copier.documents()};
     // Analysis in pieces of 64 bytes, so that characters cross them.
     transfer::DocumentFiles small_pieces{context.scan(), transfer::spoken_wait_note(context), 64};
     transfer::DocumentStreamer small_streamer{context, small_pieces};
 
     transfer::FileCheck check(const std::string& name) {
-        senden.documents().restart_wait_note();
-        return senden.documents().check_file(folder.path / name);
+        copier.documents().restart_wait_note();
+        return copier.documents().check_file(folder.path / name);
     }
 };
 
@@ -224,9 +224,9 @@ TEST_F(Utf8Stream, CharactersAcrossPieceAndBlockBorders) {
     folder.write("umlaut.txt", umlaut);
     folder.write("pfeil.txt", arrow);
     start_device(2);
-    EXPECT_EQ(small_streamer.stream_file(folder.path, "umlaut.txt", 0), transfer::kStreamDone);
+    EXPECT_EQ(small_streamer.stream_file(folder.path, "umlaut.txt", 0), transfer::StreamResult::Done);
     end_command();
-    EXPECT_EQ(small_streamer.stream_file(folder.path, "pfeil.txt", 0), transfer::kStreamDone);
+    EXPECT_EQ(small_streamer.stream_file(folder.path, "pfeil.txt", 0), transfer::StreamResult::Done);
     end_and_drain();
     ASSERT_EQ(kivro.documents.size(), 2u);
     const Bytes want_umlaut = bytes_of(std::string(63, 'x') + static_cast<char>(ue) + std::string(5, 'y'));
@@ -290,9 +290,9 @@ TEST_F(Utf8Stream, AnalysisOfUtf8TextsAndDocuments) {
     EXPECT_EQ(check("gruss.txt").size, 5);
 
     start_device(2);
-    EXPECT_EQ(streamer.stream_file(folder.path, "gruss.kvr", 0), transfer::kStreamDone);
+    EXPECT_EQ(streamer.stream_file(folder.path, "gruss.kvr", 0), transfer::StreamResult::Done);
     end_command();
-    EXPECT_EQ(streamer.stream_file(folder.path, "alt.kvr", 0), transfer::kStreamDone);
+    EXPECT_EQ(streamer.stream_file(folder.path, "alt.kvr", 0), transfer::StreamResult::Done);
     end_and_drain();
     ASSERT_EQ(kivro.documents.size(), 2u);
     EXPECT_EQ(kivro.documents[0].stream, (Bytes{0, 7, 'G', 'r', ue, ss, 'e', 0x0D}));
@@ -304,14 +304,14 @@ TEST_F(Utf8Stream, FileInformationAndMemoryNeedCountTheLengthSent) {
     folder.write("gruss.txt", "\xEF\xBB\xBFGrüße → Köln");  // 13 device bytes
     set_names({"gruss.txt"});
     start_device(3);
-    senden.announce_file_info("gruss.txt");
+    copier.announce_file_info("gruss.txt");
     end_command();
     // A plain file needs its length, 16 and 13 for the text, 10 for control.
     kivro.free_normal = 13 + 16 + 13 + 10;
-    EXPECT_EQ(senden.send_file1(0), 0);
+    EXPECT_EQ(copier.request_copy(0), transfer::CopyRequest::Asked);
     end_command();
     kivro.free_normal -= 1;
-    EXPECT_EQ(senden.send_file1(0), 1);
+    EXPECT_EQ(copier.request_copy(0), transfer::CopyRequest::NotPossible);
     end_and_drain();
     const auto size = std::find(heard.begin(), heard.end(), "Größe");
     ASSERT_LT(std::distance(size, heard.end()), static_cast<long>(heard.size()));

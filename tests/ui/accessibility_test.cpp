@@ -136,7 +136,7 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
         edit_options(*core, [&](settings::Options& o) { o.com_num = 3; });
         world.pc_port().set_port_number(3);
         if (c.port_open) {
-            ASSERT_EQ(world.pc_port().open(), 0);
+            ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
         }
         edit_options(*core, [&](settings::Options& o) {
             o.sw_hs = c.sw_hs;
@@ -145,18 +145,18 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
             o.switch_binary = c.binary;
         });
         open_menu("MenEinst");
-        QAccessibleInterface* einst = accessible(window.menu("MenEinst"));
-        ASSERT_NE(einst, nullptr);
-        ASSERT_EQ(einst->childCount(), static_cast<int>(c.heard.size()));
-        for (int k = 0; k < einst->childCount(); ++k) {
-            QAccessibleInterface* item = einst->child(k);
+        QAccessibleInterface* settings_menu = accessible(window.menu("MenEinst"));
+        ASSERT_NE(settings_menu, nullptr);
+        ASSERT_EQ(settings_menu->childCount(), static_cast<int>(c.heard.size()));
+        for (int k = 0; k < settings_menu->childCount(); ++k) {
+            QAccessibleInterface* item = settings_menu->child(k);
             EXPECT_EQ(name_of(item), c.heard[k]);
             EXPECT_EQ(item->role(), QAccessible::MenuItem);
             EXPECT_EQ(item->parent()->object(), window.menu("MenEinst"));
-            EXPECT_EQ(einst->indexOfChild(item), k);
+            EXPECT_EQ(settings_menu->indexOfChild(item), k);
         }
         // The submenu behind an entry carries the same name.
-        QAccessibleInterface* hs = einst->child(1)->child(0);
+        QAccessibleInterface* hs = settings_menu->child(1)->child(0);
         ASSERT_NE(hs, nullptr);
         EXPECT_EQ(hs->object(), window.menu("MenEinstHs"));
         EXPECT_EQ(name_of(hs), c.heard[1]);
@@ -196,7 +196,7 @@ TEST_F(AccessibilityTest, F1OpensTheHelpAsTheMenuDoes) {
     show_active();
     QTest::keyClick(ctl("AuswahlDatei"), Qt::Key_F1);
     EXPECT_TRUE(window.help_window()->isVisible());
-    EXPECT_EQ(window.findChildren<ui::FormHelp*>().size(), 1);
+    EXPECT_EQ(window.findChildren<ui::HelpWindow*>().size(), 1);
     window.help_window()->hide();
 }
 
@@ -210,7 +210,7 @@ TEST_F(AccessibilityTest, DeviceCommandsLeaveTheFocusWhereThePcUserWorks) {
     window.show_help();
     ASSERT_TRUE(becomes_active(window.help_window()));
     window.help_window()->text_box()->setFocus();
-    core->browser().Set_Focus(browser::ListFocus::Folder);
+    core->browser().focus_list(browser::ListFocus::Folder);
     EXPECT_EQ(QApplication::focusWidget(), window.help_window()->text_box());
     EXPECT_EQ(window.focusWidget(), ctl("AuswahlOrdner"));
     window.help_window()->hide();
@@ -227,12 +227,12 @@ TEST_F(AccessibilityTest, DeviceCommandsLeaveTheFocusWhereThePcUserWorks) {
         open_popup();
         QWidget* popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
-        core->browser().Set_Focus(browser::ListFocus::File);
+        core->browser().focus_list(browser::ListFocus::File);
         EXPECT_FALSE(ctl("AuswahlDatei")->hasFocus());
         EXPECT_EQ(QApplication::activePopupWidget(), popup) << "the menu stays open";
         popup->close();
         show_active();
-        core->browser().Set_Focus(browser::ListFocus::File);
+        core->browser().focus_list(browser::ListFocus::File);
         EXPECT_TRUE(ctl("AuswahlDatei")->hasFocus()) << "without a menu the focus follows the device";
     }
 }

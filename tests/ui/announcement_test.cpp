@@ -75,7 +75,7 @@ TEST_F(AnnouncementTest, LinkChangesAppearAsNotificationsAndTheFocusStays) {
     ShownNotifications shown;
     std::vector<QWidget*> focus_at_each;
     shown.on_shown = [&](const std::string&) { focus_at_each.push_back(window.focusWidget()); };
-    QSignalSpy finished(&window, &ui::KvrlnkMain::finished);
+    QSignalSpy finished(&window, &ui::MainWindow::finished);
     window.show_and_run();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 30000));
 
@@ -88,7 +88,7 @@ TEST_F(AnnouncementTest, LinkChangesAppearAsNotificationsAndTheFocusStays) {
 
 TEST_F(AnnouncementTest, APortThatFailsIsAnnouncedWithItsCause) {
     ShownNotifications shown;
-    world.set_open_result(platform::kPortAccessDenied);
+    world.set_open_result(platform::PortOpen::AccessDenied);
     window.port_entry(4)->trigger();
     ASSERT_EQ(shown.names.size(), 1u);
     EXPECT_EQ(shown.names[0].rfind("Status: kein Zugriff auf COM5: ", 0), 0u) << shown.names[0];

@@ -16,7 +16,8 @@ namespace {
 
 TwipRect place(std::string_view name, double w, double h, TwipRect start = {}) {
     for (const auto& row : layout_table())
-        if (row.control == name) return obj_size(start, row.left_pct, row.right_pct, row.top_pct, row.bottom_pct, w, h);
+        if (row.control == name)
+            return stretched_rect(start, row.left_pct, row.right_pct, row.top_pct, row.bottom_pct, w, h);
     ADD_FAILURE() << "no layout row " << name;
     return start;
 }
@@ -62,7 +63,7 @@ TEST(Layout, TooLowWindowKeepsEveryControlWhereItWas) {
     const TwipRect start{11, 22, 33, 44};
     for (double h : {0.0, 700.0, 759.9}) {
         for (const auto& row : layout_table()) {
-            const TwipRect r = obj_size(start, row.left_pct, row.right_pct, row.top_pct, row.bottom_pct, 6900, h);
+            const TwipRect r = stretched_rect(start, row.left_pct, row.right_pct, row.top_pct, row.bottom_pct, 6900, h);
             EXPECT_EQ(r.left, 11);
             EXPECT_EQ(r.top, 22);
             EXPECT_EQ(r.width, 33);
@@ -74,7 +75,7 @@ TEST(Layout, TooLowWindowKeepsEveryControlWhereItWas) {
 }
 
 TEST(Layout, ZeroPercentagesLeaveTheirPropertyAlone) {
-    const TwipRect r = obj_size({5, 6, 7, 8}, 0, 0, 0, 0, 6900, 7680);
+    const TwipRect r = stretched_rect({5, 6, 7, 8}, 0, 0, 0, 0, 6900, 7680);
     EXPECT_EQ(r.left, 5);
     EXPECT_EQ(r.top, 6);
     EXPECT_EQ(r.width, 7);

@@ -27,7 +27,7 @@
 #include "recording_platform.h"
 #include "real_file_system.h"
 #include "sim/fake_world.h"
-#include "ui/kvrlnk_main.h"
+#include "ui/main_window.h"
 
 namespace kivro::test {
 namespace {
@@ -41,7 +41,7 @@ struct ListEventsTest : ::testing::Test {
     sim::FakeWorld world;
     RecordingMessageBox box;
     MemorySettingsStore store;
-    ui::KvrlnkMain window;
+    ui::MainWindow window;
     std::unique_ptr<core::KivroCore> core;
 
     ListEventsTest() {
@@ -55,7 +55,7 @@ struct ListEventsTest : ::testing::Test {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
                                                                       window.status_bars(), box, store, *drives,
                                                                       *folders, *files, real_file_system()});
-        window.attach(*core, [](int) { return 0; });
+        window.attach(*core, [](int) { return platform::PortOpen::Ok; });
         core->browser().startup(t.path("c/Texte"));
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -214,7 +214,7 @@ TEST_F(ListEventsTest, FileClicksPlaceTheCaretCtrlClickAndSpaceMark) {
 // The device takes speech only inside its own commands: a folder that went
 // away is reported to the PC user in the status line, not spoken.
 TEST_F(ListEventsTest, EnterOnAFolderThatWentAwaySaysSoInTheStatusLine) {
-    ASSERT_EQ(world.pc_port().open(), 0);
+    ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
     ui::FolderListView& v = folder_view();
     const int rezepte = folder_index_of("Rezepte");
     QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, folder_row(rezepte));

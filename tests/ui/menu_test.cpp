@@ -89,10 +89,11 @@ TEST_F(MenuTest, OptionCaptionsAndEnabledEntriesFollowTheOptions) {
 TEST_F(MenuTest, PortMenuShowsTheOpenPortCheckedAndChoosableAgain) {
     edit_options(*core, [&](settings::Options& o) { o.com_num = 3; });
     world.pc_port().set_port_number(3);
-    ASSERT_EQ(world.pc_port().open(), 0);
+    ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
     // The link holds COM3, so its probe fails, yet it can be chosen again;
     // COM5 does not exist; COM7 is held by another program.
-    probe_results = {{3, platform::kPortBusy}, {5, platform::kNoSuchPort}, {7, platform::kPortAccessDenied}};
+    probe_results = {
+        {3, platform::PortOpen::Busy}, {5, platform::PortOpen::NoSuchPort}, {7, platform::PortOpen::AccessDenied}};
     open_menu("MenEinst");
     EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle        (COM 3)");
     for (int i = 0; i < 16; ++i) {
@@ -118,10 +119,10 @@ TEST_F(MenuTest, PortMenuShowsTheOpenPortCheckedAndChoosableAgain) {
 }
 
 TEST_F(MenuTest, EveryOpeningProbesAllSixteenInOrderAndShowsPortsAsTheyAreNow) {
-    probe_results = {{12, platform::kNoSuchPort}};
+    probe_results = {{12, platform::PortOpen::NoSuchPort}};
     open_menu("MenEinst");
     EXPECT_FALSE(window.port_entry(11)->isVisible());
-    probe_results = {{11, platform::kNoSuchPort}};  // COM12 plugged in, COM11 pulled out
+    probe_results = {{11, platform::PortOpen::NoSuchPort}};  // COM12 plugged in, COM11 pulled out
     open_menu("MenEinst");
     std::vector<int> expected;
     for (int round = 0; round < 2; ++round)
@@ -138,7 +139,7 @@ TEST_F(MenuTest, EveryOpeningProbesAllSixteenInOrderAndShowsPortsAsTheyAreNow) {
 TEST_F(MenuTest, ChoosingAPortReopensTheLinkThere) {
     edit_options(*core, [&](settings::Options& o) { o.com_num = 1; });
     world.pc_port().set_port_number(1);
-    ASSERT_EQ(world.pc_port().open(), 0);
+    ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
     core->channel().assume_connected(false);
 
     window.port_entry(3)->trigger();
@@ -154,7 +155,7 @@ TEST_F(MenuTest, ChoosingAPortReopensTheLinkThere) {
 }
 
 TEST_F(MenuTest, APortThatWillNotOpenIsReportedAndTheNumberKept) {
-    world.set_open_result(platform::kPortAccessDenied);
+    world.set_open_result(platform::PortOpen::AccessDenied);
     window.port_entry(1)->trigger();
     EXPECT_EQ(core->options().com_num, 2);
     EXPECT_FALSE(world.pc_port().is_open());
@@ -210,7 +211,7 @@ TEST_F(MenuTest, OptionEntriesChangeOnlyTheirOwnValue) {
 
 TEST_F(MenuTest, BrailleInputIsAnnouncedOnlyWhenSwitchedOn) {
     std::vector<std::string> spoken;
-    ASSERT_EQ(world.pc_port().open(), 0);
+    ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
     world.run_device([&spoken](sim::DeviceLink& l) {
         sim::Device d(l);
         d.sw_hs = false;
@@ -243,7 +244,7 @@ struct BrailleAnnouncementTest : MenuTest {
     std::vector<std::string> run_session(const std::function<void(sim::Device&)>& device) {
         std::vector<std::string> heard;
         edit_options(*core, [&](settings::Options& o) { o.sw_hs = true; });
-        EXPECT_EQ(world.pc_port().open(), 0);
+        EXPECT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
         world.run_device([&](sim::DeviceLink& l) {
             sim::Device d(l);
             d.sw_hs = true;

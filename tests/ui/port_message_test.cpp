@@ -23,13 +23,13 @@ public:
         present_ = true;
         if (!waiting_) return;
         waiting_ = false;
-        if (inner_.open() == platform::kPortOk && on_event_) on_event_();
+        if (inner_.open() == platform::PortOpen::Ok && on_event_) on_event_();
     }
 
-    int open() override {
+    platform::PortOpen open() override {
         if (present_) return inner_.open();
         waiting_ = true;
-        return platform::kNoSuchPort;
+        return platform::PortOpen::NoSuchPort;
     }
     void close() override {
         waiting_ = false;
@@ -69,14 +69,14 @@ struct PortMessageTest : ::testing::Test {
     StubDriveList drives;
     StubFolderList folders;
     StubFileList files{{"brief.kvr"}};
-    ui::KvrlnkMain window;
+    ui::MainWindow window;
     std::unique_ptr<core::KivroCore> core;
 
     PortMessageTest() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{port, world.pump(), world.clock(),
                                                                       window.status_bars(), window.message_box(), store,
                                                                       drives, folders, files, real_file_system()});
-        window.attach(*core, [](int) { return 0; });
+        window.attach(*core, [](int) { return platform::PortOpen::Ok; });
     }
     ~PortMessageTest() override {
         window.qt_message_box().dismiss();
@@ -86,7 +86,7 @@ struct PortMessageTest : ::testing::Test {
 };
 
 TEST_F(PortMessageTest, StartUpGoesOnAndTheMainLoopStartsWithTheBoxOpen) {
-    world.set_open_result(platform::kPortAccessDenied);
+    world.set_open_result(platform::PortOpen::AccessDenied);
     window.load();  // returns: nothing waits for OK
     ASSERT_NE(box(), nullptr);
     EXPECT_TRUE(box()->isVisible());
@@ -106,13 +106,13 @@ TEST_F(PortMessageTest, StartUpGoesOnAndTheMainLoopStartsWithTheBoxOpen) {
 }
 
 TEST_F(PortMessageTest, AnotherFailureRenewsTheOneBoxAndAPortThatOpensTakesItAway) {
-    world.set_open_result(platform::kPortAccessDenied);
+    world.set_open_result(platform::PortOpen::AccessDenied);
     window.load();
     window.port_entry(2)->trigger();  // COM3 fails as well
     EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
     EXPECT_EQ(box()->text(), QString::fromUtf8("kein Zugriff auf COM3\nBitte wählen Sie einen anderen Anschluss!"));
 
-    world.set_open_result(0);
+    world.set_open_result(platform::PortOpen::Ok);
     window.port_entry(3)->trigger();
     EXPECT_TRUE(world.pc_port().is_open());
     QTRY_COMPARE(box(), nullptr);
@@ -140,7 +140,7 @@ TEST_F(PortMessageTest, APortWhoseDeviceComesBackTakesTheBoxAway) {
 }
 
 TEST_F(PortMessageTest, OkClosesTheBox) {
-    world.set_open_result(platform::kPortAccessDenied);
+    world.set_open_result(platform::PortOpen::AccessDenied);
     window.load();
     ASSERT_NE(box(), nullptr);
     QTest::mouseClick(box()->button(QMessageBox::Ok), Qt::LeftButton);

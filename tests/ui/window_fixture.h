@@ -18,7 +18,7 @@
 #include "real_file_system.h"
 #include "sim/device.h"
 #include "sim/fake_world.h"
-#include "ui/kvrlnk_main.h"
+#include "ui/main_window.h"
 
 namespace kivro::test {
 
@@ -60,13 +60,13 @@ struct WindowFixture : ::testing::Test {
     StubDriveList drives;
     StubFolderList folders;
     StubFileList files{{"brief.kvr", "brief.kvi", "liste.txt"}};
-    ui::KvrlnkMain window;
+    ui::MainWindow window;
     std::unique_ptr<core::KivroCore> core;
 
     // The probe: every number asked, in order, and the answers to give
     // (0 unless listed).
     std::vector<int> probed;
-    std::map<int, int> probe_results;
+    std::map<int, platform::PortOpen> probe_results;
 
     WindowFixture() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
@@ -75,7 +75,7 @@ struct WindowFixture : ::testing::Test {
         window.attach(*core, [this](int n) {
             probed.push_back(n);
             auto it = probe_results.find(n);
-            return it == probe_results.end() ? 0 : it->second;
+            return it == probe_results.end() ? platform::PortOpen::Ok : it->second;
         });
     }
     ~WindowFixture() override {

@@ -153,8 +153,8 @@ TEST_F(MainWindowTest, QuitActionsSetOnlyTheQuitFlag) {
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowEndsAtOnceWithoutStoring) {
-    ASSERT_EQ(world.pc_port().open(), 0);
-    QSignalSpy finished(&window, &ui::KvrlnkMain::finished);
+    ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
+    QSignalSpy finished(&window, &ui::MainWindow::finished);
     window.show();
     window.close();
     EXPECT_TRUE(core->stop_request().abort_flag);
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, ClosingTheWindowEndsAtOnceWithoutStoring) {
     EXPECT_TRUE(store.values.empty());
 }
 
-settings::ScreenSize screen_of(const ui::KvrlnkMain& w) { return w.screen_size(); }
+settings::ScreenSize screen_of(const ui::MainWindow& w) { return w.screen_size(); }
 
 TEST_F(MainWindowTest, EmptyStoreOpensANormalWindowAtTheDefaultPlace) {
     window.load();
@@ -218,7 +218,7 @@ TEST_F(MainWindowTest, MaximizedOrMinimizedStartAndStoreKeepTheNormalPlacement) 
 }
 
 TEST_F(MainWindowTest, PortThatWillNotOpenAtStartIsReportedAndStartUpGoesOn) {
-    world.set_open_result(platform::kNoSuchPort);
+    world.set_open_result(platform::PortOpen::NoSuchPort);
     store.values["global/com_num"] = "9";
     window.load();
     ASSERT_EQ(box.shown.size(), 1u);
@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, MainLoopStartsOnceAfterShowingAndStoresOnQuit) {
         // The user presses "Beenden" while the link stands.
         qobject_cast<QPushButton*>(ctl("Beenden"))->click();
     });
-    QSignalSpy finished(&window, &ui::KvrlnkMain::finished);
+    QSignalSpy finished(&window, &ui::MainWindow::finished);
     window.show_and_run();
     EXPECT_FALSE(window.main_loop_started());
     for (int i = 0; i < 50 && finished.count() == 0; ++i) QApplication::processEvents();
@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, MainLoopStartsOnceAfterShowingAndStoresOnQuit) {
 TEST_F(MainWindowTest, HelpWindowIsReusedHiddenByEscAndFollowsItsSize) {
     window.show();
     entry("MenHelp")->trigger();
-    ui::FormHelp* help = window.help_window();
+    ui::HelpWindow* help = window.help_window();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_FALSE(help->isModal());
@@ -277,7 +277,7 @@ TEST_F(MainWindowTest, HelpWindowIsReusedHiddenByEscAndFollowsItsSize) {
 
     entry("MenHelp")->trigger();
     EXPECT_EQ(window.help_window(), help);
-    EXPECT_EQ(window.findChildren<ui::FormHelp*>().size(), 1);
+    EXPECT_EQ(window.findChildren<ui::HelpWindow*>().size(), 1);
 
     QTest::keyClick(help->text_box(), Qt::Key_Escape);
     EXPECT_FALSE(help->isVisible());

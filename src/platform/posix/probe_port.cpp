@@ -7,14 +7,14 @@
 
 namespace kivro::platform::posix {
 
-int probe_port(const SettingsStore& store, int n, std::string* error_text) {
+PortOpen probe_port(const SettingsStore& store, int n, std::string* error_text) {
     const std::string path = device_path_for_port(store, n);
     if (path.empty()) {
         if (error_text) *error_text = port_name(n) + ": keine solche Schnittstelle";
-        return kNoSuchPort;
+        return PortOpen::NoSuchPort;
     }
     TtyPort tty;
-    const int result = tty.open(path, "115200,N,8,1");
+    const PortOpen result = tty.open(path, "115200,N,8,1");
     if (error_text) *error_text = tty.last_error_text();
     tty.close();
     return result;

@@ -80,23 +80,29 @@ std::optional<int> baud_from_settings(std::string_view settings) {
     return baud;
 }
 
-int error_code_for_errno(int err) {
-    if (is_no_such_device(err)) return kNoSuchPort;
-    if (err == EBUSY || err == EWOULDBLOCK) return kPortBusy;
-    if (err == EACCES || err == EPERM) return kPortAccessDenied;
-    return kPortOtherError;
+const char* open_failure_hint(PortOpen result) {
+    switch (result) {
+        case PortOpen::NoSuchPort: return "Gerät nicht vorhanden";
+        case PortOpen::Busy: return "Anschluss belegt, von einem anderen Programm geöffnet?";
+        case PortOpen::AccessDenied: return "Gruppe dialout?";
+        case PortOpen::Ok:
+        case PortOpen::Other: break;
+    }
+    return nullptr;
+}
+
+PortOpen open_result_for_errno(int err) {
+    if (is_no_such_device(err)) return PortOpen::NoSuchPort;
+    if (err == EBUSY || err == EWOULDBLOCK) return PortOpen::Busy;
+    if (err == EACCES || err == EPERM) return PortOpen::AccessDenied;
+    return PortOpen::Other;
 }
 
 std::string open_error_text(const std::string& path, int err) {
     // A lock that is taken reports EWOULDBLOCK, whose text would mislead.
     if (err == EWOULDBLOCK) err = EBUSY;
     std::string text = path + ": " + std::strerror(err);
-    switch (error_code_for_errno(err)) {
-        case kNoSuchPort: return text + " (Gerät nicht vorhanden)";
-        case kPortBusy: return text + " (Anschluss belegt, von einem anderen Programm geöffnet?)";
-        case kPortAccessDenied: return text + " (Gruppe dialout?)";
-        default: break;
-    }
+    if (const char* hint = open_failure_hint(open_result_for_errno(err))) return text + " (" + hint + ")";
     if (err == ENOTTY) return text + " (keine serielle Schnittstelle)";
     return text;
 }
@@ -111,21 +117,21 @@ TtyPort::TtyPort(SerialDriver& driver, std::string sysfs) : driver_(driver), low
 
 TtyPort::~TtyPort() { close(); }
 
-int TtyPort::fail(int err, std::string text) {
+PortOpen TtyPort::fail(int err, std::string text) {
     error_text_ = std::move(text);
-    return error_code_for_errno(err);
+    return open_result_for_errno(err);
 }
 
-int TtyPort::open(const std::string& path, std::string_view settings) {
+PortOpen TtyPort::open(const std::string& path, std::string_view settings) {
     error_text_.clear();
     if (is_open()) {
         error_text_ = path_ + ": schon geöffnet";
-        return kPortBusy;
+        return PortOpen::Busy;
     }
     const auto baud = baud_from_settings(settings);
     if (!baud) {
         error_text_ = path + ": Einstellung \"" + std::string(settings) + "\" wird nicht unterstützt";
-        return kPortOtherError;
+        return PortOpen::Other;
     }
 
     int fd;
@@ -180,7 +186,7 @@ int TtyPort::open(const std::string& path, std::string_view settings) {
     write_failed_ = false;
     out_.clear();
     out_pos_ = 0;
-    return kPortOk;
+    return PortOpen::Ok;
 }
 
 void TtyPort::close() {

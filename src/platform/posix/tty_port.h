@@ -14,6 +14,7 @@
 
 #include "platform/posix/low_latency.h"
 #include "platform/posix/serial_driver.h"
+#include "platform/serial_port.h"
 
 namespace kivro::platform::posix {
 
@@ -21,9 +22,12 @@ namespace kivro::platform::posix {
 // nothing when the text is not "<speed>,N,8,1" with a speed the port supports.
 std::optional<int> baud_from_settings(std::string_view settings);
 
-// The error number of serial_port.h for an errno of open(2) or of taking the lock.
-int error_code_for_errno(int err);
+// Why open() failed, for an errno of open(2) or of taking the lock.
+PortOpen open_result_for_errno(int err);
 
+// The status line's hint at the usual cause of a failed open(), in German;
+// null where the system's own text says enough.
+const char* open_failure_hint(PortOpen result);
 // "<path>: <system text> (<hint>)", the hint naming the usual cause.
 std::string open_error_text(const std::string& path, int err);
 
@@ -45,9 +49,9 @@ public:
     TtyPort(const TtyPort&) = delete;
     TtyPort& operator=(const TtyPort&) = delete;
 
-    // Opens `path` exclusively at the speed of `settings`. Returns 0 or an error
-    // number of serial_port.h; last_error_text() then tells why.
-    int open(const std::string& path, std::string_view settings);
+    // Opens `path` exclusively at the speed of `settings`. On failure
+    // last_error_text() tells why.
+    PortOpen open(const std::string& path, std::string_view settings);
     // Closes, giving back the driver's latency settings as they were; output
     // still queued in this object is dropped.
     void close();
@@ -118,7 +122,7 @@ public:
 
 private:
     bool apply_speed(int baud);
-    int fail(int err, std::string text);
+    PortOpen fail(int err, std::string text);
 
     SerialDriver& driver_;
     LowLatency low_latency_;

@@ -33,41 +33,41 @@ void QtSerialPort::set_settings(std::string_view settings) {
     if (is_open()) tty_.set_settings(settings_);
 }
 
-int QtSerialPort::open_device() {
+PortOpen QtSerialPort::open_device() {
     stand_in_.clear();
     const std::string path = posix::device_path_for_port(store_, port_number_);
     if (path.empty()) {
         error_text_ = posix::port_name(port_number_) + ": keine solche Schnittstelle";
-        return kNoSuchPort;
+        return PortOpen::NoSuchPort;
     }
-    int result = tty_.open(path, settings_);
-    if (result == kNoSuchPort && !posix::port_is_mapped(store_, port_number_)) {
+    PortOpen result = tty_.open(path, settings_);
+    if (result == PortOpen::NoSuchPort && !posix::port_is_mapped(store_, port_number_)) {
         // The usual case on a PC without serial ports of its own: the one USB
         // adapter plugged in is the device, whatever number it got.
         const std::string adapter = posix::only_usb_adapter(system_.usb_adapters);
-        if (!adapter.empty() && tty_.open(adapter, settings_) == kPortOk) {
+        if (!adapter.empty() && tty_.open(adapter, settings_) == PortOpen::Ok) {
             stand_in_ = adapter;
-            result = kPortOk;
+            result = PortOpen::Ok;
         }
     }
-    error_text_ = result == kPortOk ? std::string() : tty_.last_error_text();
+    error_text_ = result == PortOpen::Ok ? std::string() : tty_.last_error_text();
     return result;
 }
 
-int QtSerialPort::open() {
+PortOpen QtSerialPort::open() {
     if (is_open()) {
         error_text_ = tty_.path() + ": schon geöffnet";
-        return kPortBusy;
+        return PortOpen::Busy;
     }
     device_watch_.stop();
     state_ = PortState::Closed;
     comes_back_ = true;
     gone_link_.reset();
-    const int result = open_device();
-    if (result == kPortOk) {
+    const PortOpen result = open_device();
+    if (result == PortOpen::Ok) {
         state_ = PortState::Open;
         start_io();
-    } else if (result == kNoSuchPort && !posix::device_path_for_port(store_, port_number_).empty()) {
+    } else if (result == PortOpen::NoSuchPort && !posix::device_path_for_port(store_, port_number_).empty()) {
         state_ = PortState::Gone;
         watch_for_return();
     }
@@ -139,7 +139,7 @@ void QtSerialPort::look_at_device() {
     }
     if (state_ != PortState::Gone) return;
     if (gone_link_ && posix::link_identity(posix::device_path_for_port(store_, port_number_)) == gone_link_) return;
-    if (open_device() != kPortOk) {
+    if (open_device() != PortOpen::Ok) {
         // Folders that appeared meanwhile are watched from now on.
         watch_for_return();
         return;

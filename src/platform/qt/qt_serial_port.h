@@ -39,9 +39,9 @@ public:
     int port_number() const override { return port_number_; }
     void set_settings(std::string_view settings) override;
 
-    // A port whose device is missing (kNoSuchPort) is Gone from then on: it
+    // A port whose device is missing (PortOpen::NoSuchPort) is Gone from then on: it
     // opens by itself once the device is there.
-    int open() override;
+    PortOpen open() override;
     void close() override;
     bool is_open() const override { return state_ == PortState::Open; }
     PortState state() const override { return state_; }
@@ -75,7 +75,7 @@ private:
     static constexpr std::size_t kMaxBuffered = 4096;
 
     // Opens the port's device, or the only USB adapter in its place.
-    int open_device();
+    PortOpen open_device();
     void start_io();
     void stop_io();
     // The device went away: closed, and watched until it is back.

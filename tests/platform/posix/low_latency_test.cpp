@@ -65,7 +65,7 @@ TEST(LowLatency, AskedForOnOpenAndGivenBackOnClose) {
     FakeSerialDriver driver;
     TtyPort tty(driver, sysfs.root());
 
-    ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), kPortOk) << tty.last_error_text();
+    ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), PortOpen::Ok) << tty.last_error_text();
     EXPECT_EQ(driver.flags, ASYNC_SKIP_TEST | ASYNC_LOW_LATENCY);
     EXPECT_EQ(sysfs.timer(), "1");
     EXPECT_TRUE(tty.low_latency().driver_flag_set());
@@ -79,7 +79,7 @@ TEST(LowLatency, AskedForOnOpenAndGivenBackOnClose) {
     driver.flags = ASYNC_LOW_LATENCY;
     sysfs.set_timer("1");
     const int calls = driver.set_flags_calls;
-    ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), kPortOk);
+    ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), PortOpen::Ok);
     tty.close();
     EXPECT_EQ(driver.set_flags_calls, calls);
     EXPECT_EQ(driver.flags, ASYNC_LOW_LATENCY);
@@ -109,7 +109,7 @@ TEST(LowLatency, RefusalsAreHarmless) {
         driver.refuse_set_flags = c.refuse_set;
         TtyPort tty(driver, sysfs.root());
 
-        ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), kPortOk) << tty.last_error_text();
+        ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), PortOpen::Ok) << tty.last_error_text();
         EXPECT_TRUE(tty.last_error_text().empty());
         EXPECT_FALSE(tty.low_latency().driver_flag_set());
         EXPECT_EQ(driver.flags, ASYNC_SKIP_TEST);
@@ -125,7 +125,7 @@ TEST(LowLatency, RefusalsAreHarmless) {
 TEST(LowLatency, PseudoTerminalRefusesAndTheLinkGoesOn) {
     PtyPair pty;
     TtyPort tty;  // the kernel's driver and sysfs
-    ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), kPortOk) << tty.last_error_text();
+    ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), PortOpen::Ok) << tty.last_error_text();
     EXPECT_FALSE(tty.low_latency().driver_flag_set());
     EXPECT_FALSE(tty.low_latency().timer_lowered());
     pty.write({1, 2, 3});

@@ -65,14 +65,14 @@ TEST(ProbePort, TellsFreeHeldAndMissingPortsApart) {
     store.set("ports", "COM4", "/dev/kivro-no-such-device");
 
     std::string why;
-    EXPECT_EQ(probe_port(store, 3, &why), kPortOk) << why;
+    EXPECT_EQ(probe_port(store, 3, &why), PortOpen::Ok) << why;
     // The probe closed again: the port is free for the link.
     TtyPort link;
-    ASSERT_EQ(link.open(pty.slave_path(), "9600,N,8,1"), kPortOk) << link.last_error_text();
-    EXPECT_EQ(probe_port(store, 3, &why), kPortBusy);
+    ASSERT_EQ(link.open(pty.slave_path(), "9600,N,8,1"), PortOpen::Ok) << link.last_error_text();
+    EXPECT_EQ(probe_port(store, 3, &why), PortOpen::Busy);
     EXPECT_NE(why.find(pty.slave_path()), std::string::npos) << why;
-    EXPECT_EQ(probe_port(store, 4), kNoSuchPort);
-    EXPECT_EQ(probe_port(store, 17), kNoSuchPort);
+    EXPECT_EQ(probe_port(store, 4), PortOpen::NoSuchPort);
+    EXPECT_EQ(probe_port(store, 17), PortOpen::NoSuchPort);
     // A probe of the held port leaves the link's port untouched.
     link.write_byte(0xA5);
     EXPECT_EQ(pty.read(1, 1000), std::vector<std::uint8_t>{0xA5});

@@ -44,7 +44,7 @@ std::vector<std::uint8_t> read_from_port(TtyPort& tty, std::size_t n) {
 TEST(TtyPort, EveryByteValuePassesUnchangedBothWays) {
     PtyPair pty;
     TtyPort tty;
-    ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), kPortOk) << tty.last_error_text();
+    ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), PortOpen::Ok) << tty.last_error_text();
 
     const auto bytes = all_byte_values();
     for (std::uint8_t b : bytes) tty.write_byte(b);
@@ -62,7 +62,7 @@ TEST(TtyPort, OpensRaw8N1WithoutFlowControlAndChangesSpeedWhileOpen) {
         speed_t speed;
     } cases[] = {{"9600,N,8,1", B9600}, {"19200,N,8,1", B19200}, {"115200,N,8,1", B115200}};
 
-    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), kPortOk) << tty.last_error_text();
+    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), PortOpen::Ok) << tty.last_error_text();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
         ASSERT_TRUE(tty.set_settings(c.settings));
@@ -94,16 +94,16 @@ TEST(TtyPort, SettingsTexts) {
 
     PtyPair pty;
     TtyPort tty;
-    EXPECT_EQ(tty.open(pty.slave_path(), "9600,E,8,1"), kPortOtherError);
+    EXPECT_EQ(tty.open(pty.slave_path(), "9600,E,8,1"), PortOpen::Other);
     EXPECT_FALSE(tty.is_open());
 }
 
 TEST(TtyPort, SecondOpenOfAHeldPortIsBusyUntilItIsClosed) {
     PtyPair pty;
     TtyPort first, second;
-    ASSERT_EQ(first.open(pty.slave_path(), "9600,N,8,1"), kPortOk) << first.last_error_text();
+    ASSERT_EQ(first.open(pty.slave_path(), "9600,N,8,1"), PortOpen::Ok) << first.last_error_text();
 
-    EXPECT_EQ(second.open(pty.slave_path(), "9600,N,8,1"), kPortBusy);
+    EXPECT_EQ(second.open(pty.slave_path(), "9600,N,8,1"), PortOpen::Busy);
     EXPECT_FALSE(second.is_open());
     EXPECT_NE(second.last_error_text().find(pty.slave_path() + ": "), std::string::npos)
         << second.last_error_text();
@@ -112,16 +112,16 @@ TEST(TtyPort, SecondOpenOfAHeldPortIsBusyUntilItIsClosed) {
     EXPECT_EQ(pty.read(1, 1000), std::vector<std::uint8_t>{0x5A});
 
     first.close();
-    EXPECT_EQ(second.open(pty.slave_path(), "9600,N,8,1"), kPortOk) << second.last_error_text();
+    EXPECT_EQ(second.open(pty.slave_path(), "9600,N,8,1"), PortOpen::Ok) << second.last_error_text();
 }
 
 TEST(TtyPort, MissingDeviceAndNonSerialFile) {
     TtyPort tty;
-    EXPECT_EQ(tty.open("/dev/kivro-no-such-device", "9600,N,8,1"), kNoSuchPort);
+    EXPECT_EQ(tty.open("/dev/kivro-no-such-device", "9600,N,8,1"), PortOpen::NoSuchPort);
     EXPECT_EQ(tty.last_error_text(), "/dev/kivro-no-such-device: " + std::string(std::strerror(ENOENT)) +
                                          " (Gerät nicht vorhanden)");
 
-    EXPECT_EQ(tty.open("/dev/null", "9600,N,8,1"), kPortOtherError);
+    EXPECT_EQ(tty.open("/dev/null", "9600,N,8,1"), PortOpen::Other);
     EXPECT_NE(tty.last_error_text().find("/dev/null: "), std::string::npos);
     EXPECT_FALSE(tty.is_open());
 }
@@ -160,8 +160,8 @@ TEST(TtyPort, DeviceWithoutPermissionIsAccessDenied) {
     { const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0000); ::close(fd); }
     const auto check = [&]() -> std::string {
         TtyPort tty;
-        const int code = tty.open(file.string(), "9600,N,8,1");
-        if (code != kPortAccessDenied) return "open gave " + std::to_string(code) + ": " + tty.last_error_text();
+        if (tty.open(file.string(), "9600,N,8,1") != PortOpen::AccessDenied)
+            return "not refused for its permission: " + tty.last_error_text();
         if (tty.last_error_text().find("(Gruppe dialout?)") == std::string::npos) return tty.last_error_text();
         return "";
     };
@@ -169,17 +169,17 @@ TEST(TtyPort, DeviceWithoutPermissionIsAccessDenied) {
     std::filesystem::remove(file);
 }
 
-TEST(TtyPort, ErrnoOfOpenMapsToErrorNumber) {
+TEST(TtyPort, ErrnoOfOpenMapsToTheReasonItFailed) {
     const struct {
         int err;
-        int code;
+        PortOpen code;
     } cases[] = {
-        {ENOENT, kNoSuchPort},    {ENODEV, kNoSuchPort},       {ENXIO, kNoSuchPort},
-        {EIO, kNoSuchPort},       {ENOTDIR, kNoSuchPort},      {EBUSY, kPortBusy},
-        {EWOULDBLOCK, kPortBusy}, {EACCES, kPortAccessDenied}, {EPERM, kPortAccessDenied},
-        {ENOTTY, kPortOtherError}, {EINVAL, kPortOtherError},  {ENOMEM, kPortOtherError},
+        {ENOENT, PortOpen::NoSuchPort}, {ENODEV, PortOpen::NoSuchPort},   {ENXIO, PortOpen::NoSuchPort},
+        {EIO, PortOpen::NoSuchPort},    {ENOTDIR, PortOpen::NoSuchPort},  {EBUSY, PortOpen::Busy},
+        {EWOULDBLOCK, PortOpen::Busy},  {EACCES, PortOpen::AccessDenied}, {EPERM, PortOpen::AccessDenied},
+        {ENOTTY, PortOpen::Other},      {EINVAL, PortOpen::Other},        {ENOMEM, PortOpen::Other},
     };
-    for (const auto& c : cases) EXPECT_EQ(error_code_for_errno(c.err), c.code) << std::strerror(c.err);
+    for (const auto& c : cases) EXPECT_EQ(open_result_for_errno(c.err), c.code) << std::strerror(c.err);
 
     EXPECT_EQ(open_error_text("/dev/ttyUSB0", EACCES),
               "/dev/ttyUSB0: " + std::string(std::strerror(EACCES)) + " (Gruppe dialout?)");
@@ -190,7 +190,7 @@ TEST(TtyPort, ErrnoOfOpenMapsToErrorNumber) {
 TEST(TtyPort, PseudoTerminalHasNoModemLines) {
     PtyPair pty;
     TtyPort tty;
-    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), kPortOk) << tty.last_error_text();
+    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), PortOpen::Ok) << tty.last_error_text();
     EXPECT_FALSE(tty.has_modem_lines());
     tty.set_rts(true);
     EXPECT_TRUE(tty.rts());
@@ -205,7 +205,7 @@ TEST(TtyPort, PseudoTerminalHasNoModemLines) {
 TEST(TtyPort, OutputTheDriverCannotTakeYetIsKeptInOrder) {
     PtyPair pty;
     TtyPort tty;
-    ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), kPortOk) << tty.last_error_text();
+    ASSERT_EQ(tty.open(pty.slave_path(), "115200,N,8,1"), PortOpen::Ok) << tty.last_error_text();
 
     // Nobody reads the master: one byte at a time until the driver refuses,
     // then one more 68-byte block on top.
@@ -234,7 +234,7 @@ TEST(TtyPort, OutputTheDriverCannotTakeYetIsKeptInOrder) {
 TEST(TtyPort, HangUpOfTheFarEndIsReportedNotFatal) {
     PtyPair pty;
     TtyPort tty;
-    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), kPortOk) << tty.last_error_text();
+    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), PortOpen::Ok) << tty.last_error_text();
     pty.close_master();
 
     std::uint8_t buf[8];
@@ -252,7 +252,7 @@ TEST(TtyPort, HangUpOfTheFarEndIsReportedNotFatal) {
 TEST(TtyPort, ReadThatMayWaitBrieflyTakesWhatComes) {
     PtyPair pty;
     TtyPort tty;
-    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), kPortOk) << tty.last_error_text();
+    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), PortOpen::Ok) << tty.last_error_text();
     std::uint8_t buf[8];
     EXPECT_EQ(tty.read_some(buf, sizeof buf).status, TtyPort::ReadStatus::Empty);
     EXPECT_EQ(tty.read_briefly_waiting(buf, sizeof buf).status, TtyPort::ReadStatus::Empty);
@@ -290,7 +290,7 @@ TEST(TtyPort, ReadThatMayWaitBrieflyTakesWhatComes) {
 TEST(TtyPort, DiscardInputDropsWhatWasReceived) {
     PtyPair pty;
     TtyPort tty;
-    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), kPortOk) << tty.last_error_text();
+    ASSERT_EQ(tty.open(pty.slave_path(), "9600,N,8,1"), PortOpen::Ok) << tty.last_error_text();
     pty.write({1, 2, 3});
     pollfd p{tty.fd(), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 1000), 1);

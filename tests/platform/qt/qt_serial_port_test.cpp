@@ -96,7 +96,7 @@ TEST_F(QtSerialPortTest, EveryByteValuePassesUnchangedBothWays) {
         while (port.read_byte(b)) received.push_back(b);
     });
     port.set_settings("115200,N,8,1");
-    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
 
     const auto bytes = all_byte_values();
     pty.write(bytes);
@@ -110,7 +110,7 @@ TEST_F(QtSerialPortTest, EveryByteValuePassesUnchangedBothWays) {
 TEST_F(QtSerialPortTest, WaitEventsWakesOnReceivedBytes) {
     int events = 0;
     port.set_event_handler([&] { ++events; });
-    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     QTimer::singleShot(10, [&] { pty.write({0x41}); });
     EXPECT_TRUE(pump_until([&] { return events > 0; }));
     std::uint8_t b = 0;
@@ -122,7 +122,7 @@ TEST_F(QtSerialPortTest, BytesTheLinkLeavesUnreadDoNotKeepThePumpBusy) {
     // A link whose ring is full takes nothing from the event.
     int events = 0;
     port.set_event_handler([&] { ++events; });
-    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     const std::vector<std::uint8_t> bytes{9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     pty.write(bytes);
     ASSERT_TRUE(pump_until([&] { return events > 0; }));
@@ -166,7 +166,7 @@ protected:
 
 TEST_F(ReplugTest, HangUpClosesThePortUntilTheDeviceIsBack) {
     plug(pty);
-    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     pty.close_master();
     unplug();
     EXPECT_TRUE(pump_until([&] { return port.state() == PortState::Gone; }));
@@ -195,7 +195,7 @@ TEST_F(ReplugTest, HangUpClosesThePortUntilTheDeviceIsBack) {
 // good: the next terminal opened on the machine gets its number, and that one
 // is someone else's.
 TEST_F(QtSerialPortTest, PseudoTerminalNamedByItsNodeIsNotTakenWhenItsNumberComesAgain) {
-    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     const std::string name = pty.slave_path();
     const auto next = device_gone_and_its_number_given_again(pty);
     if (next.empty()) GTEST_SKIP() << name << " was not given out again";
@@ -203,15 +203,15 @@ TEST_F(QtSerialPortTest, PseudoTerminalNamedByItsNodeIsNotTakenWhenItsNumberCome
     wakeups_within(pump, 1300);  // the folder's events and a look once a second
     EXPECT_EQ(port.state(), PortState::Gone);
     posix::TtyPort terminal;
-    EXPECT_EQ(terminal.open(name, "9600,N,8,1"), kPortOk) << terminal.last_error_text();
+    EXPECT_EQ(terminal.open(name, "9600,N,8,1"), PortOpen::Ok) << terminal.last_error_text();
     terminal.close();
 
     // Chosen again from the menu, it opens.
-    EXPECT_EQ(port.open(), kPortOk) << port.last_error_text();
+    EXPECT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
 }
 
 TEST_F(ReplugTest, DeviceMissingAtOpenIsOpenedOnceItAppears) {
-    EXPECT_EQ(port.open(), kNoSuchPort);
+    EXPECT_EQ(port.open(), PortOpen::NoSuchPort);
     EXPECT_EQ(port.state(), PortState::Gone);
     EXPECT_NE(port.last_error_text().find(link), std::string::npos) << port.last_error_text();
     QTimer::singleShot(100, [&] { plug(pty); });
@@ -225,7 +225,7 @@ TEST_F(ReplugTest, DeviceMissingAtOpenIsOpenedOnceItAppears) {
 // old number; only a link made anew leads to the device again.
 TEST_F(ReplugTest, LinkLeftBehindDoesNotLeadToTheNextTerminalWithItsNumber) {
     plug(pty);
-    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     const auto next = device_gone_and_its_number_given_again(pty);
     if (next.empty()) GTEST_SKIP() << pty.slave_path() << " was not given out again";
     EXPECT_TRUE(port.comes_back_by_itself());
@@ -238,7 +238,7 @@ TEST_F(ReplugTest, LinkLeftBehindDoesNotLeadToTheNextTerminalWithItsNumber) {
 
 TEST_F(ReplugTest, NodeRemovedOrGivenToAnotherDeviceIsGone) {
     plug(pty);
-    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     unplug();  // the far end is still there, the name is not
     ASSERT_TRUE(pump_until([&] { return port.state() == PortState::Gone; }));
 
@@ -287,7 +287,7 @@ TEST_F(QtSerialPortTest, OnlyUsbAdapterStandsInForAMissingUnmappedPort) {
         if (c.mapped) own.set("ports", "COM12", "/dev/kivro-no-such-device");
         QtSerialPort usb(own, {.usb_adapters = by_id.string()});
         usb.set_port_number(12);
-        EXPECT_EQ(usb.open(), c.stands_in ? kPortOk : kNoSuchPort);
+        EXPECT_EQ(usb.open(), c.stands_in ? PortOpen::Ok : PortOpen::NoSuchPort);
         EXPECT_EQ(usb.stand_in_device(), c.stands_in ? (by_id / "usb-Maker_A1-if00-port0").string() : "");
         if (c.stands_in) {
             usb.write_byte(0x45);
@@ -304,7 +304,7 @@ TEST_F(QtSerialPortTest, CtsChangeWakesTheEventProcessingWithoutPolling) {
     lines.set_port_number(kPort);
     int events = 0;
     lines.set_event_handler([&] { ++events; });
-    ASSERT_EQ(lines.open(), kPortOk) << lines.last_error_text();
+    ASSERT_EQ(lines.open(), PortOpen::Ok) << lines.last_error_text();
     ASSERT_TRUE(lines.has_modem_lines());
 
     lines.set_cts_watch(true);
@@ -332,7 +332,7 @@ TEST_F(QtSerialPortTest, CtsChangeWakesTheEventProcessingWithoutPolling) {
     // port is free again at once.
     lines.close();
     EXPECT_FALSE(lines.cts_waits_in_driver());
-    EXPECT_EQ(posix::probe_port(store, kPort), kPortOk);
+    EXPECT_EQ(posix::probe_port(store, kPort), PortOpen::Ok);
 }
 
 TEST_F(QtSerialPortTest, DriverWithoutTheLineWaitIsPolledAsBefore) {
@@ -342,7 +342,7 @@ TEST_F(QtSerialPortTest, DriverWithoutTheLineWaitIsPolledAsBefore) {
     lines.set_port_number(kPort);
     int events = 0;
     lines.set_event_handler([&] { ++events; });
-    ASSERT_EQ(lines.open(), kPortOk) << lines.last_error_text();
+    ASSERT_EQ(lines.open(), PortOpen::Ok) << lines.last_error_text();
     lines.set_cts_watch(true);
     ASSERT_TRUE(pump_until([&] { return !lines.cts_waits_in_driver(); }));
     QTimer::singleShot(20, [&] { driver.toggle_cts(); });
@@ -350,7 +350,7 @@ TEST_F(QtSerialPortTest, DriverWithoutTheLineWaitIsPolledAsBefore) {
 }
 
 TEST_F(QtSerialPortTest, PseudoTerminalLinesAreHarmless) {
-    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     EXPECT_FALSE(port.has_modem_lines());
     port.set_rts(!port.rts());
     EXPECT_FALSE(port.cts());
@@ -363,28 +363,28 @@ TEST_F(QtSerialPortTest, PseudoTerminalLinesAreHarmless) {
 }
 
 TEST_F(QtSerialPortTest, HeldPortCannotBeOpenedAgain) {
-    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
-    EXPECT_EQ(port.open(), kPortBusy);
+    ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
+    EXPECT_EQ(port.open(), PortOpen::Busy);
     EXPECT_TRUE(port.is_open());
 
     QtSerialPort second(store);
     second.set_port_number(kPort);
-    EXPECT_EQ(second.open(), kPortBusy);
+    EXPECT_EQ(second.open(), PortOpen::Busy);
     EXPECT_NE(second.last_error_text().find(pty.slave_path()), std::string::npos) << second.last_error_text();
-    EXPECT_EQ(posix::probe_port(store, kPort), kPortBusy);
+    EXPECT_EQ(posix::probe_port(store, kPort), PortOpen::Busy);
 
     port.close();
-    EXPECT_EQ(posix::probe_port(store, kPort), kPortOk);
-    EXPECT_EQ(second.open(), kPortOk) << second.last_error_text();
+    EXPECT_EQ(posix::probe_port(store, kPort), PortOpen::Ok);
+    EXPECT_EQ(second.open(), PortOpen::Ok) << second.last_error_text();
 }
 
 TEST_F(QtSerialPortTest, PortWithoutDeviceIsNoSuchPort) {
     store.set("ports", "COM7", "/dev/kivro-no-such-device");
     port.set_port_number(7);
-    EXPECT_EQ(port.open(), kNoSuchPort);
+    EXPECT_EQ(port.open(), PortOpen::NoSuchPort);
     EXPECT_NE(port.last_error_text().find("/dev/kivro-no-such-device"), std::string::npos);
     port.set_port_number(17);
-    EXPECT_EQ(port.open(), kNoSuchPort);
+    EXPECT_EQ(port.open(), PortOpen::NoSuchPort);
     EXPECT_EQ(port.last_error_text(), "COM17: keine solche Schnittstelle");
     EXPECT_FALSE(port.is_open());
     // A closed port swallows the link's calls.
@@ -409,10 +409,10 @@ TEST_F(QtSerialPortTest, PortChangeFromWithinTheReceiveEvent) {
             switched = true;
             port.close();
             port.set_port_number(4);
-            ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+            ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
         }
     });
-    ASSERT_EQ(port.open(), kPortOk) << port.last_error_text();
+    ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     pty.write({1});
     ASSERT_TRUE(pump_until([&] { return switched; }));
     other.write({2});

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "keyboard/brailleingabe.h"
+#include "keyboard/braille_input.h"
 #include "keyboard/key_notation.h"
 #include "platform/x11/keysyms.h"
 #include "x_session.h"
@@ -126,7 +126,7 @@ TEST(X11KeyInjectorOnXvfb, TypesIntoTheFocusedWindowOfAnotherProgram) {
 
     // The braille keyboard sends the key actions of one keystroke string per chord.
     std::vector<std::string> status;
-    keyboard::Brailleingabe braille(&keys, [&](const std::string& t) { status.push_back(t); });
+    keyboard::BrailleInput braille(&keys, [&](const std::string& t) { status.push_back(t); });
     const std::pair<int, int> chords[] = {
         {176, 0},   // B
         {75, 0},    // ä

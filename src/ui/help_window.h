@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Form_Help: the help text in a window of its own that does not block the main
+// The help window: the help text in a window of its own that does not block the main
 // window. Esc hides it; showing it again reuses the same window and text.
 #include <QPlainTextEdit>
 #include <QWidget>
 
 namespace kivro::ui {
 
-class FormHelp : public QWidget {
+class HelpWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit FormHelp(QWidget* parent = nullptr);
+    explicit HelpWindow(QWidget* parent = nullptr);
 
-    QPlainTextEdit* text_box() const { return text1_; }
+    QPlainTextEdit* text_box() const { return text_box_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -22,7 +22,7 @@ protected:
 private:
     void fit_text_box();
 
-    QPlainTextEdit* text1_;
+    QPlainTextEdit* text_box_;
 };
 
 }  // namespace kivro::ui

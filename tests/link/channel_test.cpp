@@ -36,9 +36,9 @@ TEST_F(LinkFixture, SoftwareHandshakeAckBlockOnTheWire) {
         d.last_was_send = true;  // the device has just sent a block
         d.recv_block(got, 1000);
     });
-    comm.assume_last_was_send(false);  // the PC has just received it
+    channel.assume_last_was_send(false);  // the PC has just received it
     Block ack = make_block({241, 14});
-    ASSERT_EQ(comm.send(ack, Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.send(ack, Timeout{500}), Outcome::Ok);
     drain();
     // device 14, PC 241, device 241, PC 14, device 14
     std::vector<std::pair<bool, int>> seq;
@@ -57,32 +57,32 @@ TEST_F(LinkFixture, ReadyByteOnlyOnAChangeOfDirection) {
         d.recv_block(in, 1000);
         d.send_block(sim::Device::control(250));
     });
-    comm.assume_last_was_send(false);
+    channel.assume_last_was_send(false);
     Block a = make_block({241, 14});
     Block b = make_block({250, 5});
-    ASSERT_EQ(comm.send(a, Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.send(a, Timeout{500}), Outcome::Ok);
     world.clear_wire();
-    ASSERT_EQ(comm.send(b, Timeout{500}), Outcome::Ok);  // second send in a row: no ready byte
+    ASSERT_EQ(channel.send(b, Timeout{500}), Outcome::Ok);  // second send in a row: no ready byte
     EXPECT_EQ(world.bytes_from_pc(), (Bytes{250, 5}));
     EXPECT_EQ(world.bytes_from_device(), (Bytes{250, 5}));
     world.clear_wire();
     Block in{};
-    ASSERT_EQ(comm.receive(in, Timeout{500}), Outcome::Ok);  // receiving after a send: the PC sends 14 first
+    ASSERT_EQ(channel.receive(in, Timeout{500}), Outcome::Ok);  // receiving after a send: the PC sends 14 first
     EXPECT_EQ(world.bytes_from_pc(), (Bytes{14, 250, 5}));
-    EXPECT_FALSE(comm.last_was_send());
+    EXPECT_FALSE(channel.last_was_send());
 }
 
 TEST_F(LinkFixture, DataBlockCarriesItsCrcHighByteFirst) {
     opt.sw_hs = true;
     Bytes got;
     device(true, [&](sim::Device& d) { d.recv_block(got, 1000); });
-    comm.assume_last_was_send(true);
+    channel.assume_last_was_send(true);
     Block blk{};
     blk[1] = 6;
     blk[2] = 'a';
     blk[3] = 'b';
     blk[4] = 'c';
-    ASSERT_EQ(comm.send(blk, Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.send(blk, Timeout{500}), Outcome::Ok);
     drain();
     ASSERT_EQ(got.size(), 68u);
     EXPECT_EQ(got[66], 0xA3);
@@ -92,9 +92,9 @@ TEST_F(LinkFixture, DataBlockCarriesItsCrcHighByteFirst) {
 TEST_F(LinkFixture, AllZeroDataBlockHasAValidChecksum) {
     opt.sw_hs = true;
     device(true, [&](sim::Device& d) { d.send_block(Bytes(66, 0)); });
-    comm.assume_last_was_send(true);
+    channel.assume_last_was_send(true);
     Block in{};
-    EXPECT_EQ(comm.receive(in, Timeout{500}), Outcome::Ok);
+    EXPECT_EQ(channel.receive(in, Timeout{500}), Outcome::Ok);
 }
 
 TEST_F(LinkFixture, HardwareHandshakeFirstByteGoesOutWithoutCts) {
@@ -104,7 +104,7 @@ TEST_F(LinkFixture, HardwareHandshakeFirstByteGoesOutWithoutCts) {
     const bool cts_before = world.pc_port().cts();
     Block ack = make_block({241, 14});
     // Byte 0 is written before the PC ever waits: nothing ran on the device yet.
-    ASSERT_EQ(comm.send(ack, Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.send(ack, Timeout{500}), Outcome::Ok);
     ASSERT_GE(world.wire().size(), 1u);
     EXPECT_EQ(world.wire()[0].from_pc, true);
     EXPECT_EQ(world.wire()[0].b, 241);
@@ -131,7 +131,7 @@ TEST_F(LinkFixture, HardwareHandshakeNextByteGoesOutOnTheLineChange) {
             l.toggle_pc_cts();
         }
     });
-    ASSERT_EQ(comm.send(make_block({241, 14}), Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.send(make_block({241, 14}), Timeout{500}), Outcome::Ok);
     drain();
     ASSERT_EQ(toggled_at.size(), 2u);
     ASSERT_EQ(world.wire().size(), 2u);
@@ -145,7 +145,7 @@ TEST_F(LinkFixture, HardwareHandshakeReceiveTogglesRtsPerByte) {
     device(false, [&](sim::Device& d) { d.send_block(sim::Device::control(250)); });
     Block in{};
     const bool rts = world.pc_port().rts();
-    ASSERT_EQ(comm.receive(in, Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.receive(in, Timeout{500}), Outcome::Ok);
     EXPECT_EQ(in[0], 250);
     EXPECT_EQ(in[1], 5);
     EXPECT_EQ(world.pc_port().rts(), rts);  // toggled twice
@@ -157,10 +157,10 @@ TEST_F(LinkFixture, ControlBlockCompletesAfterTwoBytes) {
         d.send_block(sim::Device::control(246));
         d.link().sleep_ms(60000);  // then silence
     });
-    comm.assume_last_was_send(true);
+    channel.assume_last_was_send(true);
     Block in{};
     const auto t0 = world.now_ms();
-    EXPECT_EQ(comm.receive(in, Timeout{500}), Outcome::Ok);
+    EXPECT_EQ(channel.receive(in, Timeout{500}), Outcome::Ok);
     EXPECT_LT(world.now_ms() - t0, 100);
 }
 
@@ -172,10 +172,10 @@ TEST_F(LinkFixture, ReceiveTimeoutAndChecksumError) {
         d.faults.drop_byte = 67;
         d.send_block(Bytes{0, 11, 16});
     });
-    comm.assume_last_was_send(true);
+    channel.assume_last_was_send(true);
     Block in{};
-    EXPECT_EQ(comm.receive(in, Timeout{500}), Outcome::BadCrc);
-    EXPECT_EQ(comm.receive(in, Timeout{500}), Outcome::TimedOut);
+    EXPECT_EQ(channel.receive(in, Timeout{500}), Outcome::BadCrc);
+    EXPECT_EQ(channel.receive(in, Timeout{500}), Outcome::TimedOut);
     EXPECT_TRUE(line.rx_timed_out());
 }
 
@@ -186,9 +186,9 @@ TEST_F(LinkFixture, WrongEchoFailsAtOnce) {
         d.link().read_byte(b, 1000);
         d.link().write_byte(static_cast<std::uint8_t>(b ^ 1));
     });
-    comm.assume_last_was_send(true);
+    channel.assume_last_was_send(true);
     Block blk = make_block({250, 5});
-    EXPECT_EQ(comm.send(blk, Timeout{500}), Outcome::Lost);
+    EXPECT_EQ(channel.send(blk, Timeout{500}), Outcome::Lost);
     EXPECT_LT(world.now_ms(), 100);
 }
 
@@ -201,10 +201,10 @@ TEST_F(LinkFixture, TimeLimitsHoldOnTheTickClock) {
     };
     for (Case c : {Case{500, 950}, Case{1000, 1850}, Case{2000, 3650}, Case{20000, 36400}}) {
         opt.sw_hs = true;
-        comm.assume_last_was_send(true);
+        channel.assume_last_was_send(true);
         Block blk = make_block({250, 5});
         const auto t0 = world.now_ms();
-        EXPECT_EQ(comm.send(blk, Timeout{c.t}), Outcome::TimedOut) << c.t;
+        EXPECT_EQ(channel.send(blk, Timeout{c.t}), Outcome::TimedOut) << c.t;
         EXPECT_NEAR(static_cast<double>(world.now_ms() - t0), static_cast<double>(c.block_ms), 50.0) << c.t;
     }
     const auto t0 = world.now_ms();
@@ -218,12 +218,12 @@ TEST_F(LinkFixture, QuitEndsWaitsAtOnce) {
     stop.quit_flag = true;
     EXPECT_EQ(line.get_byte(1000), 0);
     EXPECT_FALSE(line.rx_timed_out());
-    comm.assume_last_was_send(true);
+    channel.assume_last_was_send(true);
     Block blk = make_block({250, 5});
-    EXPECT_EQ(comm.send(blk, Timeout{20000}), Outcome::Quit);
+    EXPECT_EQ(channel.send(blk, Timeout{20000}), Outcome::Quit);
     Block in{};
     // A receive cut short by quitting is not a complete block.
-    EXPECT_NE(comm.receive(in, Timeout{20000}), Outcome::Ok);
+    EXPECT_NE(channel.receive(in, Timeout{20000}), Outcome::Ok);
     EXPECT_LE(world.now_ms(), 50);
 }
 
@@ -246,7 +246,7 @@ TEST_F(LinkFixture, RingWrapsAndNeverLosesBytes) {
 
 TEST_F(LinkFixture, WaitSecondsEndsAcrossMidnight) {
     world.set_time_of_day(86399.98);
-    zeit.wait_seconds(0.05);
+    link_clock.wait_seconds(0.05);
     EXPECT_GE(world.now_ms(), 50);
     EXPECT_LE(world.now_ms(), 100);
     EXPECT_DOUBLE_EQ(link::seconds_between(86399.5, 0.5), 1.0);

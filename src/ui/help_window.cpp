@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/form_help.h"
+#include "ui/help_window.h"
 
 #include <QKeyEvent>
 
@@ -17,25 +17,26 @@ int px_y(const QWidget* w, double twips) { return static_cast<int>(std::lround(t
 
 }  // namespace
 
-FormHelp::FormHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    // Tests and screen-reader scripts find the window by this name.
     setObjectName(QStringLiteral("Form_Help"));
     setWindowTitle(QStringLiteral("Hilfe"));
-    text1_ = new QPlainTextEdit(this);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setReadOnly(true);
+    text_box_ = new QPlainTextEdit(this);
+    text_box_->setObjectName(QStringLiteral("Text1"));
+    text_box_->setReadOnly(true);
     // Keyboard users move through the text with the caret.
-    text1_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text_box_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    text_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QString text = QString::fromStdString(help_text());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text1_->setPlainText(text);
-    text1_->installEventFilter(this);
-    text1_->setGeometry(px_x(this, 120), px_y(this, 120), px_x(this, 4455), px_y(this, 2655));
+    text_box_->setPlainText(text);
+    text_box_->installEventFilter(this);
+    text_box_->setGeometry(px_x(this, 120), px_y(this, 120), px_x(this, 4455), px_y(this, 2655));
     resize(px_x(this, 4680), px_y(this, 3195));
 }
 
-bool FormHelp::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == text1_ && event->type() == QEvent::KeyPress &&
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == text_box_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         hide();
         return true;
@@ -43,21 +44,21 @@ bool FormHelp::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void FormHelp::resizeEvent(QResizeEvent* event) {
+void HelpWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fit_text_box();
 }
 
-void FormHelp::changeEvent(QEvent* event) {
+void HelpWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Restored from the task bar: fit the box to the window again.
     if (event->type() == QEvent::WindowStateChange) fit_text_box();
 }
 
-void FormHelp::fit_text_box() {
+void HelpWindow::fit_text_box() {
     if (isMinimized()) return;
     const TwipSize box = help_text_size(px_to_twips(width(), logicalDpiX()), px_to_twips(height(), logicalDpiY()));
-    text1_->resize(px_x(this, box.width), px_y(this, box.height));
+    text_box_->resize(px_x(this, box.width), px_y(this, box.height));
 }
 
 }  // namespace kivro::ui

@@ -20,13 +20,13 @@
 
 namespace kivro::link {
 
-class Serialcomm {
+class Channel {
 public:
     // The handshake mode (software or hardware) is read from `opt` afresh for
     // every block.
-    Serialcomm(ByteLine& line, const settings::Options& opt);
-    Serialcomm(const Serialcomm&) = delete;
-    Serialcomm& operator=(const Serialcomm&) = delete;
+    Channel(ByteLine& line, const settings::Options& opt);
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
 
     // --- The connection ------------------------------------------------------
     // The connection handshake: hello, handshake mode and speed code, each

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "transfer/datei_empfang.h"
+#include "transfer/document_receiver.h"
 
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "transfer/device_to_pc.h"
@@ -19,14 +18,6 @@ constexpr int kLastSuffix = 32767;
 // Text and markers are written in pieces of about this size: a write for every
 // block would cost a system call for every 72 round trips of the link.
 constexpr std::size_t kWritePiece = 64 * 1024;
-using link::kPayloadEnd;
-using link::kPayloadFirst;
-
-std::span<const std::uint8_t> payload(const link::Block& b) {
-    // A control block carries no text.
-    if (link::is_control_block(b)) return {};
-    return {b.data() + kPayloadFirst, kPayloadEnd - kPayloadFirst};
-}
 
 }  // namespace
 
@@ -39,7 +30,7 @@ int percent_of(std::int64_t done, std::int64_t total) {
     return static_cast<int>(q);
 }
 
-struct DateiEmpfang::Reception {
+struct DocumentReceiver::Reception {
     explicit Reception(const settings::Options& opt)
         : conv(opt.switch_binary, opt.converts_text(), opt.switch_utf8) {}
 
@@ -59,21 +50,22 @@ struct DateiEmpfang::Reception {
     }
 };
 
-DateiEmpfang::DateiEmpfang(const TransferContext& ctx, platform::FileList& files, platform::FileSystem& file_system)
+DocumentReceiver::DocumentReceiver(const TransferContext& ctx, platform::FileList& files,
+                                   platform::FileSystem& file_system)
     : ctx_(ctx), files_(files), file_system_(file_system) {
     rename_step = [](platform::Folder& folder, const std::string& from, const std::string& to) {
         return folder.rename_noreplace(from, to);
     };
 }
 
-int DateiEmpfang::link_failure(Reception& r) {
+ReceiveResult DocumentReceiver::link_failure(Reception& r) {
     // The temporary files stay with what arrived; the next reception deletes them.
     write_out(r);
     r.close_files();
-    return kRcvLinkFailed;
+    return ReceiveResult::LinkFailed;
 }
 
-int DateiEmpfang::refuse(Reception& r) {
+ReceiveResult DocumentReceiver::refuse(Reception& r) {
     r.close_files();
     if (r.write_failed && r.folder) {
         // An incomplete copy is of no use and may be what filled the disk.
@@ -81,18 +73,19 @@ int DateiEmpfang::refuse(Reception& r) {
         r.folder->remove_file(std::string(kTempInfo));
     }
     if (ctx_.channel.send(link::control_block(link::kRefusalReply), link::timeout::kBlockOut) == link::Outcome::Ok)
-        return kRcvRefused;
-    return kRcvLinkFailed;
+        return ReceiveResult::Refused;
+    return ReceiveResult::LinkFailed;
 }
 
-int DateiEmpfang::rcv_file(const link::Block& opening) {
-    const std::int32_t announced = bytes_to_int32(&opening[kPayloadFirst]);
-    std::int32_t info_left = (opening[7] * 32 + opening[6]) * 8;
+ReceiveResult DocumentReceiver::receive_document(const link::Block& opening) {
+    const link::DocumentHeader fields = link::decode_opening(opening).header;
+    const std::int32_t announced = fields.length;
+    std::int32_t info_left = fields.received_info_bytes();
     std::uint8_t header[kHeaderSize];
-    for (std::size_t k = 0; k < kHeaderSize; ++k) header[k] = opening[kPayloadFirst + k];
+    fields.encode(header);
 
     Reception r(ctx_.options);
-    r.text_out.reserve(4 * (kPayloadEnd - kPayloadFirst));
+    r.text_out.reserve(4 * link::kPayloadSize);
 
     // The folder is fixed now: whatever the user browses to on the PC
     // meanwhile, the document lands where the list stood when it began.
@@ -119,21 +112,22 @@ int DateiEmpfang::rcv_file(const link::Block& opening) {
     };
     for (;;) {
         if (!receive_next()) return link_failure(r);
-        if (link::is_control_block(block) || block[1] != link::block_type::kInfo) break;
-        const std::int32_t n = std::min<std::int32_t>(info_left, kPayloadEnd - kPayloadFirst);
-        if (n > 0 && !r.write_failed && !r.info->write(&block[kPayloadFirst], static_cast<std::size_t>(n)))
+        if (link::is_control_block(block) || link::block_type_of(block) != link::block_type::kInfo) break;
+        const std::int32_t n = std::min<std::int32_t>(info_left, link::kPayloadSize);
+        if (n > 0 && !r.write_failed && !r.info->write(link::payload_of(block).data(), static_cast<std::size_t>(n)))
             r.write_failed = true;
         info_left -= n;
     }
 
     // The first text block: it also gives the document its name.
     r.remaining = announced;
-    r.name = name_from_text(payload(block), announced);
+    r.name = name_from_text(link::payload_of(block), announced);
     ctx_.speech.show_status("empfangen: 0%");
     int last = 0;
     while (r.remaining > 0) {
         store_text_block(r, block);
-        if (link::is_control_block(block) || block[1] != link::block_type::kText || r.remaining <= 0) break;
+        if (link::is_control_block(block) || link::block_type_of(block) != link::block_type::kText || r.remaining <= 0)
+            break;
         if (!receive_next()) return link_failure(r);
         const int p = percent_of(static_cast<std::int64_t>(announced) - r.remaining, announced);
         if (p != last) ctx_.speech.show_status("empfangen: " + std::to_string(p) + "%");
@@ -142,8 +136,8 @@ int DateiEmpfang::rcv_file(const link::Block& opening) {
     return finish(r);
 }
 
-void DateiEmpfang::store_text_block(Reception& r, const link::Block& block) {
-    for (const std::uint8_t b : payload(block)) {
+void DocumentReceiver::store_text_block(Reception& r, const link::Block& block) {
+    for (const std::uint8_t b : link::payload_of(block)) {
         if (r.remaining <= 0) break;
         --r.remaining;
         r.conv.feed(b, r.text_out, r.marker_out);
@@ -151,7 +145,7 @@ void DateiEmpfang::store_text_block(Reception& r, const link::Block& block) {
     if (r.text_out.size() >= kWritePiece || r.marker_out.size() >= kWritePiece) write_out(r);
 }
 
-void DateiEmpfang::write_out(Reception& r) {
+void DocumentReceiver::write_out(Reception& r) {
     if (!r.write_failed) {
         if (!r.text->write(r.text_out.data(), r.text_out.size()) ||
             !r.info->write(r.marker_out.data(), r.marker_out.size()))
@@ -161,13 +155,14 @@ void DateiEmpfang::write_out(Reception& r) {
     r.marker_out.clear();
 }
 
-int DateiEmpfang::finish(Reception& r) {
+ReceiveResult DocumentReceiver::finish(Reception& r) {
     write_out(r);
     if (!r.write_failed) {
         // The length field holds what arrived, counted as the device counts.
         std::uint8_t length[4];
         int32_to_bytes(r.conv.position(), length);
-        if (!r.info->write_at(kKviHeaderOffset + kHdrLength, length, sizeof length)) r.write_failed = true;
+        if (!r.info->write_at(kKviHeaderOffset + link::DocumentHeader::kLengthAt, length, sizeof length))
+            r.write_failed = true;
     }
     const bool text_ok = r.text->sync_and_close();
     const bool info_ok = r.info->sync_and_close();
@@ -197,7 +192,7 @@ int DateiEmpfang::finish(Reception& r) {
 
     ctx_.speech.show_status("fertig");
     files_.refresh();
-    return kRcvStored;
+    return ReceiveResult::Stored;
 }
 
 }  // namespace kivro::transfer

@@ -8,15 +8,15 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-struct Senden : SendFixture {
+struct Copy : SendFixture {
     // Copy or save as one command, and yes as the next.
-    int request(int mode) {
-        const int r = senden.send_file1(mode);
+    transfer::CopyRequest request(int mode) {
+        const transfer::CopyRequest r = copier.request_copy(mode);
         end_command();
         return r;
     }
-    int yes(int mode, bool space = false) {
-        const int r = senden.send_file2(mode, space);
+    transfer::CopyResult yes(int mode, bool space = false) {
+        const transfer::CopyResult r = copier.carry_out_copy(mode, space);
         end_command();
         return r;
     }
@@ -36,19 +36,19 @@ const Texts kAskSave{"eine datei", "vom P C speichern?", "ja, nein, Abbruch?"};
 
 // Need of one file: plain files T = length + 29, S = 10; documents T = length
 // + 16, S = 12 u. Copy needs T + S of the normal memory.
-TEST_F(Senden, MemoryComparisonForCopy) {
+TEST_F(Copy, MemoryComparisonForCopy) {
     struct Case {
         const char* what;
         std::size_t text_length;   // plain file of this many bytes
         std::int32_t g;
-        int result;
+        transfer::CopyRequest result;
         Texts spoken;
     };
     const Case cases[] = {
-        {"g = T + S is enough", 100, 139, 0, kAskCopy},
-        {"one byte short", 100, 138, 1,
+        {"g = T + S is enough", 100, 139, transfer::CopyRequest::Asked, kAskCopy},
+        {"one byte short", 100, 138, transfer::CopyRequest::NotPossible,
          {"zu wenig Speicher vorhanden", "1", "kilobait benötigt", "0", "Kilobait frei"}},
-        {"T + S = 2048, g = 1000", 2009, 1000, 1,
+        {"T + S = 2048, g = 1000", 2009, 1000, transfer::CopyRequest::NotPossible,
          {"zu wenig Speicher vorhanden", "3", "kilobait benötigt", "0", "Kilobait frei"}},
     };
     for (const auto& c : cases) {
@@ -67,27 +67,27 @@ TEST_F(Senden, MemoryComparisonForCopy) {
     }
 }
 
-TEST_F(Senden, DocumentNeedsItsControlInformation) {
+TEST_F(Copy, DocumentNeedsItsControlInformation) {
     folder.write("d.kvr", std::string(98, 'd'));
     folder.write("d.kvi", kvi(100, 2, Bytes(16, 5), {{0, 7}}));
     set_names({"d.kvr"});
     kivro.free_normal = 116 + 24;  // T = 100 + 16, S = 12 * 2
     start_device();
-    EXPECT_EQ(request(0), 0);
+    EXPECT_EQ(request(0), transfer::CopyRequest::Asked);
     drain();
     EXPECT_EQ(heard, kAskCopy);
 }
 
-TEST_F(Senden, SaveComparesFixedMemoryAndReorganisesFirst) {
+TEST_F(Copy, SaveComparesFixedMemoryAndReorganisesFirst) {
     folder.write("a.txt", std::string(100, 'a'));  // T = 129, S = 10
     set_names({"a.txt"});
     kivro.free_normal = 5;  // less than S: said, but saving goes on
     kivro.free_fixed = 100;
     kivro.reorganise_adds = 29;
     start_device(2);
-    EXPECT_EQ(request(1), 0);
-    EXPECT_TRUE(senden.fix_reorg_needed);
-    EXPECT_EQ(yes(1), 1);
+    EXPECT_EQ(request(1), transfer::CopyRequest::Asked);
+    EXPECT_TRUE(copier.fix_reorg_needed);
+    EXPECT_EQ(yes(1), transfer::CopyResult::Done);
     drain();
     EXPECT_EQ(kivro.reorganisations, 1);
     ASSERT_EQ(kivro.documents.size(), 1u);
@@ -102,27 +102,27 @@ TEST_F(Senden, SaveComparesFixedMemoryAndReorganisesFirst) {
     EXPECT_EQ(marks(), (std::vector<bool>{false}));
 }
 
-TEST_F(Senden, SaveWithoutEnoughFixedMemory) {
+TEST_F(Copy, SaveWithoutEnoughFixedMemory) {
     folder.write("a.txt", std::string(2000, 'a'));  // T = 2029
     set_names({"a.txt"});
     kivro.free_fixed = 1500;
     kivro.reorganise_adds = 500;
     start_device();
-    EXPECT_EQ(request(1), 1);
+    EXPECT_EQ(request(1), transfer::CopyRequest::NotPossible);
     drain();
     EXPECT_EQ(heard, (Texts{"Zu wenig Fixspeicher vorhanden", "2", "Kilobait benötigt", "1", "Kilobait frei"}));
-    EXPECT_TRUE(senden.fix_reorg_needed);
+    EXPECT_TRUE(copier.fix_reorg_needed);
 }
 
-TEST_F(Senden, CurrentFileSentWhenNothingIsMarked) {
+TEST_F(Copy, CurrentFileSentWhenNothingIsMarked) {
     folder.write("a.txt", "eins");
     folder.write("b.txt", "zwei");
     set_names({"a.txt", "b.txt"});
     files.set_index(1);
     start_device(2);
-    EXPECT_EQ(request(0), 0);
+    EXPECT_EQ(request(0), transfer::CopyRequest::Asked);
     EXPECT_EQ(marks(), (std::vector<bool>{false, true}));
-    EXPECT_EQ(yes(0), 1);
+    EXPECT_EQ(yes(0), transfer::CopyResult::Done);
     drain();
     ASSERT_EQ(kivro.documents.size(), 1u);
     EXPECT_EQ(kivro.documents[0].name(), "b.txt");
@@ -131,14 +131,14 @@ TEST_F(Senden, CurrentFileSentWhenNothingIsMarked) {
     EXPECT_EQ(tail(2), (Texts{"ja, nein, Abbruch?", "Menü Dateiverwaltung empfangen"}));
 }
 
-TEST_F(Senden, EmptyFileList) {
+TEST_F(Copy, EmptyFileList) {
     start_device();
-    EXPECT_EQ(request(0), 1);
+    EXPECT_EQ(request(0), transfer::CopyRequest::NotPossible);
     drain();
     EXPECT_EQ(heard, (Texts{"keine datei", "gefunden, Menü Dateiverwaltung Empfangen"}));
 }
 
-TEST_F(Senden, ThreeFilesTheSecondRefused) {
+TEST_F(Copy, ThreeFilesTheSecondRefused) {
     folder.write("a.txt", std::string(10, 'a'));
     folder.write("b.txt", std::string(500, 'b'));
     folder.write("c.txt", std::string(10, 'c'));
@@ -146,7 +146,7 @@ TEST_F(Senden, ThreeFilesTheSecondRefused) {
     mark({0, 1, 2});
     kivro.free_normal = 100;
     start_device();
-    EXPECT_EQ(yes(0), 1);
+    EXPECT_EQ(yes(0), transfer::CopyResult::Done);
     drain();
     ASSERT_EQ(kivro.documents.size(), 1u);
     EXPECT_EQ(kivro.documents[0].stream, Bytes(10, 'a'));
@@ -156,13 +156,13 @@ TEST_F(Senden, ThreeFilesTheSecondRefused) {
                             "Dateien", "bleiben markiert", "Menü Dateiverwaltung empfangen"}));
 }
 
-TEST_F(Senden, EachFileAnnouncedWithTheBlankKeyAndCounted) {
+TEST_F(Copy, EachFileAnnouncedWithTheBlankKeyAndCounted) {
     folder.write("a.txt", "A");
     folder.write("b.txt", "B");
     set_names({"a.txt", "b.txt"});
     mark({0, 1});
     start_device();
-    EXPECT_EQ(yes(0, true), 1);
+    EXPECT_EQ(yes(0, true), transfer::CopyResult::Done);
     drain();
     EXPECT_EQ(kivro.documents.size(), 2u);
     ASSERT_GE(heard.size(), 5u);
@@ -171,7 +171,7 @@ TEST_F(Senden, EachFileAnnouncedWithTheBlankKeyAndCounted) {
     EXPECT_EQ(tail(4), (Texts{"2", "Dateien", "kopiert", "Menü Dateiverwaltung empfangen"}));
 }
 
-TEST_F(Senden, FileInformation) {
+TEST_F(Copy, FileInformation) {
     folder.write("zehn.txt", "0123456789");
     folder.write("doc.kvr", "ABC");
     folder.write("doc.kvi", kvi(5, 0, {}, {{2, 7}}));
@@ -189,7 +189,7 @@ TEST_F(Senden, FileInformation) {
     };
     start_device(4);
     for (const auto& c : cases) {
-        senden.announce_file_info(c.name);
+        copier.announce_file_info(c.name);
         end_command();
     }
     drain();
@@ -207,7 +207,7 @@ TEST_F(Senden, FileInformation) {
 
 // A file too large for the length field: never announced with a wrapped
 // length; the user hears why, and it stays marked.
-TEST_F(Senden, FileTooLargeForTheDeviceStaysMarked) {
+TEST_F(Copy, FileTooLargeForTheDeviceStaysMarked) {
     opt.switch_binary = true;
     const auto big = folder.write("riesig.bin", "");
     std::filesystem::resize_file(big, std::uintmax_t{5} << 29);  // 2.5 GiB, sparse
@@ -215,10 +215,10 @@ TEST_F(Senden, FileTooLargeForTheDeviceStaysMarked) {
     set_names({"riesig.bin", "klein.txt"});
     mark({0, 1});
     start_device(3);
-    senden.announce_file_info("riesig.bin");
+    copier.announce_file_info("riesig.bin");
     end_command();
-    EXPECT_EQ(request(0), 0);  // only the small file counts
-    EXPECT_EQ(yes(0), 1);
+    EXPECT_EQ(request(0), transfer::CopyRequest::Asked);  // only the small file counts
+    EXPECT_EQ(yes(0), transfer::CopyResult::Done);
     drain();
     EXPECT_TRUE(kivro.documents.empty());
     EXPECT_EQ(marks(), (std::vector<bool>{true, true}));
@@ -229,38 +229,38 @@ TEST_F(Senden, FileTooLargeForTheDeviceStaysMarked) {
     EXPECT_EQ(tail(answer.size()), answer);
 }
 
-TEST_F(Senden, ReorganisationThatNeverEnds) {
+TEST_F(Copy, ReorganisationThatNeverEnds) {
     folder.write("a.txt", "a");
     set_names({"a.txt"});
     mark({0});
-    senden.fix_reorg_needed = true;
+    copier.fix_reorg_needed = true;
     kivro.reorganise_ms = 600000;
     start_device();
     const std::int64_t t0 = world.now_ms();
-    EXPECT_EQ(senden.send_file2(1, false), 2);
+    EXPECT_EQ(copier.carry_out_copy(1, false), transfer::CopyResult::Broken);
     const std::int64_t waited = world.now_ms() - t0;
     EXPECT_GT(waited, 430000);
     EXPECT_LT(waited, 445000);
-    EXPECT_FALSE(comm.link_active());
+    EXPECT_FALSE(channel.link_active());
     EXPECT_EQ(bars.status(), "Status: Fixspeicher ordnen: Fehler");
     EXPECT_TRUE(kivro.documents.empty());
     EXPECT_EQ(marks(), (std::vector<bool>{true}));
     drain();
 }
 
-TEST_F(Senden, QuitDuringTheAnalysisAsksNothing) {
+TEST_F(Copy, QuitDuringTheAnalysisAsksNothing) {
     folder.write("a.txt", "a");
     set_names({"a.txt"});
     start_device();
     stop.quit_flag = true;
-    EXPECT_EQ(senden.send_file1(0), 2);
+    EXPECT_EQ(copier.request_copy(0), transfer::CopyRequest::Broken);
     stop.quit_flag = false;
     end_and_drain();
     EXPECT_EQ(kivro.memory_queries, 0);
     EXPECT_TRUE(heard.empty());
 }
 
-TEST_F(Senden, NoMemoryReportIsALinkFailure) {
+TEST_F(Copy, NoMemoryReportIsALinkFailure) {
     folder.write("a.txt", "a");
     set_names({"a.txt"});
     start_device(1, [](sim::Device& d) {
@@ -269,7 +269,7 @@ TEST_F(Senden, NoMemoryReportIsALinkFailure) {
             return b.size() == 68 && b[1] == 12 && dev.send_block(sim::Device::control(241));
         });
     });
-    EXPECT_EQ(senden.send_file1(0), 2);
+    EXPECT_EQ(copier.request_copy(0), transfer::CopyRequest::Broken);
     EXPECT_TRUE(files.selected(0));
     drain();  // the main loop would now find the link broken
     EXPECT_TRUE(heard.empty());

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/list_controls.h"
+#include "transfer/copy_commands.h"
 #include "transfer/document_files.h"
-#include "transfer/send_commands.h"
 #include "transfer/stream_file.h"
 #include "transfer/transfer_context.h"
 
@@ -22,16 +22,12 @@ namespace kivro::transfer {
 // a link every note would only run into its time-out).
 std::function<void()> spoken_wait_note(const TransferContext& ctx);
 
-class DateiSenden : public SendCommands {
+class CopyToDevice : public CopyCommands {
 public:
-    DateiSenden(const TransferContext& ctx, platform::FileList& files);
+    CopyToDevice(const TransferContext& ctx, platform::FileList& files);
 
-    // 0 the question was asked; 1 nothing to send or too little memory (the
-    // user was told); 2 the link failed or the user quit.
-    int send_file1(int mode) override;
-    // 1 done, whatever happened to the single files; 2 the fixed memory could
-    // not be reorganised and the link is marked broken.
-    int send_file2(int mode, bool space_flag) override;
+    [[nodiscard]] CopyRequest request_copy(int mode) override;
+    [[nodiscard]] CopyResult carry_out_copy(int mode, bool space_flag) override;
     void announce_file_info(const std::string& name) override;
 
     // Marks the current entry when nothing is marked; the number marked then.

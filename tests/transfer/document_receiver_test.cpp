@@ -22,10 +22,10 @@ TEST_F(ReceiveFixture, StoresTextHeaderInformationAndMarkers) {
     doc.info = {1, 2, 3, 4, 5, 6, 7, 8};
     doc.header[8] = 0x55;   // device field, stored as received
     doc.header[17] = 1;     // mode
-    ASSERT_EQ(receive(doc), transfer::kRcvStored);
+    ASSERT_EQ(receive(doc), transfer::ReceiveResult::Stored);
     EXPECT_TRUE(sent.complete);
     EXPECT_FALSE(sent.refused);
-    EXPECT_TRUE(comm.link_active());
+    EXPECT_TRUE(channel.link_active());
 
     const std::string name = "Brief an Müller";  // UTF-8 on the disk
     EXPECT_EQ(dir.names(), (std::vector<std::string>{name + ".kvi", name + ".kvr"}));
@@ -76,7 +76,7 @@ TEST_F(ReceiveFixture, ListedExamples) {
         SCOPED_TRACE(c.what);
         TempDir here;
         files.set_path(here.path);
-        ASSERT_EQ(receive(document_of(c.stream)), transfer::kRcvStored);
+        ASSERT_EQ(receive(document_of(c.stream)), transfer::ReceiveResult::Stored);
         EXPECT_GE(sent.text_blocks, 1);
         EXPECT_EQ(here.names(), (std::vector<std::string>{c.name + ".kvi", c.name + ".kvr"}));
         EXPECT_EQ(here.read(c.name + ".kvr"), c.kvr);
@@ -89,7 +89,7 @@ TEST_F(ReceiveFixture, ListedExamples) {
 TEST_F(ReceiveFixture, PercentagesOfTwoBlocksThenFertig) {
     Bytes stream(100);
     std::iota(stream.begin(), stream.end(), std::uint8_t{32});
-    ASSERT_EQ(receive(document_of(stream)), transfer::kRcvStored);
+    ASSERT_EQ(receive(document_of(stream)), transfer::ReceiveResult::Stored);
     EXPECT_EQ(sent.text_blocks, 2);
     EXPECT_EQ(statuses(), (std::vector<std::string>{"empfangen: 0%", "empfangen: 64%", "fertig"}));
 }
@@ -100,7 +100,7 @@ TEST_F(ReceiveFixture, InformationDataOfTheAnnouncedSizeFromTwoBlocks) {
     sim::OutgoingDocument doc = document_of_text("x");
     doc.b4 = 10;  // 80 bytes
     doc.info = info;
-    ASSERT_EQ(receive(doc), transfer::kRcvStored);
+    ASSERT_EQ(receive(doc), transfer::ReceiveResult::Stored);
     EXPECT_EQ(sent.info_blocks, 2);
     const KviParts kvi = split_kvi(dir.read("x.kvi"), 80);
     EXPECT_EQ(kvi.info, Bytes(info.begin(), info.begin() + 80));
@@ -112,7 +112,7 @@ TEST_F(ReceiveFixture, InformationSizeCountsTheHighPartAs32) {
     doc.b4 = 1;
     doc.b5 = 1;  // (1 × 32 + 1) × 8 = 264 bytes
     doc.info = Bytes(5 * 64, 0xAB);
-    ASSERT_EQ(receive(doc), transfer::kRcvStored);
+    ASSERT_EQ(receive(doc), transfer::ReceiveResult::Stored);
     EXPECT_EQ(dir.read("x.kvi").size(), 43u + 264u);
 }
 
@@ -132,7 +132,7 @@ TEST_F(ReceiveFixture, AnnouncedLengthShorterOrLongerThanSent) {
         files.set_path(here.path);
         sim::OutgoingDocument doc = document_of(Bytes(100, 'a'));
         doc.announced = c.announced;
-        ASSERT_EQ(receive(doc), transfer::kRcvStored);
+        ASSERT_EQ(receive(doc), transfer::ReceiveResult::Stored);
         const std::string name(30, 'a');
         EXPECT_EQ(here.text(name + ".kvr"), c.kvr);
         EXPECT_EQ(split_kvi(here.read(name + ".kvi"), 0).length, static_cast<std::int32_t>(c.kvr.size()));
@@ -155,7 +155,7 @@ TEST_F(ReceiveFixture, TakenNamesGetTheNextSuffix) {
         TempDir here;
         files.set_path(here.path);
         for (const auto& n : c.existing) here.write(n, "mine " + n);
-        ASSERT_EQ(receive(document_of({CR, 'x'})), transfer::kRcvStored);
+        ASSERT_EQ(receive(document_of({CR, 'x'})), transfer::ReceiveResult::Stored);
         EXPECT_EQ(here.text(c.stored_as + ".kvr"), "\r\nx");
         EXPECT_TRUE(here.has(c.stored_as + ".kvi"));
         for (const auto& n : c.existing) EXPECT_EQ(here.text(n), "mine " + n);
@@ -166,7 +166,7 @@ TEST_F(ReceiveFixture, TakenNamesGetTheNextSuffix) {
 TEST_F(ReceiveFixture, LongNamesAreCutTo25BeforeTheSuffix) {
     const std::string name(30, 'b');
     dir.write(name + ".kvr", "mine");
-    ASSERT_EQ(receive(document_of(Bytes(40, 'b'))), transfer::kRcvStored);
+    ASSERT_EQ(receive(document_of(Bytes(40, 'b'))), transfer::ReceiveResult::Stored);
     EXPECT_TRUE(dir.has(std::string(25, 'b') + "_0.kvr"));
     EXPECT_EQ(dir.text(name + ".kvr"), "mine");
 }
@@ -188,11 +188,11 @@ TEST_F(ReceiveFixture, NameTakenBetweenCheckAndNaming) {
         TempDir here;
         files.set_path(here.path);
         int calls = 0;
-        empfang.rename_step = [&](platform::Folder& folder, const std::string& from, const std::string& to) {
+        receiver.rename_step = [&](platform::Folder& folder, const std::string& from, const std::string& to) {
             if (calls++ == c.step) here.write(c.appears, "written meanwhile");
             return folder.rename_noreplace(from, to);
         };
-        ASSERT_EQ(receive(document_of({CR, 'x'})), transfer::kRcvStored);
+        ASSERT_EQ(receive(document_of({CR, 'x'})), transfer::ReceiveResult::Stored);
         EXPECT_EQ(here.text(c.appears), "written meanwhile");
         EXPECT_EQ(here.text("kivro_0.kvr"), "\r\nx");
         EXPECT_TRUE(here.has("kivro_0.kvi"));
@@ -217,10 +217,10 @@ TEST_F(ReceiveFixture, TargetFolderIsFixedAtTheStart) {
     TempDir current;
     std::filesystem::current_path(current.path);
     sim::OutgoingDocument doc = document_of_text(std::string(200, 'z'));
-    const int r = receive(doc);
+    const std::optional<transfer::ReceiveResult> r = receive(doc);
     std::filesystem::current_path(cwd);
     std::filesystem::rename(moved, original);
-    ASSERT_EQ(r, transfer::kRcvStored);
+    ASSERT_EQ(r, transfer::ReceiveResult::Stored);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{std::string(30, 'z') + ".kvi", std::string(30, 'z') + ".kvr"}));
     EXPECT_TRUE(elsewhere.names().empty());
     EXPECT_TRUE(current.names().empty());

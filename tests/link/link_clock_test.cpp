@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/zeitsteuerung.h"
+#include "link/link_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -38,34 +38,34 @@ struct PumpClock : platform::Clock {
     }
 };
 
-struct ZeitFixture : ::testing::Test {
+struct LinkClockFixture : ::testing::Test {
     SleepingPump pump;
     PumpClock clock{pump};
-    link::Zeitsteuerung zeit{pump, clock};
+    link::LinkClock link_clock{pump, clock};
 };
 
-TEST_F(ZeitFixture, ClockCounts55UnitsForEveryWhole50Milliseconds) {
+TEST_F(LinkClockFixture, ClockCounts55UnitsForEveryWhole50Milliseconds) {
     const struct {
         std::chrono::milliseconds at;
         std::int64_t units;
     } cases[] = {{0ms, 0}, {49ms, 0}, {50ms, 55}, {99ms, 55}, {100ms, 110}, {950ms, 1045}, {36s, 39600}};
     for (const auto& c : cases) {
         pump.t = Time{} + c.at;
-        EXPECT_EQ(zeit.tick_clock(), c.units) << c.at.count() << " ms";
+        EXPECT_EQ(link_clock.tick_clock(), c.units) << c.at.count() << " ms";
     }
     // Reset, the count starts again from that moment.
     pump.t = Time{} + 130ms;
-    zeit.reset_clock();
-    EXPECT_EQ(zeit.tick_clock(), 0);
+    link_clock.reset_clock();
+    EXPECT_EQ(link_clock.tick_clock(), 0);
     pump.t = Time{} + 179ms;
-    EXPECT_EQ(zeit.tick_clock(), 0);
+    EXPECT_EQ(link_clock.tick_clock(), 0);
     pump.t = Time{} + 180ms;
-    EXPECT_EQ(zeit.tick_clock(), 55);
+    EXPECT_EQ(link_clock.tick_clock(), 55);
 }
 
 // A limit of N units expires once the clock exceeds its start value by more
 // than N: the wait sleeps until exactly that whole tick and wakes once.
-TEST_F(ZeitFixture, WaitSleepsUntilTheClockPassesTheLimit) {
+TEST_F(LinkClockFixture, WaitSleepsUntilTheClockPassesTheLimit) {
     const struct {
         std::int64_t units;
         std::chrono::milliseconds wakes_at;
@@ -73,14 +73,14 @@ TEST_F(ZeitFixture, WaitSleepsUntilTheClockPassesTheLimit) {
     for (const auto& c : cases) {
         pump.t = Time{};
         pump.wakeups.clear();
-        zeit.wait_past(c.units);
+        link_clock.wait_past(c.units);
         EXPECT_EQ(pump.wakeups, std::vector{c.wakes_at}) << c.units << " units";
-        EXPECT_GT(zeit.tick_clock(), c.units);
+        EXPECT_GT(link_clock.tick_clock(), c.units);
     }
 }
 
-TEST_F(ZeitFixture, WaitSecondsWakesOnceJustPastItsEnd) {
-    zeit.wait_seconds(0.3);
+TEST_F(LinkClockFixture, WaitSecondsWakesOnceJustPastItsEnd) {
+    link_clock.wait_seconds(0.3);
     ASSERT_EQ(pump.wakeups.size(), 1u);
     EXPECT_GT(pump.wakeups[0], 300ms);
     EXPECT_LE(pump.wakeups[0], 302ms);
@@ -88,11 +88,11 @@ TEST_F(ZeitFixture, WaitSecondsWakesOnceJustPastItsEnd) {
 
 // The link's waits for a byte sleep until their limit: nothing wakes them in
 // between, however long the limit.
-TEST_F(ZeitFixture, ByteWaitsWakeOnlyAtTheirLimit) {
+TEST_F(LinkClockFixture, ByteWaitsWakeOnlyAtTheirLimit) {
     sim::FakeWorld world;  // only its port: the device never runs
-    ASSERT_EQ(world.pc_port().open(), 0);
+    ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
     link::StopRequest stop;
-    link::ByteLine line{world.pc_port(), zeit, stop};
+    link::ByteLine line{world.pc_port(), link_clock, stop};
 
     EXPECT_EQ(line.get_byte(2000), 0);
     EXPECT_TRUE(line.rx_timed_out());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "keyboard/brailleingabe.h"
+#include "keyboard/braille_input.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,10 @@ public:
 struct Fixture {
     RecordingInjector injector;
     std::vector<std::string> status;
-    Brailleingabe kb{&injector, [this](const std::string& t) { status.push_back(t); }};
+    BrailleInput kb{&injector, [this](const std::string& t) { status.push_back(t); }};
 };
 
-TEST(Brailleingabe, SendsEachChordThatTypesSomething) {
+TEST(BrailleInput, SendsEachChordThatTypesSomething) {
     Fixture f;
     f.kb.type_braille_key(16, 0);    // a
     f.kb.type_braille_key(152, 0);   // control code: nothing
@@ -49,7 +49,7 @@ TEST(Brailleingabe, SendsEachChordThatTypesSomething) {
     EXPECT_TRUE(f.status.empty());
 }
 
-TEST(Brailleingabe, WithoutInjectionDropsKeysAndSaysSoOnce) {
+TEST(BrailleInput, WithoutInjectionDropsKeysAndSaysSoOnce) {
     Fixture f;
     f.injector.reason = "kein X11";
     f.kb.type_braille_key(152, 0);  // types nothing: no reason to say anything yet
@@ -60,9 +60,9 @@ TEST(Brailleingabe, WithoutInjectionDropsKeysAndSaysSoOnce) {
     EXPECT_EQ(f.status, (std::vector<std::string>{"Braille-Eingabe: keine Tastatur-Einspeisung (kein X11)"}));
 }
 
-TEST(Brailleingabe, WithNoInjectorAtAllDropsKeysAndSaysSoOnce) {
+TEST(BrailleInput, WithNoInjectorAtAllDropsKeysAndSaysSoOnce) {
     std::vector<std::string> status;
-    Brailleingabe kb(nullptr, [&](const std::string& t) { status.push_back(t); });
+    BrailleInput kb(nullptr, [&](const std::string& t) { status.push_back(t); });
     kb.type_braille_key(16, 0);
     kb.type_braille_key(48, 0);
     EXPECT_EQ(status, (std::vector<std::string>{"Braille-Eingabe: keine Tastatur-Einspeisung"}));
@@ -71,13 +71,13 @@ TEST(Brailleingabe, WithNoInjectorAtAllDropsKeysAndSaysSoOnce) {
 // A chord is never typed into the program's own window: the device hears one
 // warning instead each time the focus has come into the program, and again
 // once the mode was switched on anew.
-TEST(Brailleingabe, ChordsForTheProgramsOwnWindowAreNotTypedButWarnedOnceEachTimeTheFocusComesIn) {
+TEST(BrailleInput, ChordsForTheProgramsOwnWindowAreNotTypedButWarnedOnceEachTimeTheFocusComesIn) {
     RecordingInjector injector;
     std::vector<std::string> status, heard;
-    Brailleingabe kb(
+    BrailleInput kb(
         &injector, [&status](const std::string& t) { status.push_back(t); },
         [&heard](const std::string& t) { heard.push_back(t); });
-    const std::string warning = Brailleingabe::kOwnWindowWarning;
+    const std::string warning = BrailleInput::kOwnWindowWarning;
     struct Step {
         const char* what;
         unsigned long stay;

@@ -15,18 +15,20 @@
 
 namespace kivro::transfer {
 
-// Results of rcv_file.
-inline constexpr int kRcvStored = 0;      // stored, the link is in order
-inline constexpr int kRcvRefused = 1;     // the device got the refusal reply
-inline constexpr int kRcvLinkFailed = 2;  // the link failed and is marked lost
+// How a reception ended.
+enum class ReceiveResult : std::uint8_t {
+    Stored,      // stored, the link is in order
+    Refused,     // the device got the refusal reply
+    LinkFailed,  // the link failed and is marked lost
+};
 
-class DateiEmpfang {
+class DocumentReceiver {
 public:
     // `files`: the folder of its list receives the document.
-    DateiEmpfang(const TransferContext& ctx, platform::FileList& files, platform::FileSystem& file_system);
+    DocumentReceiver(const TransferContext& ctx, platform::FileList& files, platform::FileSystem& file_system);
 
     // `opening`: the document's opening block, already acknowledged.
-    int rcv_file(const link::Block& opening);
+    [[nodiscard]] ReceiveResult receive_document(const link::Block& opening);
 
     // Gives one temporary file its final name in the reception's folder,
     // never replacing a file. Tests put their own step in between.
@@ -41,9 +43,9 @@ private:
     // files; they are written in large pieces by write_out().
     void store_text_block(Reception& r, const link::Block& block);
     void write_out(Reception& r);
-    int finish(Reception& r);
-    int refuse(Reception& r);
-    int link_failure(Reception& r);
+    ReceiveResult finish(Reception& r);
+    ReceiveResult refuse(Reception& r);
+    ReceiveResult link_failure(Reception& r);
 
     TransferContext ctx_;
     platform::FileList& files_;

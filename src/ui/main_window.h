@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// kvrlnk_main: the main window. It shows the drive, folder and file lists the
+// The main window. It shows the drive, folder and file lists the
 // device user works in, the typed selection, the quit button and two status
 // bars; its menu chooses the options. It runs the program's start-up when it
 // loads and the main loop once it is shown, and ends the program when the
@@ -19,8 +19,9 @@
 #include <string>
 
 #include "platform/list_controls.h"
+#include "platform/serial_port.h"
 #include "settings/settings.h"
-#include "ui/form_help.h"
+#include "ui/help_window.h"
 #include "ui/list_events.h"
 #include "ui/list_views.h"
 #include "ui/qt_message_box.h"
@@ -32,15 +33,14 @@ class KivroCore;
 
 namespace kivro::ui {
 
-class KvrlnkMain : public QMainWindow, public platform::BrowserView {
+class MainWindow : public QMainWindow, public platform::BrowserView {
     Q_OBJECT
 public:
-    // Tries to open and close port n: 0 it opened, 8002 no such port, any
-    // other value the port exists but cannot be opened.
-    using PortProbe = std::function<int(int n)>;
+    // Tries to open and close port n.
+    using PortProbe = std::function<platform::PortOpen(int n)>;
 
-    explicit KvrlnkMain(QWidget* parent = nullptr);
-    ~KvrlnkMain() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // What the core needs from the window.
     platform::StatusBars& status_bars() { return *bars_; }
@@ -60,19 +60,19 @@ public:
     bool has_finished() const { return finished_; }
 
     // Public methods of the main window.
-    void set_obj_size(QWidget* control, float left_pct, float right_pct, float top_pct, float bottom_pct);
-    void set_menu_com_nr();
-    void set_menu_comx();
-    void set_menu_hs();
-    void set_menu_ansasc();
-    void set_menu_bin();
+    void stretch_control(QWidget* control, float left_pct, float right_pct, float top_pct, float bottom_pct);
+    void show_port_choice();
+    void update_port_entries();
+    void show_handshake_choice();
+    void show_char_table_choice();
+    void show_mode_choice();
     // Gives the input focus to the file, folder or drive list. While a menu, a
     // drop-down or a modal dialog is open the focus stays there.
-    void Set_Focus(platform::ListFocus which);
+    void focus_list(platform::ListFocus which);
 
     // BrowserView: the typed selection box and the focus among the lists.
     void show_typed_selection(const std::string& text) override;
-    void set_focus(platform::ListFocus list) override { Set_Focus(list); }
+    void set_focus(platform::ListFocus list) override { focus_list(list); }
 
     // The placement the options describe, and the placement now.
     void apply_window_geometry();
@@ -88,7 +88,7 @@ public:
     QMenu* menu(const QString& name) const;
     QAction* action(const QString& name) const;
     QAction* port_entry(int index) const { return port_entries_[index]; }
-    FormHelp* help_window() const { return help_; }
+    HelpWindow* help_window() const { return help_; }
     ListEvents* list_events() const { return list_events_.get(); }
     QtMessageBox& qt_message_box() { return *message_box_; }
     QtStatusBars& qt_status_bars() { return *bars_; }
@@ -120,28 +120,28 @@ private:
     PortProbe probe_;
 
     QWidget* layout_area_ = nullptr;
-    QLabel* bezeich_laufwerk_ = nullptr;
-    DriveListView* auswahl_laufwerk_ = nullptr;
-    QLabel* bezeich_ordner_ = nullptr;
-    FolderListView* auswahl_ordner_ = nullptr;
-    QLabel* bezeich_datei_ = nullptr;
-    FileListView* auswahl_datei_ = nullptr;
-    QLabel* bezeich_filter_ = nullptr;
+    QLabel* drive_label_ = nullptr;
+    DriveListView* drive_list_ = nullptr;
+    QLabel* folder_label_ = nullptr;
+    FolderListView* folder_list_ = nullptr;
+    QLabel* file_label_ = nullptr;
+    FileListView* file_list_ = nullptr;
+    QLabel* selection_label_ = nullptr;
     QPlainTextEdit* file_filter_box_ = nullptr;
-    QPushButton* beenden_ = nullptr;
-    QStatusBar* status_bar2_ = nullptr;
-    QStatusBar* status_bar1_ = nullptr;
+    QPushButton* quit_button_ = nullptr;
+    QStatusBar* path_bar_ = nullptr;
+    QStatusBar* status_bar_ = nullptr;
     std::unique_ptr<QtStatusBars> bars_;
     std::unique_ptr<QtMessageBox> message_box_;
     std::unique_ptr<ListEvents> list_events_;
 
-    QMenu* men_einst_sci_ = nullptr;
-    QMenu* men_einst_hs_ = nullptr;
-    QMenu* men_einst_ztab_ = nullptr;
-    QMenu* men_einst_mod_ = nullptr;
+    QMenu* port_menu_ = nullptr;
+    QMenu* handshake_menu_ = nullptr;
+    QMenu* char_table_menu_ = nullptr;
+    QMenu* mode_menu_ = nullptr;
     std::array<QAction*, 16> port_entries_{};
-    QAction* men_ex_brl_ = nullptr;
-    QPointer<FormHelp> help_;
+    QAction* braille_input_action_ = nullptr;
+    QPointer<HelpWindow> help_;
 
     bool main_loop_started_ = false;
     bool finished_ = false;

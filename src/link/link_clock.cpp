@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/zeitsteuerung.h"
+#include "link/link_clock.h"
 
 namespace kivro::link {
 
@@ -9,19 +9,19 @@ double seconds_between(double from, double to) {
     return d;
 }
 
-platform::EventPump::Time Zeitsteuerung::moment_past(std::int64_t units) const {
+platform::EventPump::Time LinkClock::moment_past(std::int64_t units) const {
     // The clock passes `units` at the first whole tick whose count of units is
     // greater.
     const std::int64_t ticks = units < 0 ? 0 : units / kUnitsPerTick + 1;
     return epoch_ + ticks * kTick;
 }
 
-void Zeitsteuerung::wait_past(std::int64_t units) {
+void LinkClock::wait_past(std::int64_t units) {
     pump_.wait_events_until(moment_past(units));
     events_ran_ = pump_.now();
 }
 
-void Zeitsteuerung::wait_seconds(double s) {
+void LinkClock::wait_seconds(double s) {
     const double start = clock_.seconds_since_midnight();
     for (double waited; (waited = seconds_between(start, clock_.seconds_since_midnight())) <= s;) {
         // Just past the end by the time of day: the loop then ends without

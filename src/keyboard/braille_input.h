@@ -8,23 +8,24 @@
 #include <string>
 
 #include "keyboard/braille_keyboard.h"
+#include "phrases/phrases.h"
 #include "platform/key_injector.h"
 
 namespace kivro::keyboard {
 
-class Brailleingabe : public BrailleKeyboard {
+class BrailleInput : public BrailleKeyboard {
 public:
     using StatusSink = std::function<void(const std::string&)>;
     using Speaker = std::function<void(const std::string&)>;
 
     // What the device says instead of typing while the program itself has
     // the input focus.
-    static constexpr const char* kOwnWindowWarning = "Eingabefokus ist bei kivro link";
+    static constexpr const char* kOwnWindowWarning = phrases::kOwnWindowWarning;
 
     // `keys` may be null (no injection on this platform). `show_status` gets
     // the one status-line text that says injection is not available; `warn`
     // speaks to the device.
-    Brailleingabe(platform::KeyInjector* keys, StatusSink show_status, Speaker warn = {});
+    BrailleInput(platform::KeyInjector* keys, StatusSink show_status, Speaker warn = {});
 
     // Types the chord and returns once the target window has the keys. Chords
     // that type nothing are dropped silently; without key injection every

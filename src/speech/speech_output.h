@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "link/serialcomm.h"
+#include "link/channel.h"
 #include "platform/status_bars.h"
 
 namespace kivro::speech {
 
-class Sprachausgabe {
+class SpeechOutput {
 public:
-    Sprachausgabe(link::Serialcomm& channel, platform::StatusBars& bars);
+    SpeechOutput(link::Channel& channel, platform::StatusBars& bars);
 
     void speak_text(std::string_view text, int level);
     void speak_number(std::int32_t value, std::uint8_t b);
@@ -30,7 +30,7 @@ public:
     void show_status(std::string_view text);
 
 private:
-    link::Serialcomm& channel_;
+    link::Channel& channel_;
     platform::StatusBars& bars_;
 };
 

@@ -11,12 +11,12 @@ namespace kivro::link {
 // limits: 55 for every whole 50 ms since it was reset, read off the event
 // processing's monotonic clock. A wait for a limit sleeps until the moment the
 // clock passes it; nothing has to tick in between.
-class Zeitsteuerung {
+class LinkClock {
 public:
     static constexpr std::int64_t kUnitsPerTick = 55;
     static constexpr std::chrono::milliseconds kTick{50};
 
-    Zeitsteuerung(platform::EventPump& pump, const platform::Clock& clock)
+    LinkClock(platform::EventPump& pump, const platform::Clock& clock)
         : pump_(pump), clock_(clock), epoch_(pump.now()) {}
 
     // 64 bits: it never wraps, however long the program runs.

@@ -1,59 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "transfer/datei_senden.h"
+#include "transfer/copy_to_device.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "link/status_texts.h"
+#include "phrases/phrases.h"
 #include "transfer/kvi_format.h"
 
 namespace kivro::transfer {
 
 std::function<void()> spoken_wait_note(const TransferContext& ctx) {
     return [ctx] {
-        if (ctx.channel.link_active()) ctx.speech.speak_text("bitte warten", 0);
+        if (ctx.channel.link_active()) ctx.speech.speak_text(phrases::kPleaseWait, 0);
     };
 }
 
-DateiSenden::DateiSenden(const TransferContext& ctx, platform::FileList& files)
+CopyToDevice::CopyToDevice(const TransferContext& ctx, platform::FileList& files)
     : ctx_(ctx),
       files_(files),
       docs_(ctx.scan(), spoken_wait_note(ctx)),
       streamer_(ctx, docs_) {}
 
-void DateiSenden::say_number(std::int64_t n) {
+void CopyToDevice::say_number(std::int64_t n) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     ctx_.speech.speak_number(static_cast<std::int32_t>(std::clamp<std::int64_t>(n, -kMax, kMax)), 0);
 }
 
-int DateiSenden::count_marked() const {
+int CopyToDevice::count_marked() const {
     int marked = 0;
     for (int i = 0, n = files_.count(); i < n; ++i)
         if (files_.selected(i)) ++marked;
     return marked;
 }
 
-int DateiSenden::mark_current_file() {
+int CopyToDevice::mark_current_file() {
     const int current = files_.index();
     if (count_marked() == 0 && current >= 0 && current < files_.count()) files_.set_selected(current, true);
     return count_marked();
 }
 
-bool DateiSenden::query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& v) {
+bool CopyToDevice::query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& v) {
     // The report itself is not acknowledged. A failure is left to the key
     // command's closing exchange, which finds a dead device.
     link::Block rx{};
-    if (ctx_.channel.request(link::data_block(link::block_type::kMemoryQuery), rx, link::timeout::kMemoryReport,
+    if (ctx_.channel.request(link::encode_memory_query(), rx, link::timeout::kMemoryReport,
                              link::OnFailure::KeepLink) != link::Outcome::Ok ||
         !link::is_data(rx, link::block_type::kMemoryReport))
         return false;
-    g = bytes_to_int32(&rx[2]);
-    o = bytes_to_int32(&rx[6]);
-    v = bytes_to_int32(&rx[10]);
+    const link::MemoryReport report = link::decode_memory_report(rx);
+    g = report.normal;
+    o = report.fixed;
+    v = report.fixed_by_reorganising;
     return true;
 }
 
-int DateiSenden::send_file1(int mode) {
+CopyRequest CopyToDevice::request_copy(int mode) {
     docs_.restart_wait_note(3.0);  // the first "bitte warten" after 2 s
     mark_current_file();
 
@@ -77,49 +79,49 @@ int DateiSenden::send_file1(int mode) {
                 }
             }
         }
-        ctx_.zeit.pump().do_events();
-        if (ctx_.stop.stopping() || !ctx_.channel.link_active()) return 2;
+        ctx_.link_clock.pump().do_events();
+        if (ctx_.stop.stopping() || !ctx_.channel.link_active()) return CopyRequest::Broken;
     }
 
     std::int32_t g = 0, o = 0, v = 0;
-    if (!query_memory(g, o, v)) return 2;
+    if (!query_memory(g, o, v)) return CopyRequest::Broken;
 
     if (mode == 1) {
-        if (g < control) say("Zu wenig Speicher vorhanden");
+        if (g < control) say(phrases::kTooLittleMemory);
         fix_reorg_needed = texts > o;
         if (std::int64_t{o} + v < texts) {
-            say("Zu wenig Fixspeicher vorhanden");
+            say(phrases::kTooLittleFixedMemory);
             say_number(texts / 1024 + 1);
-            say("Kilobait benötigt");
+            say(phrases::kKilobytesNeeded);
             say_number((std::int64_t{o} + v) / 1024);
-            say("Kilobait frei");
-            return 1;
+            say(phrases::kKilobytesFree);
+            return CopyRequest::NotPossible;
         }
     } else if (g < texts + control) {
-        say("zu wenig Speicher vorhanden");
+        say(phrases::kTooLittleMemoryForCopy);
         say_number((texts + control) / 1024 + 1);
-        say("kilobait benötigt");
+        say(phrases::kKilobytesNeededForCopy);
         say_number(g / 1024);
-        say("Kilobait frei");
-        return 1;
+        say(phrases::kKilobytesFree);
+        return CopyRequest::NotPossible;
     }
 
     ctx_.speech.show_status(link::kLinkUpStatus);
     ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(found, 32767)));
     if (found == 0) {
-        say("gefunden, Menü Dateiverwaltung Empfangen");
-        return 1;
+        say(phrases::kFoundNothingToReceive);
+        return CopyRequest::NotPossible;
     }
-    say(mode == 1 ? "vom P C speichern?" : "vom P C kopieren?");
-    say("ja, nein, Abbruch?");
-    return 0;
+    say(mode == 1 ? phrases::kAskSave : phrases::kAskCopy);
+    say(phrases::kYesNoCancel);
+    return CopyRequest::Asked;
 }
 
-bool DateiSenden::reorganise_fixed_memory() {
+bool CopyToDevice::reorganise_fixed_memory() {
     if (ctx_.channel.send_acknowledged(link::control_block(link::kReorganise), link::timeout::kBlockOut,
                                        link::timeout::kAck) != link::Outcome::Ok) {
         ctx_.speech.show_status("Übertragungsfehler");
-        say("Übertragungsfehler");
+        say(phrases::kTransmissionError);
         return false;
     }
     ctx_.speech.show_status("Fixspeicher neu ordnen!");
@@ -128,14 +130,14 @@ bool DateiSenden::reorganise_fixed_memory() {
     link::Block done{};
     if (ctx_.channel.receive(done, link::timeout::kReorganised) != link::Outcome::Ok) {
         ctx_.speech.show_status("Fixspeicher ordnen: Fehler");
-        say("Ordnen des Fixspeichers: Verbindung abgebrochen");
+        say(phrases::kReorganiseBroken);
         return false;
     }
     return true;
 }
 
-int DateiSenden::send_file2(int mode, bool space_flag) {
-    if (mode == 1 && fix_reorg_needed && !reorganise_fixed_memory()) return 2;
+CopyResult CopyToDevice::carry_out_copy(int mode, bool space_flag) {
+    if (mode == 1 && fix_reorg_needed && !reorganise_fixed_memory()) return CopyResult::Broken;
 
     int sent = 0;
     const int count = files_.count();
@@ -143,18 +145,18 @@ int DateiSenden::send_file2(int mode, bool space_flag) {
         if (!files_.selected(j)) continue;
         const std::string name = files_.item(j);
         if (space_flag) {
-            say("Datei");
+            say(phrases::kFile);
             ctx_.speech.parse_text(name, 0);
-            say(mode == 1 ? "speichern" : "kopieren");
+            say(mode == 1 ? phrases::kSave : phrases::kCopy);
         }
         ctx_.speech.show_status("Datei " + name);
-        const int r = streamer_.stream_file(folder(), name, mode);
-        if (r == kStreamNotTaken) {
-            say("zu wenig Speicher, Übertragung abgebrochen");
+        const StreamResult r = streamer_.stream_file(folder(), name, mode);
+        if (r == StreamResult::NotTaken) {
+            say(phrases::kTooLittleMemoryCancelled);
             break;
         }
-        if (r != kStreamDone) {
-            say("Übertragungsfehler");
+        if (r != StreamResult::Done) {
+            say(phrases::kTransmissionError);
             break;
         }
         files_.set_selected(j, false);
@@ -164,29 +166,29 @@ int DateiSenden::send_file2(int mode, bool space_flag) {
     const int still_marked = count_marked();
     if (sent > 1) {
         ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(sent, 32767)));
-        say(mode == 1 ? "gespeichert" : "kopiert");
+        say(mode == 1 ? phrases::kSaved : phrases::kCopied);
     }
     if (still_marked > 0) {
         ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(still_marked, 32767)));
-        say(still_marked == 1 ? "bleibt markiert" : "bleiben markiert");
+        say(still_marked == 1 ? phrases::kStaysMarked : phrases::kStayMarked);
     }
-    say("Menü Dateiverwaltung empfangen");
-    return 1;
+    say(phrases::kBackToReceiveMenu);
+    return CopyResult::Done;
 }
 
-void DateiSenden::announce_file_info(const std::string& name) {
+void CopyToDevice::announce_file_info(const std::string& name) {
     ctx_.speech.parse_text(name, 0);
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(folder() / name);
     if (check.kind == FileKind::Unusable) {
-        say(check.too_large ? "Datei zu groß" : "Datei nicht gültig");
+        say(check.too_large ? phrases::kFileTooLarge : phrases::kFileNotValid);
         return;
     }
-    say("Größe");
+    say(phrases::kSize);
     ctx_.speech.speak_number(check.size, 0);
-    say("bait");
-    if (check.kind == FileKind::Partial) say("teilweise gültige Informationsdatei gefunden");
-    if (check.kind == FileKind::Document) say("gültige Informationsdatei gefunden");
+    say(phrases::kBytes);
+    if (check.kind == FileKind::Partial) say(phrases::kPartialInfoFile);
+    if (check.kind == FileKind::Document) say(phrases::kInfoFile);
 }
 
 }  // namespace kivro::transfer

@@ -1,45 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "link/serialcomm.h"
+#include "link/channel.h"
 
 namespace kivro::link {
 
-Serialcomm::Serialcomm(ByteLine& line, const settings::Options& opt) : line_(line), opt_(opt) {}
+Channel::Channel(ByteLine& line, const settings::Options& opt) : line_(line), opt_(opt) {}
 
-Outcome Serialcomm::settle(Outcome o, OnFailure f) {
+Outcome Channel::settle(Outcome o, OnFailure f) {
     if (o != Outcome::Ok && f == OnFailure::LoseLink) link_active_ = false;
     return o;
 }
 
-Outcome Serialcomm::send(const Block& block, Timeout t, OnFailure f) { return settle(block_send(block, t), f); }
+Outcome Channel::send(const Block& block, Timeout t, OnFailure f) { return settle(block_send(block, t), f); }
 
-Outcome Serialcomm::receive(Block& block, Timeout t, OnFailure f) { return settle(block_rcv(block, t), f); }
+Outcome Channel::receive(Block& block, Timeout t, OnFailure f) { return settle(block_rcv(block, t), f); }
 
-Outcome Serialcomm::await_ack(Timeout t, OnFailure f) {
+Outcome Channel::await_ack(Timeout t, OnFailure f) {
     Block answer{};
     Outcome o = block_rcv(answer, t);
     if (o == Outcome::Ok && !is_control(answer, kAck)) o = Outcome::Lost;
     return settle(o, f);
 }
 
-Outcome Serialcomm::send_acknowledged(const Block& block, Timeout out, Timeout ack, OnFailure f) {
+Outcome Channel::send_acknowledged(const Block& block, Timeout out, Timeout ack, OnFailure f) {
     const Outcome o = block_send(block, out);
     if (o != Outcome::Ok) return settle(o, f);
     return await_ack(ack, f);
 }
 
-Outcome Serialcomm::receive_acknowledged(Block& block, Timeout t, OnFailure f) {
+Outcome Channel::receive_acknowledged(Block& block, Timeout t, OnFailure f) {
     const Outcome o = block_rcv(block, t);
     if (o != Outcome::Ok) return settle(o, f);
     return send(control_block(kAck), timeout::kBlockOut, f);
 }
 
-Outcome Serialcomm::request(const Block& out, Block& reply, Timeout reply_within, OnFailure f) {
+Outcome Channel::request(const Block& out, Block& reply, Timeout reply_within, OnFailure f) {
     const Outcome o = send_acknowledged(out, timeout::kBlockOut, timeout::kAck, f);
     if (o != Outcome::Ok) return o;
     return receive(reply, reply_within, f);
 }
 
-void Serialcomm::send_and_feed(Block& block, std::size_t i) {
+void Channel::send_and_feed(Block& block, std::size_t i) {
     line_.send_byte(block[i]);
     crc_.update(block[i]);
     if (i == kPayloadEnd - 1) {
@@ -50,7 +50,7 @@ void Serialcomm::send_and_feed(Block& block, std::size_t i) {
     }
 }
 
-Outcome Serialcomm::block_send(const Block& out, Timeout t) {
+Outcome Channel::block_send(const Block& out, Timeout t) {
     Block block = out;
     const std::int64_t start = line_.now();
     const std::int64_t limit = t.units();
@@ -93,7 +93,7 @@ Outcome Serialcomm::block_send(const Block& out, Timeout t) {
     return Outcome::Ok;
 }
 
-Outcome Serialcomm::block_rcv(Block& block, Timeout t) {
+Outcome Channel::block_rcv(Block& block, Timeout t) {
     const std::int64_t limit = t.units();
     crc_.reset();
     if (opt_.sw_hs && last_was_send_) line_.send_byte(kReadyByte);

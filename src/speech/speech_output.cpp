@@ -1,49 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "speech/sprachausgabe.h"
+#include "speech/speech_output.h"
+
+#include <vector>
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
+#include "link/messages.h"
+#include "phrases/phrases.h"
 
 namespace kivro::speech {
 
-Sprachausgabe::Sprachausgabe(link::Serialcomm& channel, platform::StatusBars& bars)
+SpeechOutput::SpeechOutput(link::Channel& channel, platform::StatusBars& bars)
     : channel_(channel), bars_(bars) {}
 
-void Sprachausgabe::speak_text(std::string_view text, int level) {
-    link::Block block = link::data_block(
-        static_cast<std::uint8_t>(level < 4 ? link::block_type::kSpeech + level : link::block_type::kSpeechLast));
+void SpeechOutput::speak_text(std::string_view text, int level) {
     const std::string cp = charset::utf8_to_cp1252(text);
-    for (std::size_t i = 0; i < cp.size() && i < link::kPayloadSize; ++i)
-        block[link::kPayloadFirst + i] = charset::ansi_to_device(static_cast<std::uint8_t>(cp[i]));
-    send_speech_block(block);
+    std::vector<std::uint8_t> device_text;
+    device_text.reserve(cp.size());
+    for (const char c : cp) device_text.push_back(charset::ansi_to_device(static_cast<std::uint8_t>(c)));
+    send_speech_block(link::encode(link::SpeechText{device_text, level}));
 }
 
-void Sprachausgabe::speak_number(std::int32_t value, std::uint8_t b) {
-    link::Block block = link::data_block(link::block_type::kNumber);
-    const auto u = static_cast<std::uint32_t>(value);
-    for (int k = 0; k < 4; ++k) block[2 + k] = static_cast<std::uint8_t>(u >> (8 * k));
-    block[6] = b;
-    send_speech_block(block);
+void SpeechOutput::speak_number(std::int32_t value, std::uint8_t b) {
+    send_speech_block(link::encode(link::SpokenNumber{value, b}));
 }
 
-void Sprachausgabe::send_speech_block(const link::Block& block) {
+void SpeechOutput::send_speech_block(const link::Block& block) {
     // Taken by the device, then spoken.
     if (channel_.send_acknowledged(block, link::timeout::kBlockOut, link::timeout::kSpeechTaken) == link::Outcome::Ok)
         channel_.await_ack(link::timeout::kSpeechSpoken);
 }
 
-void Sprachausgabe::speak_file_count(std::int32_t n) {
+void SpeechOutput::speak_file_count(std::int32_t n) {
     if (n == 0) {
-        speak_text("keine datei", 0);
+        speak_text(phrases::kNoFile, 0);
     } else if (n == 1) {
-        speak_text("eine datei", 0);
+        speak_text(phrases::kOneFile, 0);
     } else {
         speak_number(n, 0);
-        speak_text("Dateien", 0);
+        speak_text(phrases::kFiles, 0);
     }
 }
 
-void Sprachausgabe::parse_text(std::string_view text, int level) {
+void SpeechOutput::parse_text(std::string_view text, int level) {
     if (level >= 2) {
         speak_text(text, level);
         return;
@@ -66,7 +65,7 @@ void Sprachausgabe::parse_text(std::string_view text, int level) {
     if (cp.size() > run_start) speak_text(charset::cp1252_to_utf8(cp.substr(run_start)), 0);
 }
 
-void Sprachausgabe::show_status(std::string_view text) {
+void SpeechOutput::show_status(std::string_view text) {
     bars_.set_panel_text(platform::Bar::Lower, 3, "Status: " + std::string(text));
 }
 

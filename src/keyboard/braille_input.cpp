@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "keyboard/brailleingabe.h"
+#include "keyboard/braille_input.h"
 
 #include <utility>
 
@@ -8,10 +8,10 @@
 
 namespace kivro::keyboard {
 
-Brailleingabe::Brailleingabe(platform::KeyInjector* keys, StatusSink show_status, Speaker warn)
+BrailleInput::BrailleInput(platform::KeyInjector* keys, StatusSink show_status, Speaker warn)
     : keys_(keys), show_status_(std::move(show_status)), warn_(std::move(warn)) {}
 
-void Brailleingabe::type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) {
+void BrailleInput::type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) {
     const std::string stroke = keystroke_for(key_code, key_flags);
     if (stroke.empty()) return;
     if (const unsigned long stay = keys_ ? keys_->focus_stay_in_this_program() : 0) {
