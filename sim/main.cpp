@@ -76,7 +76,11 @@ void print_usage(const CommandTable& table, std::FILE* to) {
         "\nscript commands (\"fails\" before an exchange with the PC: it must fail):\n",
         to);
     for (const std::string& name : table.names())
-        std::fprintf(to, "  %s\n      %s\n", table.find(name)->usage.c_str(), command_help(name).c_str());
+        std::fprintf(to, "  %s\n      %s\n", table.find(name)->usage.c_str(), table.find(name)->help.c_str());
+    std::fputs("\noptions of send-document and send-text (files relative to the working folder; an option with\n"
+               "blanks is quoted whole; without a fault the command succeeds when the PC took every block):\n",
+               to);
+    for (const DocumentOptionHelp& o : document_option_help()) std::fprintf(to, "  %-22s %s\n", o.option, o.help);
     std::fputs("\nchords (chord <name>; parts joined by \"+\": thumb, blank, dotN, \"dots 3 6\", a character,\n"
                "char:<any character>, cell:<n>) and what each does on the PC:\n",
                to);

@@ -1,61 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The kivro-sim script language: the commands, their checks and what they do.
-//
-// Documents (the device's own file management):
-//   memory <g> <o> <v>   the memory report the device gives: free normal
-//                        memory, fixed memory usable at once, fixed memory a
-//                        reorganisation adds (bytes, up to 2147483647). A
-//                        document is taken while its announced length fits the
-//                        memory of its mode; a taken document uses it up.
-//   accept | refuse      take documents from the PC (as memory allows), or
-//                        refuse every one with the refusal reply.
-//   reorganise-ms <ms>   how long a reorganisation of the fixed memory takes.
-//   send-document <file> [option...]
-//                        sends a document whose device byte stream (escape
-//                        pairs included) is the file's content.
-//   send-text "<text>" [eol=<c>] [marker=<before>:<code>]... [option...]
-//                        sends a UTF-8 text in the device code (a 0 escaped as
-//                        0,1); eol=<c>: every character c of the text is a
-//                        device line end (CR); marker=: a marker (code 2 to
-//                        255) before the text's byte number <before> (from 0,
-//                        counted in Windows-1252 bytes), any number of them.
-//     Options of both:   info=<file>   information data (a multiple of 8 bytes,
-//                                      at most 2040); b4 is its size / 8
-//                        b4=<n> b5=<n> the header's information size fields as
-//                                      announced, whatever the data
-//                        length=<n>    the announced text length (else the
-//                                      stream's length)
-//                        last-type=<t> type of the last text block (not 3)
-//                        corrupt=<k>   text block k (from 0) arrives with a bad
-//                                      checksum: the command succeeds when the
-//                                      PC took the k blocks before it and
-//                                      refused that one
-//                        drop=<k>      text block k loses a byte on the way: the
-//                                      same as corrupt for the command
-//                        silent-after=<k>, silent-after-info=<k>: the device
-//                                      falls silent after k text (information)
-//                                      blocks; succeeds when the PC took them
-//                        refusal-ms=<ms> after the last block, listen this
-//                                      long for a refusal reply, which fails
-//                                      the command
-//     Without a fault the command succeeds when the PC took every block.
-//     Files are named relative to kivro-sim's working folder; an option with
-//     blanks is quoted whole: "info=mein brief.inf".
-//   save-received <folder>
-//                        writes every document the device took, numbered from
-//                        1: <n>.stream (its device byte stream, cut to the
-//                        announced length), <n>.opening (bytes 0 to 65 of its
-//                        opening block; 2 to 19 are the header), <n>.info (its
-//                        information data). Creates the folder.
-//   expect-received <n>  the device has taken exactly n documents, each one
-//                        complete, and no block came out of place.
-//   expect-refusals <n>  the device has refused exactly n documents.
-//   copy-fault corrupt|drop|silent <k>
-//                        in the next document the PC sends, the device's ack
-//                        for its block k (0 the opening block, then the
-//                        information and text blocks) goes out with a byte
-//                        inverted or left out, or the device falls silent in
-//                        its place (until reconnect or fault clear).
+// Each command's usage and help stand in its row of standard_commands(), and
+// the options of the two send commands in document_option_help(); kivro-sim
+// -h prints both.
 #include "sim/script.h"
 
 #include <algorithm>
@@ -184,6 +131,29 @@ const std::map<std::string, std::int64_t, std::less<>>& numeric_options() {
         {"silent-after-info", kMaxInt32}, {"refusal-ms", kMaxMs}};
     return m;
 }
+
+}  // namespace
+
+const std::vector<DocumentOptionHelp>& document_option_help() {
+    static const std::vector<DocumentOptionHelp> help{
+        {"info=<file>", "information data (a multiple of 8 bytes, at most 2040); b4 is its size / 8"},
+        {"b4=<n> b5=<n>", "the header's information size fields as announced, whatever the data"},
+        {"length=<n>", "the announced text length (else the stream's length)"},
+        {"last-type=<t>", "type of the last text block (not 3)"},
+        {"corrupt=<k>", "text block k (from 0) arrives with a bad checksum: the command succeeds when the PC took "
+                        "the k blocks before it and refused that one"},
+        {"drop=<k>", "text block k loses a byte on the way: the same as corrupt for the command"},
+        {"silent-after=<k>", "the device falls silent after k text blocks; succeeds when the PC took them"},
+        {"silent-after-info=<k>", "the same after k information blocks"},
+        {"refusal-ms=<ms>", "after the last block, listen this long for a refusal reply, which fails the command"},
+        {"eol=<c>", "send-text only: every character c of the text is a device line end (CR)"},
+        {"marker=<before>:<code>", "send-text only: a marker (code 2 to 255) before the text's byte number <before> "
+                                   "(from 0, in Windows-1252 bytes); any number of them"},
+    };
+    return help;
+}
+
+namespace {
 
 // Reads the options from a[from] on. text_length: the Windows-1252 length of
 // send-text's text (markers and eol are allowed only then).
@@ -405,20 +375,24 @@ CommandTable standard_commands() {
     CommandTable t;
     auto none = numbers({}, 0);
 
-    auto connect_cmd = [](const std::string& usage, bool fresh) {
-        return Command{usage, numbers({kMaxMs}, 0),
+    auto connect_cmd = [](const std::string& usage, const std::string& help, bool fresh) {
+        return Command{usage, help, numbers({kMaxMs}, 0),
                        [fresh](ScriptContext& ctx, const Args& a) {
                            if (fresh) ctx.device.faults = Faults{};
                            return connect(ctx, static_cast<int>(num(a, 0, kDefaultConnectMs)));
                        },
                        true};
     };
-    t.add(connect_cmd("connect [timeout_ms]", false));
+    t.add(connect_cmd("connect [timeout_ms]",
+                      "waits for the PC's connection handshake (the handshake mode is learned from the PC, unless set)",
+                      false));
     // After a lost link: forget pending faults and wait for the PC's next handshake.
-    t.add(connect_cmd("reconnect [timeout_ms]", true));
-    t.add(connect_cmd("repeat-connect [timeout_ms]", true));
+    t.add(connect_cmd("reconnect [timeout_ms]", "clears the faults and waits for the PC's next handshake", true));
+    t.add(connect_cmd("repeat-connect [timeout_ms]", "the same as reconnect", true));
 
-    t.add({"key <code> [flags] [extra]", numbers({255, 255, 255}, 1),
+    t.add({"key <code> [flags] [extra]",
+           "presses a key command given by its bytes: cell, flags (16 thumb, 1 blank), extra",
+           numbers({255, 255, 255}, 1),
            [](ScriptContext& ctx, const Args& a) {
                return key(ctx, static_cast<std::uint8_t>(num(a, 0, 0)), static_cast<std::uint8_t>(num(a, 1, 0)),
                           static_cast<std::uint8_t>(num(a, 2, 0)));
@@ -426,7 +400,7 @@ CommandTable standard_commands() {
            true});
 
     // A chord by name, e.g. thumb+k, dot6, "dots 3 6" (quoted: it has blanks), k, none.
-    t.add({"chord <name>",
+    t.add({"chord <name>", "presses a chord (below) and serves the PC until the command is done",
            [](const Args& a) -> std::string {
                if (a.size() != 1) return "give one chord name (in double quotes when it has blanks)";
                try {
@@ -442,7 +416,7 @@ CommandTable standard_commands() {
            },
            true});
 
-    t.add({"idle <ms>", numbers({kMaxMs}, 1),
+    t.add({"idle <ms>", "waits, keeping the link alive with a ready block every second", numbers({kMaxMs}, 1),
            [](ScriptContext& ctx, const Args& a) -> std::string {
                DeviceLink& l = ctx.device.link();
                std::int64_t left = num(a, 0, 0);
@@ -456,19 +430,20 @@ CommandTable standard_commands() {
            },
            true});
 
-    t.add({"ready", none,
+    t.add({"ready", "sends a ready block", none,
            [](ScriptContext& ctx, const Args&) -> std::string {
                return ctx.device.send_ready() ? "" : "the PC did not acknowledge the ready block";
            },
            true});
 
-    t.add({"longwait", none,
+    t.add({"longwait", "sends a long-wait block", none,
            [](ScriptContext& ctx, const Args&) -> std::string {
                return ctx.device.send_long_wait() ? "" : "the PC did not acknowledge the long-wait block";
            },
            true});
 
     t.add({"handshake software|hardware|pc",
+           "sets the device's handshake; an offer of the other is answered with the device's own (pc: take the PC's)",
            [](const Args& a) -> std::string {
                return a.size() == 1 && (a[0] == "software" || a[0] == "hardware" || a[0] == "pc")
                           ? ""
@@ -482,21 +457,22 @@ CommandTable standard_commands() {
                return {};
            }});
 
-    t.add({"replug <ms>", numbers({kMaxMs}, 1),
-           [](ScriptContext& ctx, const Args& a) -> std::string {
+    t.add({"replug <ms>",
+           "the cable comes out for that long: the pseudo-terminal closes, a new one opens at the same --link path",
+           numbers({kMaxMs}, 1), [](ScriptContext& ctx, const Args& a) -> std::string {
                if (!ctx.replug) return "this wire cannot be unplugged";
                ctx.linked = false;
                ctx.device.last_was_send = false;
                return ctx.replug(static_cast<int>(num(a, 0, 0)));
            }});
 
-    t.add({"silent <ms>", numbers({kMaxMs}, 1),
+    t.add({"silent <ms>", "says nothing for that long (the PC gives the link up after about 4 s)", numbers({kMaxMs}, 1),
            [](ScriptContext& ctx, const Args& a) -> std::string {
                ctx.device.link().sleep_ms(static_cast<int>(num(a, 0, 0)));
                return {};
            }});
 
-    t.add({"expect \"<text>\"",
+    t.add({"expect \"<text>\"", "the next spoken text must be exactly this",
            [](const Args& a) -> std::string { return a.size() == 1 ? "" : "give one text in double quotes"; },
            [](ScriptContext& ctx, const Args& a) -> std::string {
                const Spoken* s = nullptr;
@@ -506,7 +482,7 @@ CommandTable standard_commands() {
                return {};
            }});
 
-    t.add({"expect-number <n>", numbers({0x7FFFFFFF}, 1),
+    t.add({"expect-number <n>", "the next spoken item must be this number", numbers({0x7FFFFFFF}, 1),
            [](ScriptContext& ctx, const Args& a) -> std::string {
                const Spoken* s = nullptr;
                if (auto e = take_spoken(ctx, s); !e.empty()) return e + " (expected the number " + a[0] + ")";
@@ -516,49 +492,60 @@ CommandTable standard_commands() {
                return {};
            }});
 
-    t.add({"fault drop|corrupt <byte index> | fault handshake <answer> | fault clear", check_fault, run_fault});
+    t.add({"fault drop|corrupt <byte index> | fault handshake <answer> | fault clear",
+           "drops or inverts byte i of the next block sent; a wrong handshake answer; no more faults", check_fault,
+           run_fault});
 
-    t.add({"speech-ms <ms>", numbers({kMaxMs}, 1),
+    t.add({"speech-ms <ms>", "how long the device takes to speak each text", numbers({kMaxMs}, 1),
            [](ScriptContext& ctx, const Args& a) -> std::string {
                ctx.device.speech_ms = static_cast<int>(num(a, 0, 0));
                return {};
            }});
 
     // Documents.
-    t.add({"memory <g> <o> <v>", numbers({kMaxInt32, kMaxInt32, kMaxInt32}, 3),
-           [](ScriptContext& ctx, const Args& a) -> std::string {
+    t.add({"memory <g> <o> <v>",
+           "the memory report in bytes: free normal memory, fixed memory usable now, fixed memory a reorganisation "
+           "adds; a document is taken while its announced length fits the memory of its mode, and uses it up",
+           numbers({kMaxInt32, kMaxInt32, kMaxInt32}, 3), [](ScriptContext& ctx, const Args& a) -> std::string {
                DocumentsIn& in = ctx.documents_in;
                in.free_normal = static_cast<std::int32_t>(*parse_number(a[0], kMaxInt32));
                in.free_fixed = static_cast<std::int32_t>(*parse_number(a[1], kMaxInt32));
                in.reorganise_adds = static_cast<std::int32_t>(*parse_number(a[2], kMaxInt32));
                return {};
            }});
-    t.add({"accept", none, [](ScriptContext& ctx, const Args&) -> std::string {
+    t.add({"accept", "takes documents from the PC, as its memory allows", none,
+           [](ScriptContext& ctx, const Args&) -> std::string {
                ctx.documents_in.refuse_all = false;
                return {};
            }});
-    t.add({"refuse", none, [](ScriptContext& ctx, const Args&) -> std::string {
+    t.add({"refuse", "refuses every document from the PC", none, [](ScriptContext& ctx, const Args&) -> std::string {
                ctx.documents_in.refuse_all = true;
                return {};
            }});
-    t.add({"reorganise-ms <ms>", numbers({kMaxMs}, 1),
+    t.add({"reorganise-ms <ms>", "how long a reorganisation of the fixed memory takes", numbers({kMaxMs}, 1),
            [](ScriptContext& ctx, const Args& a) -> std::string {
                ctx.documents_in.reorganise_ms = static_cast<int>(num(a, 0, 0));
                return {};
            }});
-    t.add({"send-document <file> [info=<file>] [length=<n>] [b4=<n>] [b5=<n>] [last-type=<t>] [corrupt=<k>] "
-           "[drop=<k>] [silent-after=<k>] [silent-after-info=<k>] [refusal-ms=<ms>]",
-           check_send_document, run_send_document, true});
+    t.add(
+        {"send-document <file> [info=<file>] [length=<n>] [b4=<n>] [b5=<n>] [last-type=<t>] [corrupt=<k>] "
+         "[drop=<k>] [silent-after=<k>] [silent-after-info=<k>] [refusal-ms=<ms>]",
+         "sends a document whose device byte stream is the file's content", check_send_document, run_send_document,
+         true});
     t.add({"send-text \"<text>\" [eol=<c>] [marker=<before>:<code>]... [the options of send-document]",
-           check_send_text, run_send_text, true});
+           "sends a text as a document", check_send_text, run_send_text, true});
     t.add({"save-received <folder>",
+           "writes the documents the device took into a folder (made when missing), numbered from 1: <n>.stream "
+           "(device bytes, cut to the announced length), <n>.opening (bytes 0 to 65 of the opening block), <n>.info",
            [](const Args& a) -> std::string {
                if (a.size() != 1) return "give one folder";
                return a[0].empty() ? "the folder has no name" : "";
            },
            run_save_received});
-    t.add({"expect-received <n>", numbers({kMaxInt32}, 1), run_expect_received});
-    t.add({"expect-refusals <n>", numbers({kMaxInt32}, 1),
+    t.add({"expect-received <n>",
+           "the device has taken exactly n documents, each one whole, and no block came out of place",
+           numbers({kMaxInt32}, 1), run_expect_received});
+    t.add({"expect-refusals <n>", "the device has refused exactly n documents", numbers({kMaxInt32}, 1),
            [](ScriptContext& ctx, const Args& a) -> std::string {
                const auto want = *parse_number(a[0], kMaxInt32);
                if (ctx.documents_in.refusals == want) return {};
@@ -566,7 +553,7 @@ CommandTable standard_commands() {
                       std::to_string(want);
            }});
 
-    t.add({"note \"<text>\"",
+    t.add({"note \"<text>\"", "prints the text as \"notiz: <text>\" (a demo's narration)",
            [](const Args& a) -> std::string { return a.size() == 1 ? "" : "give one text in double quotes"; },
            [](ScriptContext& ctx, const Args& a) -> std::string {
                if (ctx.on_note) ctx.on_note(a[0]);
@@ -574,6 +561,8 @@ CommandTable standard_commands() {
            }});
 
     t.add({"copy-fault corrupt|drop|silent <block>",
+           "in the next document from the PC, the ack for block k (0 the opening block) goes out with a "
+           "byte inverted or left out, or the device falls silent in its place (until reconnect or fault clear)",
            [](const Args& a) -> std::string {
                if (a.size() != 2) return "give the fault and the block number";
                if (a[0] != "corrupt" && a[0] != "drop" && a[0] != "silent") return "unknown fault \"" + a[0] + "\"";
@@ -587,7 +576,7 @@ CommandTable standard_commands() {
                return {};
            }});
 
-    t.add({"quit", none, [](ScriptContext& ctx, const Args&) -> std::string {
+    t.add({"quit", "ends the device", none, [](ScriptContext& ctx, const Args&) -> std::string {
                ctx.quit = true;
                return {};
            }});
@@ -595,38 +584,9 @@ CommandTable standard_commands() {
 }
 
 std::string command_help(std::string_view name) {
-    static const std::map<std::string, std::string, std::less<>> help{
-        {"accept", "takes documents from the PC, as its memory allows"},
-        {"chord", "presses a chord (below) and serves the PC until the command is done"},
-        {"connect", "waits for the PC's connection handshake (the handshake mode is learned from the PC, unless set)"},
-        {"copy-fault", "in the next document from the PC, the ack for block k (0 the opening block) goes out with a "
-                       "byte inverted or left out, or the device falls silent in its place"},
-        {"expect", "the next spoken text must be exactly this"},
-        {"expect-number", "the next spoken item must be this number"},
-        {"expect-received", "the device has taken exactly n documents, each one whole"},
-        {"expect-refusals", "the device has refused exactly n documents"},
-        {"fault", "drops or inverts byte i of the next block sent; a wrong handshake answer; no more faults"},
-        {"handshake", "sets the device's handshake; an offer of the other is answered with the device's own (pc: take the PC's)"},
-        {"idle", "waits, keeping the link alive with a ready block every second"},
-        {"key", "presses a key command given by its bytes: cell, flags (16 thumb, 1 blank), extra"},
-        {"longwait", "sends a long-wait block"},
-        {"note", "prints the text as \"notiz: <text>\" (a demo's narration)"},
-        {"memory", "the memory report: free normal memory, fixed memory usable now, fixed memory a reorganisation adds"},
-        {"quit", "ends the device"},
-        {"ready", "sends a ready block"},
-        {"reconnect", "clears the faults and waits for the PC's next handshake"},
-        {"refuse", "refuses every document from the PC"},
-        {"reorganise-ms", "how long a reorganisation of the fixed memory takes"},
-        {"repeat-connect", "the same as reconnect"},
-        {"replug", "the cable comes out for that long: the pseudo-terminal closes, a new one opens at the same --link path"},
-        {"save-received", "writes the documents the device took into a folder"},
-        {"send-document", "sends a document whose device byte stream is the file's content"},
-        {"send-text", "sends a text as a document"},
-        {"silent", "says nothing for that long (the PC gives the link up after about 4 s)"},
-        {"speech-ms", "how long the device takes to speak each text"},
-    };
-    const auto it = help.find(name);
-    return it == help.end() ? std::string() : it->second;
+    static const CommandTable table = standard_commands();
+    const Command* c = table.find(name);
+    return c ? c->help : std::string();
 }
 
 std::vector<std::string> split_line(std::string_view line, std::string* error) {

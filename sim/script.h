@@ -54,8 +54,10 @@ inline constexpr int kKeepAliveMs = 1000;
 std::string keep_alive(ScriptContext& ctx);
 
 struct Command {
-    // "key <code> [flags] [extra]": shown in error messages.
+    // "key <code> [flags] [extra]": shown in error messages and by kivro-sim -h.
     std::string usage;
+    // What it does, in one line (kivro-sim -h).
+    std::string help;
     // Checks the arguments when the script is read: empty when they are fine,
     // else what is wrong.
     std::function<std::string(const std::vector<std::string>&)> check;
@@ -76,15 +78,16 @@ private:
     std::map<std::string, Command, std::less<>> commands_;
 };
 
-// connect, reconnect (also repeat-connect), handshake, replug, key, chord,
-// idle, ready, longwait, silent, expect, expect-number, fault, speech-ms,
-// note, quit; and for
-// documents: memory, accept, refuse, reorganise-ms, send-document, send-text,
-// save-received, expect-received, expect-refusals (see script.cpp).
+// Every command of the script language, each with its usage and help.
 CommandTable standard_commands();
-// What a command of the standard table does, in one line (for kivro-sim -h);
-// empty for a name it does not know.
+// The help of a command of the standard table; empty for a name it does not know.
 std::string command_help(std::string_view name);
+// The options of send-document and send-text, each with what it does (kivro-sim -h).
+struct DocumentOptionHelp {
+    const char* option;
+    const char* help;
+};
+const std::vector<DocumentOptionHelp>& document_option_help();
 
 // Splits one line into words; nothing for a blank or comment line. On a
 // malformed line (unterminated text, a quote inside a word) *error says why.

@@ -5,11 +5,6 @@
 
 namespace kivro::core {
 
-bool SessionHost::receive_document(link::Channel& channel, const link::Block&) {
-    channel.send(link::encode(link::DocumentReply::Refused), link::timeout::kBlockOut);
-    return false;
-}
-
 void DeviceSession::handle_block(const link::Block& block) {
     if (link::is_control(block, link::kLongWait)) {
         idle_timeout_ = link::timeout::kLongWait;
@@ -17,7 +12,14 @@ void DeviceSession::handle_block(const link::Block& block) {
     }
     if (link::is_data(block, link::block_type::kDocumentOpening)) {
         host_.on_document_start();
-        if (!host_.receive_document(channel_, block)) channel_.end_conversation();
+        switch (host_.receive_document(block)) {
+            case DocumentReception::Stored: return;
+            case DocumentReception::NoReceiver:
+                (void)channel_.send(link::encode(link::DocumentReply::Refused), link::timeout::kBlockOut);
+                break;
+            case DocumentReception::NotStored: break;
+        }
+        channel_.end_conversation();
         return;
     }
     if (link::is_data(block, link::block_type::kKeyCommand)) {

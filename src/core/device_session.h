@@ -5,6 +5,7 @@
 // acknowledged, parsed once and handed on by value: a key command to the
 // dispatcher, a document's opening block to the reception. The session ends
 // only when the program does.
+#include <cstdint>
 #include <string>
 
 #include "browser/commands.h"
@@ -13,6 +14,13 @@
 #include "platform/event_pump.h"
 
 namespace kivro::core {
+
+// What became of a document the device announced.
+enum class DocumentReception : std::uint8_t {
+    Stored,      // the link is in order
+    NotStored,   // refused or failed: the conversation ends
+    NoReceiver,  // nobody takes documents: the session refuses it
+};
 
 // What the session hands on. Every hook has a safe default, so the session
 // can run on its own.
@@ -36,9 +44,10 @@ public:
     // A key command arrived and was acknowledged. When it returns, the session
     // tells the device that the command is finished.
     virtual void dispatch_command(const browser::KeyCommand& /*key*/) {}
-    // Receives the document that `opening` announces. True: stored, the link
-    // in order; false ends the conversation. Without a reception it is refused.
-    virtual bool receive_document(link::Channel& channel, const link::Block& opening);
+    // Receives the document that `opening` announces.
+    virtual DocumentReception receive_document(const link::Block& /*opening*/) {
+        return DocumentReception::NoReceiver;
+    }
 };
 
 // Why the session ended: a quit action (the settings are stored), or the

@@ -84,9 +84,10 @@ void KivroCore::dispatch_command(const browser::KeyCommand& key) {
     gate_.talk_now();  // asked for while the command ran
 }
 
-bool KivroCore::receive_document(link::Channel&, const link::Block& opening) {
+DocumentReception KivroCore::receive_document(const link::Block& opening) {
     const CommandGate::Command command(gate_);
-    return receiver_.receive_document(opening) == transfer::ReceiveResult::Stored;
+    return receiver_.receive_document(opening) == transfer::ReceiveResult::Stored ? DocumentReception::Stored
+                                                                                   : DocumentReception::NotStored;
 }
 
 void KivroCore::choose_port(int n) {

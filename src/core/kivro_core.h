@@ -46,7 +46,6 @@ public:
     // again.
     void clear_quit() { stop_.quit_flag = false; }
     const link::StopRequest& stop_request() const { return stop_; }
-    // The 50 ms timer.
 
     // --- Options and the menu ---------------------------------------------------
     const settings::Options& options() const { return options_; }
@@ -102,7 +101,7 @@ public:
     void on_port_back() override { port_opened(); }
     void on_document_start() override;
     void dispatch_command(const browser::KeyCommand& key) override;
-    bool receive_document(link::Channel& channel, const link::Block& opening) override;
+    DocumentReception receive_document(const link::Block& opening) override;
 
     // --- For tests: the modules themselves ----------------------------------------
     browser::Browser& browser() { return browser_; }

@@ -15,10 +15,9 @@ namespace kivro::link {
 // A control block uses bytes 0 and 1: a code from 128 and its complement. A
 // data block uses bytes 0 to 67: byte 0 = 0, byte 1 its type, the payload in
 // bytes 2 to 65, the CRC high byte in 66 and low byte in 67.
-using Block = std::array<std::uint8_t, 69>;
-
 inline constexpr std::size_t kControlBlockLength = 2;
 inline constexpr std::size_t kDataBlockLength = 68;
+using Block = std::array<std::uint8_t, kDataBlockLength>;
 inline constexpr std::size_t kPayloadFirst = 2;
 inline constexpr std::size_t kPayloadEnd = 66;
 inline constexpr std::size_t kPayloadSize = kPayloadEnd - kPayloadFirst;

@@ -34,13 +34,8 @@ private:
     platform::StatusBars& bars_;
 };
 
-// The separators of a path on this system: "/" here; drive-letter systems
-// also take the backslash.
-#ifdef _WIN32
-inline constexpr std::string_view kPathSeparators = "\\/";
-#else
+// The separators of a path on this system.
 inline constexpr std::string_view kPathSeparators = "/";
-#endif
 
 // The text after the last path separator; a root ("/" or "C:\") or an empty
 // path stays whole.

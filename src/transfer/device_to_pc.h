@@ -33,7 +33,6 @@ public:
     // The position counter: the device length of what has been fed so far,
     // an escape sequence still open not included.
     std::int32_t position() const { return static_cast<std::int32_t>(counter_); }
-    bool in_escape() const { return escape_; }
 
 private:
     bool binary_;

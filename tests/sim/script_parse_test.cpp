@@ -226,7 +226,7 @@ TEST(ScriptParse, NumbersAreDecimalOrHexWithinTheirRange) {
 TEST(ScriptParse, MoreCommandsCanBeAdded) {
     sim::CommandTable t = sim::standard_commands();
     int ran = 0;
-    t.add({"send-picture <name>",
+    t.add({"send-picture <name>", "sends a picture",
            [](const Words& a) { return a.size() == 1 ? std::string() : std::string("one name"); },
            [&ran](sim::ScriptContext&, const Words&) {
                ++ran;
