@@ -32,7 +32,9 @@ set(_rules
   "platform/fs: platform"
   "platform/qt: platform/posix platform"
   "platform/x11: platform"
-  "app: phrases ui core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11"
+  "platform/wayland: platform"
+  "platform/uinput: platform"
+  "app: phrases ui core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11 platform/wayland platform/uinput"
 )
 
 file(GLOB_RECURSE _sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")

@@ -50,6 +50,10 @@ public:
     // that window. False when not every action could be typed (unavailable, a
     // character with no key).
     virtual bool send_keys(std::span<const KeyAction> actions) = 0;
+    // The characters the last send_keys passed over because the keyboard has
+    // no key for them, each once, in order. Injectors that type any
+    // character never pass one over.
+    virtual std::u32string characters_without_key() const { return {}; }
 
     // Whether keys typed now would land in this program itself. 0 while the
     // input focus is in another program's window, or where the desktop cannot
