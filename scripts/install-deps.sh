@@ -12,6 +12,8 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libgl-dev
   libx11-dev libxtst-dev
+  # the braille keyboard on Wayland (virtual keyboard protocol) and through uinput
+  libwayland-dev libwayland-bin libxkbcommon-dev libevdev-dev xkb-data
   # man pages and the changelog are compressed at build time
   gzip
   # kivro-sim --speak (the demo) says the device's texts with it
@@ -20,6 +22,8 @@ packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xterm x11-utils hyperfine
+  # the braille keyboard tests and benchmark on a headless Wayland compositor
+  sway foot qt6-wayland
   # installation and Debian package: validators, man pages, dpkg-shlibdeps
   desktop-file-utils appstream man-db groff-base dpkg-dev
   # accessibility events in the window tests: a private D-Bus session with the

@@ -53,11 +53,16 @@ done
 
 # Each rule line: KEY[{attr}] op "value", pairs joined by commas.
 pair='[A-Z_]+(\{[a-z_]+\})?(==|!=|\+=|:=|=)"[^"]*"'
-while IFS= read -r line; do
-  case $line in ''|'#'*) continue ;; esac
-  echo "$line" | grep -Eq "^$pair(, *$pair)*$" || fail "udev rule line does not parse: $line"
-done < "$prefix/lib/udev/rules.d/60-kivrolink-serial.rules"
+for rules in "$prefix"/lib/udev/rules.d/60-kivrolink-*.rules; do
+  while IFS= read -r line; do
+    case $line in ''|'#'*) continue ;; esac
+    echo "$line" | grep -Eq "^$pair(, *$pair)*$" || fail "udev rule line does not parse: $line ($(basename "$rules"))"
+  done < "$rules"
+done
 grep -q 'ATTR{latency_timer}="1"' "$prefix/lib/udev/rules.d/60-kivrolink-serial.rules" || fail "udev rule sets no latency"
+# The user at the seat may make the braille keyboard's uinput device; the tag
+# must come before systemd's 73-seat-late.rules applies it.
+grep -Eq 'KERNEL=="uinput".*TAG\+="uaccess"' "$prefix/lib/udev/rules.d/60-kivrolink-uinput.rules" || fail "uinput rule grants no uaccess"
 
 version=$(env DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$prefix/bin/kivrolink" --version) || fail "kivrolink --version"
 [[ $version == "kivrolink "[0-9]* ]] || fail "kivrolink --version said: $version"
