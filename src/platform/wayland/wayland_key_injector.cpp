@@ -25,6 +25,7 @@ struct WaylandKeyInjector::Impl {
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
     std::optional<TypingKeymap> keymap;
+    std::vector<char32_t> typed_before;  // the characters the keymap in use holds
     std::string reason;
 
     static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
@@ -102,6 +103,20 @@ struct WaylandKeyInjector::Impl {
         return wl_display_roundtrip(display) >= 0;
     }
 
+    bool keymap_holds(const std::vector<char32_t>& characters) const {
+        return keymap && std::all_of(characters.begin(), characters.end(), [&](char32_t c) { return keymap->holds(c); });
+    }
+
+    // The characters typed before stay in the next keymap while there is
+    // room: a keymap change costs the compositor and the focused program a
+    // compilation each, so a user's usual characters soon need none.
+    std::vector<char32_t> with_typed_before(const std::vector<char32_t>& characters) {
+        if (typed_before.size() + characters.size() > TypingKeymap::capacity()) typed_before.clear();
+        for (char32_t c : characters)
+            if (std::find(typed_before.begin(), typed_before.end(), c) == typed_before.end()) typed_before.push_back(c);
+        return typed_before;
+    }
+
     static std::uint32_t now_ms() {
         using namespace std::chrono;
         return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -165,9 +180,7 @@ bool WaylandKeyInjector::send_keys(std::span<const KeyAction> actions) {
     for (std::size_t from = 0; from < actions.size();) {
         std::vector<char32_t> characters;
         const std::size_t end = w.batch_end(actions, from, characters);
-        const bool held = w.keymap && std::all_of(characters.begin(), characters.end(),
-                                                  [&](char32_t c) { return w.keymap->holds(c); });
-        if (!held && !w.use_keymap(characters)) {
+        if (!w.keymap_holds(characters) && !w.use_keymap(w.with_typed_before(characters))) {
             w.fail("Wayland-Verbindung verloren");
             return false;
         }

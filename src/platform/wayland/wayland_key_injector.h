@@ -3,8 +3,8 @@
 // Key injection on a Wayland compositor that offers virtual keyboards
 // (zwp_virtual_keyboard_v1: sway and the other compositors built on wlroots).
 // The injector hands the compositor a keymap of its own that holds the
-// characters it is about to type, so every character arrives whatever layout
-// the user has set.
+// characters it is about to type (and those it typed before, while there is
+// room), so every character arrives whatever layout the user has set.
 #include <memory>
 #include <span>
 #include <string>
