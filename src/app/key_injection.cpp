@@ -46,20 +46,9 @@ InjectionChoice choose_key_injection(Session session, const InjectionOffers& off
     return {KeyInjection::None, offers.uinput_problem.empty() ? "kein /dev/uinput" : offers.uinput_problem};
 }
 
-std::string describe(KeyInjection way) {
-    switch (way) {
-        case KeyInjection::XTest: return "XTest (X11)";
-        case KeyInjection::VirtualKeyboard: return "virtuelle Tastatur (Wayland)";
-        case KeyInjection::Uinput: return "uinput";
-        case KeyInjection::None: break;
-    }
-    return "keine";
-}
-
 ChosenInjector make_key_injector(Session session, const KeyboardChoice& keyboard) {
     InjectionOffers offers;
     std::unique_ptr<platform::KeyInjector> x11, wayland, uinput;
-    std::string layout_text;
     if (session == Session::X11) {
         x11 = std::make_unique<platform::x11::X11KeyInjector>();
         offers.xtest = x11->available();
@@ -71,21 +60,16 @@ ChosenInjector make_key_injector(Session session, const KeyboardChoice& keyboard
     if (session != Session::None && !offers.xtest && !offers.virtual_keyboard) {
         const auto found = platform::uinput::find_layout(platform::uinput::LayoutPlaces::of_this_session(),
                                                          {keyboard.layout, keyboard.variant});
-        layout_text = found.layout.layout + (found.layout.variant.empty() ? "" : "(" + found.layout.variant + ")") +
-                      ", aus " + found.source;
         uinput = platform::uinput::UinputKeyInjector::open(found);
         offers.uinput = uinput->available();
         offers.uinput_problem = uinput->unavailable_reason();
     }
     const InjectionChoice choice = choose_key_injection(session, offers);
-    ChosenInjector chosen{nullptr, choice.way, describe(choice.way)};
+    ChosenInjector chosen{nullptr, choice.way};
     switch (choice.way) {
         case KeyInjection::XTest: chosen.injector = std::move(x11); break;
         case KeyInjection::VirtualKeyboard: chosen.injector = std::move(wayland); break;
-        case KeyInjection::Uinput:
-            chosen.injector = std::move(uinput);
-            chosen.description += ", Tastaturbelegung " + layout_text;
-            break;
+        case KeyInjection::Uinput: chosen.injector = std::move(uinput); break;
         case KeyInjection::None: chosen.injector = std::make_unique<NoInjection>(choice.reason); break;
     }
     return chosen;

@@ -38,9 +38,6 @@ struct InjectionChoice {
 
 InjectionChoice choose_key_injection(Session session, const InjectionOffers& offers);
 
-// The way in a few words for the status line and the log ("XTest (X11)").
-std::string describe(KeyInjection way);
-
 // The INI's [keyboard] layout and variant; empty: the desktop's.
 struct KeyboardChoice {
     std::string layout;
@@ -50,7 +47,6 @@ struct KeyboardChoice {
 struct ChosenInjector {
     std::unique_ptr<platform::KeyInjector> injector;  // never null; unavailable when way is None
     KeyInjection way = KeyInjection::None;
-    std::string description;  // the way, with the layout for uinput
 };
 
 // Tries the ways in the order choose_key_injection gives them and keeps the

@@ -10,7 +10,9 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/key_injection.h"
 #include "app/open_display.h"
+#include "app/own_window_focus.h"
 #include "app/status_echo.h"
 #include "app/stop_signals.h"
 #include "core/kivro_core.h"
@@ -23,7 +25,6 @@
 #include "platform/qt/ini_settings_store.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_serial_port.h"
-#include "platform/x11/x11_key_injector.h"
 #include "ui/main_window.h"
 
 using namespace kivro;
@@ -56,9 +57,13 @@ int main(int argc, char** argv) {
     platform::fs::FsFileList files(cwd);
     platform::posix::PosixFileSystem file_system;
 
-    // The braille keyboard types through the X server; in a Wayland session or
-    // without X it says so in the status line and drops the keys.
-    platform::x11::X11KeyInjector keys;
+    // The braille keyboard's way of typing on this desktop; whether one of our
+    // own windows has the focus, Qt knows on every desktop.
+    app::ChosenInjector typing = app::make_key_injector(
+        app::session_of(QGuiApplication::platformName().toStdString(), qgetenv("XDG_SESSION_TYPE").toStdString(),
+                        qgetenv("WAYLAND_DISPLAY").toStdString(), qgetenv("DISPLAY").toStdString()),
+        {});
+    app::OwnWindowFocus keys(std::move(typing.injector));
 
     ui::MainWindow window;
     // What the status line says about the port and the link also goes to

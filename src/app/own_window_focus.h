@@ -24,6 +24,7 @@ public:
 
     bool available() const override { return typing_->available(); }
     std::string unavailable_reason() const override { return typing_->unavailable_reason(); }
+    std::string way_of_typing() const override { return typing_->way_of_typing(); }
     bool send_keys(std::span<const platform::KeyAction> actions) override { return typing_->send_keys(actions); }
     std::u32string characters_without_key() const override { return typing_->characters_without_key(); }
     // A new number each time the focus has come into one of the program's

@@ -44,6 +44,9 @@ public:
     // Why not, in a few German words for the status line ("kein X11"); empty
     // while available.
     virtual std::string unavailable_reason() const = 0;
+    // How this injector types, in a few words for the status line
+    // ("XTest (X11)").
+    virtual std::string way_of_typing() const { return {}; }
 
     // Types the actions, in order, into the window that has the input focus,
     // and returns once the display has taken the key events and handed them to

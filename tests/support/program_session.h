@@ -74,13 +74,19 @@ protected:
     void write_settings_for(const std::string& pty) {
         std::ofstream(dir / "kivro_link.ini") << "[global]\ncom_num=1\nsw_hs=true\n\n[ports]\nCOM1=" << pty << "\n";
     }
-    // Starts the program with its settings in `settings` (a file or folder).
-    void start_program(const std::string& settings) {
+    // Starts the program with its settings in `settings` (a file or folder);
+    // `env` entries ("NAME=value") replace the session's own, e.g. another
+    // QT_QPA_PLATFORM.
+    void start_program(const std::string& settings, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all{"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                     "KIVRO_STATUS_LOG=" + (dir / "status.log").string()};
+        for (const std::string& e : env) {
+            const std::string name = e.substr(0, e.find('=') + 1);
+            std::erase_if(all, [&](const std::string& a) { return a.rfind(name, 0) == 0; });
+            all.push_back(e);
+        }
         program = start_child({KIVROLINK_PATH, "--settings", settings},
-                              {.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                       "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
-                               .out_file = (dir / "out").string(),
-                               .err_file = (dir / "err").string()});
+                              {.env = all, .out_file = (dir / "out").string(), .err_file = (dir / "err").string()});
         ASSERT_GT(program, 0);
     }
     // Waits until the status line has shown `text` `times` times.

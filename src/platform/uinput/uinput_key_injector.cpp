@@ -26,11 +26,14 @@ NamedKey named_key_of(const KeyAction& a) {
 std::unique_ptr<UinputKeyInjector> UinputKeyInjector::open(const FoundLayout& layout) {
     std::string error;
     auto writer = LibevdevWriter::open(error);
-    return std::make_unique<UinputKeyInjector>(std::move(writer), layout.layout, error);
+    return std::make_unique<UinputKeyInjector>(std::move(writer), layout.layout, error, layout.source);
 }
 
-UinputKeyInjector::UinputKeyInjector(std::unique_ptr<KeyEventWriter> writer, const XkbLayout& layout, std::string reason)
+UinputKeyInjector::UinputKeyInjector(std::unique_ptr<KeyEventWriter> writer, const XkbLayout& layout, std::string reason,
+                                     const std::string& layout_source)
     : writer_(std::move(writer)), keys_(LayoutKeys::make(layout)), reason_(std::move(reason)) {
+    way_ = "uinput, Tastaturbelegung " + layout.layout + (layout.variant.empty() ? "" : "(" + layout.variant + ")") +
+           (layout_source.empty() ? "" : " aus " + layout_source);
     if (!keys_ && reason_.empty()) reason_ = "Tastaturbelegung " + layout.layout + " unbekannt";
     if (!writer_ && reason_.empty()) reason_ = "kein /dev/uinput";
 }

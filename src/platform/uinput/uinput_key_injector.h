@@ -24,10 +24,14 @@ public:
 
     // Typing through `writer` with `layout`'s keys; unavailable, saying
     // `reason`, while `writer` is null or the layout unknown.
-    UinputKeyInjector(std::unique_ptr<KeyEventWriter> writer, const XkbLayout& layout, std::string reason = {});
+    UinputKeyInjector(std::unique_ptr<KeyEventWriter> writer, const XkbLayout& layout, std::string reason = {},
+                      const std::string& layout_source = {});
 
     bool available() const override;
     std::string unavailable_reason() const override;
+    // "uinput, Tastaturbelegung de(nodeadkeys) aus GNOME": the layout it
+    // types with is the user's to check.
+    std::string way_of_typing() const override { return way_; }
     // The kernel gives no word of when the desktop has read the events: they
     // are queued in order when this returns.
     bool send_keys(std::span<const KeyAction> actions) override;
@@ -40,6 +44,7 @@ private:
     std::optional<LayoutKeys> keys_;
     std::string reason_;
     std::u32string skipped_;
+    std::string way_;
 };
 
 }  // namespace kivro::platform::uinput

@@ -25,6 +25,7 @@ public:
 
     bool available() const override;
     std::string unavailable_reason() const override;
+    std::string way_of_typing() const override { return "virtuelle Tastatur (Wayland)"; }
     // Returns after a round trip: by then the compositor has handed the keys
     // to the window that has the keyboard focus.
     bool send_keys(std::span<const KeyAction> actions) override;

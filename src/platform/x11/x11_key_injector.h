@@ -23,6 +23,7 @@ public:
 
     bool available() const override;
     std::string unavailable_reason() const override;
+    std::string way_of_typing() const override { return "XTest (X11)"; }
     // Characters without a key on the current keyboard map are typed through
     // a spare key code bound to them for the while; see x11_key_injector.cpp.
     bool send_keys(std::span<const KeyAction> actions) override;

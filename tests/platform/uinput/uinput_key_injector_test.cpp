@@ -157,6 +157,13 @@ TEST(UinputKeyInjector, CharactersWithoutAKeyAreSkippedAndReported) {
     }
 }
 
+// The status line names the layout the keys are typed with, and where it came from.
+TEST(UinputKeyInjector, SaysWhichLayoutItTypesWith) {
+    std::vector<std::pair<std::uint16_t, bool>> events;
+    UinputKeyInjector keys(std::make_unique<Recorder>(&events), {"de", "nodeadkeys"}, "", "GNOME");
+    EXPECT_EQ(keys.way_of_typing(), "uinput, Tastaturbelegung de(nodeadkeys) aus GNOME");
+}
+
 TEST(UinputKeyInjector, WithoutTheDeviceOrTheLayoutItIsUnavailable) {
     UinputKeyInjector no_device(nullptr, {"de", ""}, "kein Zugriff auf /dev/uinput");
     EXPECT_FALSE(no_device.available());
