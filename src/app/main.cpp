@@ -57,20 +57,25 @@ int main(int argc, char** argv) {
     platform::fs::FsFileList files(cwd);
     platform::posix::PosixFileSystem file_system;
 
-    // The braille keyboard's way of typing on this desktop; whether one of our
-    // own windows has the focus, Qt knows on every desktop.
+    // The braille keyboard's way of typing on this desktop. Whether one of our
+    // own windows has the focus: on X11 the server says it for every window
+    // (Qt, without a window manager, may go on thinking it has the focus);
+    // elsewhere only Qt knows.
     app::ChosenInjector typing = app::make_key_injector(
         app::session_of(QGuiApplication::platformName().toStdString(), qgetenv("XDG_SESSION_TYPE").toStdString(),
                         qgetenv("WAYLAND_DISPLAY").toStdString(), qgetenv("DISPLAY").toStdString()),
-        {});
-    app::OwnWindowFocus keys(std::move(typing.injector));
+        // The layout uinput types with, where the desktop's is not the one wanted.
+        {store.get("keyboard", "layout", ""), store.get("keyboard", "variant", "")});
+    std::unique_ptr<platform::KeyInjector> keys = typing.way == app::KeyInjection::XTest
+                                                      ? std::move(typing.injector)
+                                                      : std::make_unique<app::OwnWindowFocus>(std::move(typing.injector));
 
     ui::MainWindow window;
     // What the status line says about the port and the link also goes to
     // standard error, for whoever started the program from a terminal.
     app::StatusEcho status(window.status_bars(), stderr);
     core::KivroCore core(core::PlatformBundle{port, pump, clock, status, window.message_box(), store, drives, folders,
-                                              files, file_system, &keys});
+                                              files, file_system, keys.get()});
     window.attach(core, [&store](int n) { return platform::posix::probe_port(store, n); });
     // exit(), not quit(): it also ends a message box's loop that may be open.
     QObject::connect(
