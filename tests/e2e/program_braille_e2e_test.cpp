@@ -5,9 +5,12 @@
 // presses (Alt+X, then Enter, through XTest). While KivroLink's own window has
 // the focus, the device's chords are not typed into it and the device hears a
 // warning once each time the focus has come in. The PC user puts the input
-// focus on a terminal window of another program that runs `cat > file`, and
-// the device types a word with an umlaut, a space, a letter taken back with
-// Backspace, and Enter. The device is driven line by line through its standard input, so it
+// focus on a terminal window of another program that runs `cat > file` in raw
+// mode, and the device types the table of chords of braille_chords.h (letters,
+// capitals, digits, umlauts, ß, punctuation, Backspace, the cursor keys with
+// and without Ctrl, Enter), which must arrive exactly, the first key included;
+// the Wayland test types the same table. The device is driven line by line
+// through its standard input, so it
 // waits (keeping the link alive) while the PC user works the menu. Time limits
 // are guards against a hang, never measurements.
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "braille_chords.h"
 #include "child_process.h"
 #include "platform/x11/x11_key_injector.h"
 #include "text_files.h"
@@ -139,7 +143,7 @@ TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgr
     if (auto why = display.start(); !why.empty()) GTEST_SKIP() << why << "; scripts/install-deps.sh installs xvfb";
     TerminalTarget target;
     const fs::path typed = dir / "typed.txt";
-    if (auto why = target.start(display.name(), "kivro-e2e-keys", typed.string()); !why.empty()) {
+    if (auto why = target.start(display.name(), "kivro-e2e-keys", typed.string(), true); !why.empty()) {
         if (find_program("xterm").empty()) GTEST_SKIP() << why;
         FAIL() << why;
     }
@@ -202,19 +206,12 @@ TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgr
     ASSERT_TRUE(give_focus(display.name(), terminal, 10s));
 
     // The device: the empty key command hears the mode, then the typing.
-    for (const char* line : {"key 0",             //
-                             "key 176",           // B
-                             "key 75",            // ä
-                             "key 114",           // r
-                             "key 0 1",           // the blank key: a space
-                             "key 85",            // x
-                             "key 144 16",        // thumb + dots 1 7: Backspace
-                             "key 0 16",          // the thumb key: Enter
-                             "quit"})
-        device.send(line);
+    device.send("key 0");
+    for (const std::string& line : lines_of(braille_chord_script())) device.send(line);
+    device.send("quit");
     device.close_input();
 
-    EXPECT_EQ(target.wait_for_lines(1, 60s), "B\xC3\xA4r \n");
+    EXPECT_EQ(target.wait_for_end("\r", 60s), braille_chords_typed());
     EXPECT_EQ(device.wait(60s), 0) << device.errors() << program_output();
     EXPECT_EQ(device.spoken(), (std::vector<std::string>{std::string("spricht: ") + kAnnouncement,
                                                          "spricht: Eingabefokus ist bei kivro link",

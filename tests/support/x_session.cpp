@@ -191,14 +191,15 @@ std::string VirtualDisplay::start() {
     return {};
 }
 
-std::string TerminalTarget::start(const std::string& display, const std::string& title, const std::string& out_file) {
+std::string TerminalTarget::start(const std::string& display, const std::string& title, const std::string& out_file,
+                                  bool raw) {
     if (find_program("xterm").empty()) return "xterm is not installed";
     out_ = out_file;
     const std::string ready = out_file + ".ready";
     ::unlink(out_file.c_str());
     ::unlink(ready.c_str());
     if (!term_.start({"xterm", "-u8", "-fa", "Monospace", "-title", title, "-e", "sh", "-c",
-                      "touch '" + ready + "'; exec cat > '" + out_file + "'"},
+                      std::string(raw ? "stty raw -echo && " : "") + "touch '" + ready + "'; exec cat > '" + out_file + "'"},
                      {"DISPLAY=" + display, "LC_ALL=C.UTF-8"}))
         return "xterm did not start";
 
@@ -223,6 +224,17 @@ std::string TerminalTarget::wait_for_lines(int lines, std::chrono::seconds timeo
         [&] {
             got = read_text(out_);
             return std::count(got.begin(), got.end(), '\n') >= lines;
+        },
+        timeout);
+    return got;
+}
+
+std::string TerminalTarget::wait_for_end(const std::string& end, std::chrono::seconds timeout) const {
+    std::string got;
+    wait_until(
+        [&] {
+            got = read_text(out_);
+            return got.size() >= end.size() && got.compare(got.size() - end.size(), end.size(), end) == 0;
         },
         timeout);
     return got;

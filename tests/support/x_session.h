@@ -83,11 +83,16 @@ private:
 // focus of its display.
 class TerminalTarget {
 public:
-    // Empty on success, else why.
-    std::string start(const std::string& display, const std::string& title, const std::string& out_file);
+    // Empty on success, else why. In raw mode the terminal's line editing is
+    // off: every key's bytes land in the file as the terminal sends them
+    // (Enter a CR, Backspace DEL, a cursor key its escape sequence).
+    std::string start(const std::string& display, const std::string& title, const std::string& out_file,
+                      bool raw = false);
     // The file's content once it holds `lines` newline characters, or what it
     // holds when `timeout` ends.
     std::string wait_for_lines(int lines, std::chrono::seconds timeout) const;
+    // The file's content once it ends with `end`, or what it holds when `timeout` ends.
+    std::string wait_for_end(const std::string& end, std::chrono::seconds timeout) const;
 
 private:
     Child term_;
