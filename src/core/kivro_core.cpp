@@ -103,16 +103,18 @@ bool KivroCore::toggle_braille_input() {
     braille_input_on_ = !braille_input_on_;
     gate_.drop_talk();
     if (!braille_input_on_) return false;
-    braille_keyboard_.mode_switched_on();
+    // Where the desktop gives no way to type, the device user hears so
+    // instead of the announcement.
+    const char* said = braille_keyboard_.mode_switched_on() ? phrases::kBrailleInputOn : phrases::kBrailleInputImpossible;
     if (gate_.in_session()) {
-        gate_.talk_in_command([this] {
+        gate_.talk_in_command([this, said] {
             if (!channel_.link_active()) return false;
-            speech_.speak_text(phrases::kBrailleInputOn, 0);
+            speech_.speak_text(said, 0);
             return true;
         });
     } else {
         // Without the session nothing else talks to the device: at once.
-        speech_.speak_text(phrases::kBrailleInputOn, 0);
+        speech_.speak_text(said, 0);
     }
     return true;
 }

@@ -66,8 +66,8 @@ public:
     void choose_port(int n);
     bool braille_input_on() const { return braille_input_on_; }
     // Switches the braille keyboard mode; the device announces it when it goes
-    // on (inside its next command while the session runs). Returns the new
-    // state.
+    // on (inside its next command while the session runs), or says that it
+    // cannot type where the desktop gives no way to. Returns the new state.
     bool toggle_braille_input();
     // Switches the mode without the device's announcement, as at start.
     void set_braille_input(bool on) { braille_input_on_ = on; }

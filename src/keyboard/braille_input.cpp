@@ -7,6 +7,31 @@
 #include "keyboard/keystroke.h"
 
 namespace kivro::keyboard {
+namespace {
+
+std::string utf8(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 BrailleInput::BrailleInput(platform::KeyInjector* keys, StatusSink show_status, Speaker warn)
     : keys_(keys), show_status_(std::move(show_status)), warn_(std::move(warn)) {}
@@ -21,7 +46,12 @@ void BrailleInput::type_braille_key(std::uint8_t key_code, std::uint8_t key_flag
     }
     if (keys_ && keys_->available()) {
         // A string that is not well-formed types nothing at all.
-        if (const auto actions = parse_keys(stroke)) keys_->send_keys(*actions);
+        const auto actions = parse_keys(stroke);
+        if (!actions || keys_->send_keys(*actions)) return;
+        if (const std::u32string missing = keys_->characters_without_key(); !missing.empty()) {
+            if (warn_) warn_(kCharacterNotOnKeyboard);
+            if (show_status_) show_status_(std::string(kCharacterNotOnKeyboard) + ": " + utf8(missing));
+        }
         return;
     }
     if (told_unavailable_) return;
@@ -29,6 +59,20 @@ void BrailleInput::type_braille_key(std::uint8_t key_code, std::uint8_t key_flag
     const std::string reason = keys_ ? keys_->unavailable_reason() : std::string();
     if (show_status_)
         show_status_("Braille-Eingabe: keine Tastatur-Einspeisung" + (reason.empty() ? "" : " (" + reason + ")"));
+}
+
+bool BrailleInput::mode_switched_on() {
+    warned_stay_ = 0;
+    if (keys_ && keys_->available()) {
+        const std::string way = keys_->way_of_typing();
+        if (show_status_ && !way.empty()) show_status_("Braille-Eingabe über " + way);
+        return true;
+    }
+    // Said now, the status line need not say it again at the first chord.
+    told_unavailable_ = true;
+    const std::string reason = keys_ ? keys_->unavailable_reason() : std::string();
+    if (show_status_) show_status_(std::string(phrases::kBrailleInputImpossible) + (reason.empty() ? "" : ": " + reason));
+    return false;
 }
 
 }  // namespace kivro::keyboard

@@ -21,10 +21,13 @@ public:
     // What the device says instead of typing while the program itself has
     // the input focus.
     static constexpr const char* kOwnWindowWarning = phrases::kOwnWindowWarning;
+    // What the device says, once for the chord, when a character of it has no
+    // key on the user's keyboard layout and was left out.
+    static constexpr const char* kCharacterNotOnKeyboard = phrases::kCharacterNotOnKeyboard;
 
     // `keys` may be null (no injection on this platform). `show_status` gets
-    // the one status-line text that says injection is not available; `warn`
-    // speaks to the device.
+    // the status-line texts: how the keys are typed, or why they cannot be,
+    // and a character left out; `warn` speaks to the device.
     BrailleInput(platform::KeyInjector* keys, StatusSink show_status, Speaker warn = {});
 
     // Types the chord and returns once the target window has the keys. Chords
@@ -36,8 +39,13 @@ public:
     // while the input focus is there, the device hears kOwnWindowWarning once
     // each time the focus has come into the program, and again after the mode
     // was switched on anew.
+    //
+    // A character the keyboard has no key for is left out: the device hears
+    // kCharacterNotOnKeyboard and the status line names the character.
     void type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) override;
-    void mode_switched_on() { warned_stay_ = 0; }
+    // The mode was switched on: the status line says how the keys are typed,
+    // or why they cannot be. False when they cannot.
+    bool mode_switched_on();
 
 private:
     platform::KeyInjector* keys_;

@@ -31,6 +31,12 @@ inline constexpr const char* kBrailleInputOn = "kivro wird nun als Braill eingab
 inline constexpr const char* kKeyboardOn = "kivro als P C -Tastatur eingeschaltet";
 // "The input focus is with kivro link": a chord is not typed into the program itself.
 inline constexpr const char* kOwnWindowWarning = "Eingabefokus ist bei kivro link";
+// "Braille input not possible": said instead of kBrailleInputOn when this
+// desktop gives the program no way to type (the status line says why).
+inline constexpr const char* kBrailleInputImpossible = "Braille-Eingabe nicht möglich";
+// "Character not on the keyboard": a chord's character has no key on the
+// user's layout and was left out (the status line names it).
+inline constexpr const char* kCharacterNotOnKeyboard = "Zeichen nicht auf der Tastatur";
 
 // --- Commands ------------------------------------------------------------------
 inline constexpr const char* kInvalidCommand = "ungültiger Befehl";       // "invalid command"

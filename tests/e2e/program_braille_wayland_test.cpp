@@ -74,11 +74,12 @@ TEST_F(ProgramBrailleOnWayland, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProg
     ASSERT_TRUE(pc_keyboard.available()) << pc_keyboard.unavailable_reason();
     ASSERT_TRUE(pc_keyboard.send_keys(std::vector<platform::KeyAction>{{.character = U'x', .alt = true}}));
     ASSERT_TRUE(pc_keyboard.send_keys(std::vector<platform::KeyAction>{{.key = platform::NamedKey::Enter}}));
-    ASSERT_TRUE(wait_until_spoken(1, 30s));
-    EXPECT_TRUE(wait_for_status("Braille-Eingabe über virtuelle Tastatur (Wayland)", 1));
+    // The status line says how the keys are typed once the mode is on.
+    ASSERT_TRUE(wait_for_status("Braille-Eingabe über virtuelle Tastatur (Wayland)", 1));
 
-    // KivroLink's own window has the focus: two chords, one warning; the
-    // focus away and back: the next chord, another warning.
+    // KivroLink's own window has the focus: two chords, the announcement
+    // (which waits for the device's next command) and one warning; the focus
+    // away and back: the next chord, another warning.
     write_to_sim("key 16\nkey 176\n");
     ASSERT_TRUE(wait_until_spoken(2, 30s));
     ASSERT_TRUE(sway.focus("kivro-target", 10s));

@@ -17,12 +17,21 @@ class RecordingInjector : public platform::KeyInjector {
 public:
     bool available() const override { return reason.empty(); }
     std::string unavailable_reason() const override { return reason; }
+    std::string way_of_typing() const override { return way; }
     bool send_keys(std::span<const KeyAction> keys) override {
         sent.emplace_back(keys.begin(), keys.end());
-        return available();
+        skipped.clear();
+        for (const KeyAction& a : keys)
+            if (without_key.find(a.character) != std::u32string::npos && skipped.find(a.character) == std::u32string::npos)
+                skipped += a.character;
+        return available() && skipped.empty();
     }
+    std::u32string characters_without_key() const override { return skipped; }
     unsigned long focus_stay_in_this_program() override { return stay; }
     std::string reason;
+    std::string way;
+    std::u32string without_key;  // characters the keyboard has no key for
+    std::u32string skipped;
     std::vector<Keys> sent;
     unsigned long stay = 0;  // the input focus's stay in this program, 0: elsewhere
 };
@@ -107,6 +116,57 @@ TEST(BrailleInput, ChordsForTheProgramsOwnWindowAreNotTypedButWarnedOnceEachTime
     EXPECT_EQ(heard.size(), 4u) << "switched on anew: warned again";
     EXPECT_EQ(injector.sent.size(), 1u);
     EXPECT_TRUE(status.empty());
+}
+
+// Switching the mode on tells the status line how the keys are typed, or why
+// they cannot be; the first chord then adds nothing to it.
+TEST(BrailleInput, SwitchedOnSaysHowTheKeysAreTypedOrWhyNot) {
+    struct Case {
+        const char* what;
+        std::string reason, way;
+        bool can_type;
+        std::vector<std::string> status;
+    };
+    const Case cases[] = {
+        {"a virtual keyboard", "", "virtuelle Tastatur (Wayland)", true,
+         {"Braille-Eingabe über virtuelle Tastatur (Wayland)"}},
+        {"uinput, no access", "kein Zugriff auf /dev/uinput", "", false,
+         {"Braille-Eingabe nicht möglich: kein Zugriff auf /dev/uinput"}},
+        {"no reason given", "", "", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.injector.reason = c.reason;
+        f.injector.way = c.way;
+        EXPECT_EQ(f.kb.mode_switched_on(), c.can_type);
+        f.kb.type_braille_key(16, 0);
+        EXPECT_EQ(f.status, c.status);
+    }
+    std::vector<std::string> status;
+    BrailleInput none(nullptr, [&](const std::string& t) { status.push_back(t); });
+    EXPECT_FALSE(none.mode_switched_on());
+    EXPECT_EQ(status, (std::vector<std::string>{"Braille-Eingabe nicht möglich"}));
+}
+
+// A character the user's keyboard has no key for is left out: the device hears
+// it once for the chord and the status line names it; the chords before and
+// after type as ever.
+TEST(BrailleInput, ACharacterWithoutAKeyIsToldOncePerChord) {
+    RecordingInjector injector;
+    injector.without_key = U"\u00e4\u00df";
+    std::vector<std::string> status, heard;
+    BrailleInput kb(
+        &injector, [&status](const std::string& t) { status.push_back(t); },
+        [&heard](const std::string& t) { heard.push_back(t); });
+    kb.type_braille_key(16, 0);  // a
+    kb.type_braille_key(75, 0);  // ä: no key
+    kb.type_braille_key(79, 0);  // ß: no key
+    kb.type_braille_key(16, 0);  // a
+    EXPECT_EQ(injector.sent.size(), 4u);
+    EXPECT_EQ(heard, (std::vector<std::string>{"Zeichen nicht auf der Tastatur", "Zeichen nicht auf der Tastatur"}));
+    EXPECT_EQ(status, (std::vector<std::string>{"Zeichen nicht auf der Tastatur: \xC3\xA4",
+                                                "Zeichen nicht auf der Tastatur: \xC3\x9F"}));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct FakeWorldCore {
     std::unique_ptr<platform::fs::FsFolderList> folders;
     std::unique_ptr<platform::fs::FsFileList> files;
     std::unique_ptr<core::KivroCore> core;
+    RecordingKeyInjector keys;  // the braille keyboard types here
 
     // Builds the lists on `volumes`, open at `folder`, and the core over them
     // (software handshake, `folder` as start folder); start-up is the caller's.
@@ -35,7 +36,7 @@ struct FakeWorldCore {
         files = std::make_unique<platform::fs::FsFileList>(folder);
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
                                                                       bars, box, store, *drives,
-                                                                      *folders, *files, real_file_system(), nullptr});
+                                                                      *folders, *files, real_file_system(), &keys});
         core->set_software_handshake(true);
         edit_options(*core, [&](settings::Options& o) { o.startpath = folder; });
     }

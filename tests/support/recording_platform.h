@@ -2,10 +2,12 @@
 #pragma once
 // In-memory stand-ins for the window's facilities, for core tests.
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/key_injector.h"
 #include "platform/list_controls.h"
 #include "platform/message_box.h"
 #include "platform/settings_store.h"
@@ -49,6 +51,21 @@ public:
     }
     void sync() override {}
     std::map<std::string, std::string> values;
+};
+
+// A key injection that records what it is asked to type; it works until a
+// test gives it a reason not to.
+class RecordingKeyInjector : public platform::KeyInjector {
+public:
+    bool available() const override { return reason.empty(); }
+    std::string unavailable_reason() const override { return reason; }
+    std::string way_of_typing() const override { return "Aufzeichnung"; }
+    bool send_keys(std::span<const platform::KeyAction> actions) override {
+        typed.emplace_back(actions.begin(), actions.end());
+        return available();
+    }
+    std::vector<std::vector<platform::KeyAction>> typed;
+    std::string reason;
 };
 
 // A file list over a fixed set of names (no folder behind it).

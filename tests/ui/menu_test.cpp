@@ -273,6 +273,35 @@ TEST_F(BrailleAnnouncementTest, SwitchedOnWhileTheLinkIdlesItComesWithTheNextKey
     EXPECT_TRUE(core->braille_input_on());
 }
 
+// Where the desktop gives no way to type, the device user hears so instead of
+// the announcement, and the status line says why; the chords that follow are
+// dropped without another word.
+TEST_F(BrailleAnnouncementTest, SwitchedOnWhereNothingCanBeTypedTheDeviceSaysSoInstead) {
+    keys.reason = "kein Zugriff auf /dev/uinput";
+    QString shown;
+    const auto heard = run_session([&](sim::Device& d) {
+        core->toggle_braille_input();
+        shown = status();
+        ASSERT_TRUE(d.key(16, 0));  // a
+        ASSERT_TRUE(d.key(0, 16));  // Enter
+    });
+    EXPECT_EQ(heard, (std::vector<std::string>{"Braille-Eingabe nicht möglich"}));
+    EXPECT_TRUE(keys.typed.empty());
+    EXPECT_EQ(shown.toStdString(), "Status: Braille-Eingabe nicht möglich: kein Zugriff auf /dev/uinput");
+}
+
+TEST_F(BrailleAnnouncementTest, SwitchedOnWhereKeysCanBeTypedTheStatusLineSaysHow) {
+    QString shown;
+    const auto heard = run_session([&](sim::Device& d) {
+        core->toggle_braille_input();
+        shown = status();
+        ASSERT_TRUE(d.key(16, 0));  // a
+    });
+    EXPECT_EQ(heard, (std::vector<std::string>{kAnnouncement}));
+    EXPECT_EQ(keys.typed, (std::vector<std::vector<platform::KeyAction>>{{{.character = U'a'}}}));
+    EXPECT_EQ(shown.toStdString(), "Status: Braille-Eingabe über Aufzeichnung");
+}
+
 TEST_F(BrailleAnnouncementTest, SwitchedOnAndOffBeforeTheNextCommandNothingIsSaid) {
     const auto heard = run_session([this](sim::Device& d) {
         core->toggle_braille_input();

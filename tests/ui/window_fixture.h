@@ -62,6 +62,7 @@ struct WindowFixture : ::testing::Test {
     StubFileList files{{"brief.kvr", "brief.kvi", "liste.txt"}};
     ui::MainWindow window;
     std::unique_ptr<core::KivroCore> core;
+    RecordingKeyInjector keys;  // the braille keyboard types here
 
     // The probe: every number asked, in order, and the answers to give
     // (0 unless listed).
@@ -71,7 +72,7 @@ struct WindowFixture : ::testing::Test {
     WindowFixture() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
                                                                       window.status_bars(), box, store, drives, folders,
-                                                                      files, real_file_system()});
+                                                                      files, real_file_system(), &keys});
         window.attach(*core, [this](int n) {
             probed.push_back(n);
             auto it = probe_results.find(n);
