@@ -12,9 +12,16 @@ export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout "$timeout" 2>&1 | tee "$log"
 rc=${PIPESTATUS[0]}
 [ "$rc" -eq 0 ] || exit "$rc"
-if [ "${CI:-}" = true ] && grep -q "(Skipped)" "$log"; then
-  echo "CI runs every test, but these were skipped:"
-  grep "(Skipped)" "$log"
-  exit 1
+# One test needs what no package brings: the kernel's uinput device. It may
+# skip where the kernel has none (as on virtual machines without the module).
+allowed='^$'
+[ -e /dev/uinput ] || allowed='LibevdevWriter\.KeysComeOutOfTheDevicesEventNode'
+if [ "${CI:-}" = true ]; then
+  skipped=$(grep "(Skipped)" "$log" | grep -Ev "$allowed")
+  if [ -n "$skipped" ]; then
+    echo "CI runs every test, but these were skipped:"
+    echo "$skipped"
+    exit 1
+  fi
 fi
 exit 0

@@ -14,6 +14,16 @@ constexpr const char* kDevice = "KivroLink Braille-Tastatur";
 constexpr unsigned kLastKey = 247;
 }  // namespace
 
+std::string uinput_error_text(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENODEV: return "kein /dev/uinput (Kernelmodul uinput fehlt)";
+        case EACCES:
+        case EPERM: return "kein Zugriff auf /dev/uinput (udev-Regel der Installation, dann neu anmelden)";
+        default: return "/dev/uinput nicht nutzbar";
+    }
+}
+
 std::unique_ptr<LibevdevWriter> LibevdevWriter::open(std::string& error) {
     libevdev* dev = libevdev_new();
     if (!dev) {
@@ -28,13 +38,7 @@ std::unique_ptr<LibevdevWriter> LibevdevWriter::open(std::string& error) {
     const int rc = libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED, &device);
     libevdev_free(dev);
     if (rc == 0) return std::unique_ptr<LibevdevWriter>(new LibevdevWriter(device));
-    switch (-rc) {
-        case ENOENT:
-        case ENODEV: error = "kein /dev/uinput (Kernelmodul uinput fehlt)"; break;
-        case EACCES:
-        case EPERM: error = "kein Zugriff auf /dev/uinput (udev-Regel der Installation, dann neu anmelden)"; break;
-        default: error = "/dev/uinput nicht nutzbar"; break;
-    }
+    error = uinput_error_text(-rc);
     return nullptr;
 }
 

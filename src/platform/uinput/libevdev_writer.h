@@ -12,6 +12,10 @@ struct libevdev_uinput;
 
 namespace kivro::platform::uinput {
 
+// Why the device could not be made, from the error number, in a few German
+// words for the status line.
+std::string uinput_error_text(int err);
+
 class LibevdevWriter : public KeyEventWriter {
 public:
     // The device, or null and `error` says why in a few German words.

@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -48,11 +50,23 @@ TEST(LibevdevWriter, KeysComeOutOfTheDevicesEventNode) {
     ::close(fd);
 }
 
-TEST(LibevdevWriter, WithoutTheDeviceSaysWhy) {
-    if (std::filesystem::exists("/dev/uinput")) GTEST_SKIP() << "this machine has /dev/uinput";
-    std::string error;
-    EXPECT_FALSE(LibevdevWriter::open(error));
-    EXPECT_EQ(error, "kein /dev/uinput (Kernelmodul uinput fehlt)");
+TEST(LibevdevWriter, WhyTheDeviceCannotBeMade) {
+    const struct {
+        int err;
+        const char* text;
+    } cases[] = {
+        {ENOENT, "kein /dev/uinput (Kernelmodul uinput fehlt)"},
+        {ENODEV, "kein /dev/uinput (Kernelmodul uinput fehlt)"},
+        {EACCES, "kein Zugriff auf /dev/uinput (udev-Regel der Installation, dann neu anmelden)"},
+        {EPERM, "kein Zugriff auf /dev/uinput (udev-Regel der Installation, dann neu anmelden)"},
+        {EIO, "/dev/uinput nicht nutzbar"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(uinput_error_text(c.err), c.text) << std::strerror(c.err);
+    if (!std::filesystem::exists("/dev/uinput")) {
+        std::string error;
+        EXPECT_FALSE(LibevdevWriter::open(error));
+        EXPECT_EQ(error, "kein /dev/uinput (Kernelmodul uinput fehlt)");
+    }
 }
 
 }  // namespace
