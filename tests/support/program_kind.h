@@ -17,6 +17,7 @@ namespace kivro::test {
 enum class ProgramKind { Window, Headless };
 
 inline std::string program_name(ProgramKind kind) { return kind == ProgramKind::Window ? "Window" : "Headless"; }
+inline void PrintTo(ProgramKind kind, std::ostream* os) { *os << program_name(kind); }
 
 // The command line that starts `kind` with `args`.
 inline std::vector<std::string> program_command(ProgramKind kind, const std::vector<std::string>& args = {}) {
