@@ -19,8 +19,10 @@ browses the PC's folders, copies files into the device and sends documents to
 the PC, all from the device's keys, and hears every answer from the device.
 The window and all spoken texts are German.
 .
-The package also holds kivro-sim, a simulator of the device on a
-pseudo-terminal, and a udev rule that gives USB serial adapters a low latency.")
+The package also holds kivrolink-headless, the same without a window (for the
+text console or a machine without a screen, with a systemd user service),
+kivro-sim, a simulator of the device on a pseudo-terminal, and a udev rule
+that gives USB serial adapters a low latency.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
