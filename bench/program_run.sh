@@ -7,7 +7,9 @@
 #   start_sim DIR SCRIPT              kivro-sim -t on SCRIPT; sets SIM_PID and SIM_PTY
 #   start_program DIR PTY [OPTION=VALUE...]
 #                                     kivrolink with COM1 on PTY and the software
-#                                     handshake; sets PROGRAM_PID
+#                                     handshake; sets PROGRAM_PID. With
+#                                     PROGRAM_KIND=headless kivrolink-headless
+#                                     instead, with no display at all
 #   stop_program                      ends kivrolink as the user does (Ctrl-C)
 #   program_transfers DIR FILE BYTES  the device sends FILE (BYTES long) as a
 #                                     document, then copies it back from the PC;
@@ -17,6 +19,7 @@
 
 SIM_PID=""
 PROGRAM_PID=""
+PROGRAM_KIND="${PROGRAM_KIND:-window}"
 XVFB_PID=""
 
 need_targets() {
@@ -25,6 +28,7 @@ need_targets() {
   for t in "$@"; do
     case "$t" in
       kivrolink) [ -x "$build/src/app/kivrolink" ] || missing+=("$t") ;;
+      kivrolink-headless) [ -x "$build/src/app/kivrolink-headless" ] || missing+=("$t") ;;
       kivro-sim) [ -x "$build/sim/kivro-sim" ] || missing+=("$t") ;;
       *) [ -x "$build/bench/$t" ] || missing+=("$t") ;;
     esac
@@ -80,7 +84,12 @@ start_program() {
     echo "[ports]"
     echo "COM1=$pty"
   } >"$dir/config/kivro_link/kivro_link.ini"
-  XDG_CONFIG_HOME="$dir/config" "$build/src/app/kivrolink" >"$dir/program.out" 2>&1 &
+  if [ "$PROGRAM_KIND" = headless ]; then
+    XDG_CONFIG_HOME="$dir/config" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+      "$build/src/app/kivrolink-headless" >"$dir/program.out" 2>&1 &
+  else
+    XDG_CONFIG_HOME="$dir/config" "$build/src/app/kivrolink" >"$dir/program.out" 2>&1 &
+  fi
   PROGRAM_PID=$!
 }
 

@@ -19,10 +19,12 @@ browses the PC's folders, copies files into the device and sends documents to
 the PC, all from the device's keys, and hears every answer from the device.
 The window and all spoken texts are German.
 .
-The package also holds kivro-sim, a simulator of the device on a
-pseudo-terminal, a udev rule that gives USB serial adapters a low latency,
-and one that lets the user at the seat type through the kernel's uinput
-device, which the braille keyboard needs on GNOME and KDE under Wayland.")
+The package also holds kivrolink-headless, the same without a window (for the
+text console or a machine without a screen, with a systemd user service),
+kivro-sim, a simulator of the device on a pseudo-terminal, a udev rule that
+gives USB serial adapters a low latency, and one that lets the user at the
+seat type through the kernel's uinput device, which the braille keyboard needs
+on GNOME and KDE under Wayland.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

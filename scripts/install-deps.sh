@@ -26,6 +26,8 @@ test_packages=(
   sway foot qt6-wayland
   # installation and Debian package: validators, man pages, dpkg-shlibdeps
   desktop-file-utils appstream man-db groff-base dpkg-dev
+  # the user service of the program without a window: systemd-analyze verify
+  systemd
   # accessibility events in the window tests: a private D-Bus session with the
   # accessibility bus switched on (dbus-send), and the screen reader Orca itself
   dbus-daemon dbus-bin at-spi2-core orca python3-pyatspi

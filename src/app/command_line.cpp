@@ -3,9 +3,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace kivro::app {
@@ -19,6 +21,7 @@ void print(std::FILE* to, const QString& text) {
 
 const QString kHelpText = QStringLiteral(
     "Aufruf: kivrolink [-s Pfad]\n"
+    "        kivrolink --headless [Optionen ohne Fenster]\n"
     "        kivrolink -h | -v\n"
     "\n"
     "Verbindet den PC über ein serielles Kabel mit dem kivro, dem Braille-Notizgerät\n"
@@ -30,21 +33,182 @@ const QString kHelpText = QStringLiteral(
     "  -s, --settings <Pfad>  Liest und speichert die Einstellungen in <Pfad> statt in\n"
     "                         ~/.config/kivro_link/kivro_link.ini; in einem Ordner\n"
     "                         heißt die Datei kivro_link.ini.\n"
+    "      --headless         Läuft ohne Fenster und ohne grafische Sitzung\n"
+    "                         (kivrolink-headless; dessen Optionen zeigt\n"
+    "                         kivrolink-headless --help). Ohne Bildschirm auch\n"
+    "                         dann, wenn in den Einstellungen [global] headless=true\n"
+    "                         steht.\n"
     "  -h, --help             Zeigt diese Hilfe und endet.\n"
     "  -v, --version          Zeigt die Version des Programms und endet.\n"
     "\n"
     "Hilfe und Version brauchen keinen Bildschirm.\n");
 
-const QString kSeeHelp = QStringLiteral("kivrolink --help zeigt die Optionen.\n");
+const QString kHeadlessHelpText = QStringLiteral(
+    "Aufruf: kivrolink-headless [Optionen]\n"
+    "        kivrolink --headless [Optionen]\n"
+    "        kivrolink-headless -h | -v\n"
+    "\n"
+    "KivroLink ohne Fenster: für die Textkonsole, einen Rechner ohne Bildschirm\n"
+    "oder als Dienst des Systems. Der kivro arbeitet wie mit dem Fenster; die\n"
+    "Statusmeldungen stehen in der Standardfehlerausgabe (unter systemd im Journal).\n"
+    "Strg-C, SIGINT und SIGTERM beenden das Programm wie „Beenden“: die\n"
+    "Einstellungen werden gespeichert. SIGUSR1 schaltet die Braille-Eingabe um.\n"
+    "\n"
+    "Optionen (sie gelten nur für diesen Lauf und werden nicht gespeichert):\n"
+    "  -s, --settings <Pfad>      Einstellungen in <Pfad> statt in\n"
+    "                             ~/.config/kivro_link/kivro_link.ini.\n"
+    "  -p, --port <n|Gerät>       Schnittstelle COM<n> (1 bis 16) oder ein Gerät wie\n"
+    "                             /dev/ttyUSB0 oder /dev/serial/by-id/...\n"
+    "  -f, --folder <Ordner>      Startverzeichnis der Dateiliste; empfangene\n"
+    "                             Dokumente werden dort gespeichert.\n"
+    "      --handshake <Art>      software oder hardware.\n"
+    "      --table <Tabelle>      Zeichentabelle: ansi, ascii oder utf8.\n"
+    "      --mode <Modus>         Übertragung: text oder binary.\n"
+    "  -b, --braille-keyboard     Startet mit dem kivro als Braille-Eingabe.\n"
+    "  -h, --help                 Zeigt diese Hilfe und endet.\n"
+    "  -v, --version              Zeigt die Version des Programms und endet.\n"
+    "\n"
+    "Exit-Code 1, wenn sich die Schnittstelle nicht öffnen lässt (belegt, keine\n"
+    "Berechtigung); ein fehlendes Gerät wird abgewartet.\n");
 
-QString argument_error(const QCommandLineParser& parser) {
+QString argument_error(const QCommandLineParser& parser, const QList<const QCommandLineOption*>& options) {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString& name = unknown.first();
         return QStringLiteral("unbekannte Option „%1%2“").arg(name.size() == 1 ? "-" : "--", name);
     }
-    // The only other failure: an option that takes a value came last.
+    // The only other failure: an option that takes a value came last. Qt's
+    // text quotes it as it was given ("-s" or "--settings").
+    QString given = parser.errorText().section(QLatin1Char('\''), 1, 1);
+    while (given.startsWith(QLatin1Char('-'))) given.remove(0, 1);
+    for (const QCommandLineOption* o : options) {
+        if (!o->names().contains(given)) continue;
+        const QString name = o->names().last();
+        return name == QLatin1String("settings") ? QStringLiteral("nach --settings fehlt der Pfad")
+                                                 : QStringLiteral("nach --%1 fehlt der Wert").arg(name);
+    }
     return QStringLiteral("nach --settings fehlt der Pfad");
+}
+
+struct Program {
+    const char* name;
+    const QString& help;
+    bool headless;
+};
+
+// The choices of a menu as option values, and the settings they stand for.
+struct Choice {
+    const char* option;
+    const char* value;
+    std::vector<SettingOverride> settings;
+};
+
+const std::vector<Choice>& choices() {
+    static const std::vector<Choice> table{
+        {"handshake", "software", {{"global", "sw_hs", "true"}}},
+        {"handshake", "hardware", {{"global", "sw_hs", "false"}}},
+        // UTF-8 keeps switch_ansi on, as the menu does.
+        {"table", "ansi", {{"global", "switch_ansi", "true"}, {"global", "switch_utf8", "false"}}},
+        {"table", "ascii", {{"global", "switch_ansi", "false"}, {"global", "switch_utf8", "false"}}},
+        {"table", "utf8", {{"global", "switch_ansi", "true"}, {"global", "switch_utf8", "true"}}},
+        {"mode", "text", {{"global", "switch_binary", "false"}}},
+        {"mode", "binary", {{"global", "switch_binary", "true"}}},
+    };
+    return table;
+}
+
+CommandLine read(int argc, char** argv, const Program& program) {
+    QCoreApplication::setApplicationName(QString::fromLatin1(program.name));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KIVRO_VERSION));
+    // Only for reading the arguments: the program's application comes later,
+    // once it is clear that the program runs.
+    QCoreApplication core(argc, argv);
+    const QString see_help = QStringLiteral("%1 --help zeigt die Optionen.\n").arg(QString::fromLatin1(program.name));
+
+    // Every text of the program is German, the help too; Qt's own help
+    // layout would bring English headings.
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption settings({QStringLiteral("s"), QStringLiteral("settings")}, QString(),
+                                      QStringLiteral("Pfad"));
+    const QCommandLineOption headless(QStringLiteral("headless"));
+    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")}, QString(), QStringLiteral("n"));
+    const QCommandLineOption folder({QStringLiteral("f"), QStringLiteral("folder")}, QString(),
+                                    QStringLiteral("Ordner"));
+    const QCommandLineOption handshake(QStringLiteral("handshake"), QString(), QStringLiteral("Art"));
+    const QCommandLineOption table(QStringLiteral("table"), QString(), QStringLiteral("Tabelle"));
+    const QCommandLineOption mode(QStringLiteral("mode"), QString(), QStringLiteral("Modus"));
+    const QCommandLineOption braille(QStringList{QStringLiteral("b"), QStringLiteral("braille-keyboard")});
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(settings);
+    if (program.headless) {
+        // Passed on by `kivrolink --headless`.
+        parser.addOption(headless);
+        for (const QCommandLineOption* o : {&port, &folder, &handshake, &table, &mode, &braille}) parser.addOption(*o);
+    }
+
+    CommandLine out;
+    auto fail = [&](const QString& what) {
+        print(stderr, QStringLiteral("%1: %2\n%3").arg(QString::fromLatin1(program.name), what, see_help));
+        out.exit_code = 2;
+        return out;
+    };
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(argument_error(parser, {&settings, &port, &folder, &handshake, &table, &mode}));
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unerwartetes Argument „%1“").arg(parser.positionalArguments().first()));
+    if (parser.isSet(help)) {
+        print(stdout, program.help);
+        out.exit_code = 0;
+        return out;
+    }
+    if (parser.isSet(version)) {
+        print(stdout, QStringLiteral("%1 %2\n").arg(QString::fromLatin1(program.name),
+                                                     QCoreApplication::applicationVersion()));
+        out.exit_code = 0;
+        return out;
+    }
+    if (parser.isSet(settings)) out.settings_file = settings_file_for(parser.value(settings).toStdString());
+    if (!program.headless) return out;
+
+    if (parser.isSet(port)) {
+        const QString value = parser.value(port);
+        bool number = false;
+        const int n = value.toInt(&number);
+        if (number && n >= 1 && n <= 16)
+            out.overrides.push_back({"global", "com_num", std::to_string(n)});
+        else if (value.startsWith(QLatin1Char('/')))
+            out.port_device = value.toStdString();
+        else
+            return fail(QStringLiteral("--port %1: eine Zahl von 1 bis 16 oder ein Gerät wie /dev/ttyUSB0").arg(value));
+    }
+    if (parser.isSet(folder)) {
+        const QString path = QDir(parser.value(folder)).absolutePath();
+        std::error_code ec;
+        if (!std::filesystem::is_directory(path.toStdString(), ec))
+            return fail(QStringLiteral("--folder %1: kein Ordner").arg(parser.value(folder)));
+        out.overrides.push_back({"global", "startpath", path.toStdString()});
+    }
+    for (const QCommandLineOption* option : {&handshake, &table, &mode}) {
+        if (!parser.isSet(*option)) continue;
+        const QString name = option->names().first();
+        const QString value = parser.value(*option).toLower();
+        QStringList allowed;
+        const Choice* found = nullptr;
+        for (const Choice& c : choices()) {
+            if (name != QLatin1String(c.option)) continue;
+            allowed << QString::fromLatin1(c.value);
+            if (value == QLatin1String(c.value)) found = &c;
+        }
+        if (!found)
+            return fail(QStringLiteral("--%1 %2: erlaubt sind %3")
+                            .arg(name, parser.value(*option), allowed.join(QStringLiteral(", "))));
+        out.overrides.insert(out.overrides.end(), found->settings.begin(), found->settings.end());
+    }
+    out.braille_keyboard = parser.isSet(braille);
+    return out;
 }
 
 }  // namespace
@@ -56,46 +220,10 @@ std::string settings_file_for(const std::string& path) {
     return path;
 }
 
-CommandLine read_command_line(int argc, char** argv) {
-    QCoreApplication::setApplicationName(QStringLiteral("kivrolink"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KIVRO_VERSION));
-    // Only for reading the arguments: the window's application comes later,
-    // once it is clear that the program runs.
-    QCoreApplication core(argc, argv);
+CommandLine read_command_line(int argc, char** argv) { return read(argc, argv, {"kivrolink", kHelpText, false}); }
 
-    // Every text of the program is German, the help too; Qt's own help
-    // layout would bring English headings.
-    QCommandLineParser parser;
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    const QCommandLineOption settings({QStringLiteral("s"), QStringLiteral("settings")}, QString(),
-                                      QStringLiteral("Pfad"));
-    parser.addOption(help);
-    parser.addOption(version);
-    parser.addOption(settings);
-
-    CommandLine out;
-    if (!parser.parse(QCoreApplication::arguments())) {
-        print(stderr, QStringLiteral("kivrolink: %1\n%2").arg(argument_error(parser), kSeeHelp));
-        out.exit_code = 2;
-        return out;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        print(stderr, QStringLiteral("kivrolink: unerwartetes Argument „%1“\n%2")
-                          .arg(parser.positionalArguments().first(), kSeeHelp));
-        out.exit_code = 2;
-        return out;
-    }
-    if (parser.isSet(help)) {
-        print(stdout, kHelpText);
-        out.exit_code = 0;
-    } else if (parser.isSet(version)) {
-        print(stdout, QStringLiteral("kivrolink %1\n").arg(QCoreApplication::applicationVersion()));
-        out.exit_code = 0;
-    } else if (parser.isSet(settings)) {
-        out.settings_file = settings_file_for(parser.value(settings).toStdString());
-    }
-    return out;
+CommandLine read_headless_command_line(int argc, char** argv) {
+    return read(argc, argv, {"kivrolink-headless", kHeadlessHelpText, true});
 }
 
 }  // namespace kivro::app

@@ -1,23 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The program's command line: --help and --version (answered without a
-// display), --settings to name the settings file for one run.
+// The programs' command lines. The window's: --help and --version (answered
+// without a display), --settings to name the settings file for one run,
+// --headless to run without a window. The program without a window adds the
+// options that the window's menus choose.
 #include <string>
+#include <vector>
 
 namespace kivro::app {
 
+// A value of the settings file replaced for one run.
+struct SettingOverride {
+    std::string section, key, value;
+    bool operator==(const SettingOverride&) const = default;
+};
+
 struct CommandLine {
-    // -1: go on and open the window; else end the program with this code
-    // (0 after --help or --version, 2 after a wrong argument).
+    // -1: go on and run; else end the program with this code (0 after --help
+    // or --version, 2 after a wrong argument).
     int exit_code = -1;
     // The settings file for this run; empty: the per-user file.
     std::string settings_file;
+
+    // Without a window only: the options given, as values of the settings
+    // file; the device of the port (--port PATH) for the port number the
+    // settings give; the braille keyboard on from the start.
+    std::vector<SettingOverride> overrides;
+    std::string port_device;
+    bool braille_keyboard = false;
 };
 
 // Reads the arguments on a QCoreApplication of its own, so that nothing here
 // needs a display. Help and version go to standard output, a wrong argument
 // to standard error.
 CommandLine read_command_line(int argc, char** argv);
+CommandLine read_headless_command_line(int argc, char** argv);
 
 // --settings PATH: an existing folder, or a path ending in "/", holds
 // kivro_link.ini; anything else is the file itself.

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/headless_start.h"
 #include "app/key_injection.h"
 #include "app/open_display.h"
 #include "app/own_window_focus.h"
@@ -30,8 +31,11 @@
 using namespace kivro;
 
 int main(int argc, char** argv) {
+    if (app::asks_for_headless(argc, argv)) return app::exec_headless(argv);
     const app::CommandLine command_line = app::read_command_line(argc, argv);
     if (command_line.exit_code >= 0) return command_line.exit_code;
+    if (app::no_display_in_environment() && app::settings_ask_for_headless(command_line.settings_file))
+        return app::exec_headless(argv);
     // Qt's own event loop instead of GLib's: GLib writes its wake-up descriptor
     // for every event the window posts (seven for one status line update during
     // a transfer), Qt's once until the loop has woken.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 namespace kivro::app {
@@ -22,7 +23,9 @@ extern "C" void on_signal(int sig) {
 }  // namespace
 
 StopSignals::StopSignals(std::function<void()> on_quit, std::function<void()> on_abort)
-    : on_quit_(std::move(on_quit)), on_abort_(std::move(on_abort)) {
+    : StopSignals({{SIGINT, std::move(on_quit)}, {SIGTERM, on_abort}, {SIGHUP, on_abort}}) {}
+
+StopSignals::StopSignals(std::vector<Action> actions) : actions_(std::move(actions)) {
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { on_readable(); });
@@ -30,11 +33,11 @@ StopSignals::StopSignals(std::function<void()> on_quit, std::function<void()> on
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+    for (const Action& a : actions_) ::sigaction(a.signal, &sa, nullptr);
 }
 
 StopSignals::~StopSignals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    for (const Action& a : actions_) std::signal(a.signal, SIG_DFL);
     notifier_.reset();
     for (int& fd : g_pipe) {
         if (fd >= 0) ::close(fd);
@@ -45,10 +48,8 @@ StopSignals::~StopSignals() {
 void StopSignals::on_readable() {
     char c;
     while (::read(g_pipe[0], &c, 1) == 1) {
-        if (c == SIGINT)
-            on_quit_();
-        else
-            on_abort_();
+        for (const Action& a : actions_)
+            if (a.signal == c) a.run();
     }
 }
 

@@ -4,6 +4,8 @@
 // what reaches standard error of the port and the link.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +53,8 @@ TEST_F(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
         const Run r = run({help}, kNoDisplay);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        for (const char* option : {"Aufruf: kivrolink", "--help", "--version", "--settings <Pfad>", "kivro_link.ini"})
+        for (const char* option :
+             {"Aufruf: kivrolink", "--help", "--version", "--settings <Pfad>", "kivro_link.ini", "--headless"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option << " missing in\n" << r.out;
     }
 }
@@ -134,6 +137,97 @@ TEST_F(ProgramCommandLine, LinkUpAndLinkLostEachSaidOnce) {
     ASSERT_EQ(interrupt_program(), 0);
     EXPECT_EQ(program_said(), (std::vector<std::string>{"kivrolink: Verbindung aktiv",
                                                         "kivrolink: Verbindung verloren, PC wartet auf den kivro"}));
+}
+
+TEST_F(ProgramCommandLine, WithoutAWindowHelpVersionAndWrongOptions) {
+    const Run help = run({"--headless", "--help"}, kNoDisplay);
+    EXPECT_EQ(help.exit_code, 0) << help.err;
+    EXPECT_EQ(help.err, "");
+    for (const char* option : {"Aufruf: kivrolink-headless", "--settings <Pfad>", "--port <n|Gerät>", "--folder <Ordner>",
+                               "--handshake <Art>", "--table <Tabelle>", "--mode <Modus>", "--braille-keyboard",
+                               "SIGUSR1", "SIGTERM"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << " missing in\n" << help.out;
+    const Run version = run({"--headless", "--version"}, kNoDisplay);
+    EXPECT_EQ(version.out, std::string("kivrolink-headless ") + KIVRO_VERSION + "\n");
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> wrong{
+        {{"--port", "17"}, "--port 17: eine Zahl von 1 bis 16 oder ein Gerät wie /dev/ttyUSB0"},
+        {{"--port", "ttyUSB0"}, "--port ttyUSB0: eine Zahl von 1 bis 16 oder ein Gerät wie /dev/ttyUSB0"},
+        {{"--folder", (dir / "nicht da").string()}, "--folder " + (dir / "nicht da").string() + ": kein Ordner"},
+        {{"--handshake", "beide"}, "--handshake beide: erlaubt sind software, hardware"},
+        {{"--table", "latin1"}, "--table latin1: erlaubt sind ansi, ascii, utf8"},
+        {{"--mode", "roh"}, "--mode roh: erlaubt sind text, binary"},
+        {{"--mode"}, "nach --mode fehlt der Wert"},
+        {{"-s"}, "nach --settings fehlt der Pfad"},
+        {{"--fenster"}, "unbekannte Option „--fenster“"},
+    };
+    for (const auto& [args, line] : wrong) {
+        std::vector<std::string> argv{"--headless"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const Run r = run(argv, kNoDisplay);
+        EXPECT_EQ(r.exit_code, 2) << args[0];
+        EXPECT_EQ(r.err, "kivrolink-headless: " + line + "\nkivrolink-headless --help zeigt die Optionen.\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// Without a display the settings file may ask for the program without a
+// window; with a display the same file opens the window.
+TEST_F(ProgramCommandLine, SettingsAskForTheProgramWithoutAWindowOnlyWithoutADisplay) {
+    const std::string port = "COM3: " + (dir / "no-tty").string();
+    const struct {
+        std::vector<std::string> env;
+        const char* runs;
+    } cases[] = {{kNoDisplay, "kivrolink-headless"}, {{"QT_QPA_PLATFORM=offscreen"}, "kivrolink"}};
+    for (const auto& c : cases) {
+        fs::remove(dir / "status.log");
+        std::ofstream(dir / "kivro_link.ini") << "[global]\ncom_num=3\nheadless=true\n\n[ports]\nCOM3="
+                                              << (dir / "no-tty").string() << "\n";
+        std::vector<std::string> env = c.env;
+        env.push_back("KIVRO_STATUS_LOG=" + (dir / "status.log").string());
+        program = start_child({KIVROLINK_PATH, "--settings", dir.string()},
+                              {.env = env, .out_file = (dir / "out").string(), .err_file = (dir / "err").string()});
+        ASSERT_TRUE(wait_for_status("kein Zugriff auf " + port, 1));
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(program) + "/exe", ec).filename(), c.runs);
+        if (std::string(c.runs) == "kivrolink-headless") {
+            EXPECT_EQ(desktop_libraries_of(program), std::vector<std::string>{});
+        }
+        ASSERT_EQ(interrupt_program(), 0);
+        // Stored again, the key stays.
+        EXPECT_NE(read_text(dir / "kivro_link.ini").find("headless=true"), std::string::npos);
+    }
+}
+
+// Under systemd standard error goes to the journal, which reads a priority at
+// the start of each line; a stream only inherited from there gets none.
+TEST_F(ProgramCommandLine, WithoutAWindowTheJournalGetsThePriorityOfEachLine) {
+    const std::string port = "COM3: " + (dir / "no-tty").string();
+    std::ofstream(dir / "kivro_link.ini") << "[global]\ncom_num=3\n\n[ports]\nCOM3=" << (dir / "no-tty").string() << "\n";
+    // The port failure with the box's text, then the wait for the device.
+    const std::vector<std::pair<std::string, std::string>> lines{
+        {"<3>", "kivrolink: kein Zugriff auf " + port + ": No such file or directory (Gerät nicht vorhanden)\n"},
+        {"<3>", "kivrolink: kein Zugriff auf COM3 – Bitte wählen Sie einen anderen Anschluss!\n"},
+        {"<6>", "kivrolink: COM3 getrennt – warte auf das Gerät\n"},
+    };
+    for (const bool journal : {true, false}) {
+        fs::remove(dir / "status.log");
+        std::ofstream(dir / "err", std::ios::trunc).flush();
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "err").c_str(), &st), 0);
+        const std::string stream =
+            journal ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) : std::string("1:1");
+        kind = ProgramKind::Headless;
+        program = start_child(program_command(kind, {"--settings", dir.string()}),
+                              {.env = program_env(kind, {"KIVRO_STATUS_LOG=" + (dir / "status.log").string(),
+                                                         "JOURNAL_STREAM=" + stream}),
+                               .err_file = (dir / "err").string()});
+        ASSERT_TRUE(wait_for_status("COM3 getrennt", 1));
+        ASSERT_EQ(interrupt_program(), 0);
+        std::string want;
+        for (const auto& [priority, line] : lines) want += (journal ? priority : "") + line;
+        EXPECT_EQ(read_text(dir / "err"), want) << "JOURNAL_STREAM=" << stream;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real kivrolink program (Qt's offscreen platform) against kivro-sim on a
-// pseudo-terminal: the device user browses into a folder, hears its entries,
+// The real kivrolink program (with its window on Qt's offscreen platform, and
+// without a window) against kivro-sim on a pseudo-terminal: the device user browses into a folder, hears its entries,
 // marks two files and hears them as marked. Time limits are guards against a
 // hang, never measurements.
 #include <gtest/gtest.h>
@@ -16,11 +16,16 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_kind.h"
 #include "text_files.h"
 
 namespace {
 
+using kivro::test::expect_no_desktop;
 using kivro::test::kill_child;
+using kivro::test::program_command;
+using kivro::test::program_env;
+using kivro::test::ProgramKind;
 using kivro::test::read_text;
 using kivro::test::start_child;
 using kivro::test::wait_for_exit;
@@ -28,7 +33,7 @@ using kivro::test::wait_for_exit;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-struct BrowsingSession : ::testing::Test {
+struct BrowsingSession : ::testing::TestWithParam<ProgramKind> {
     fs::path dir;
     pid_t sim = -1, program = -1;
 
@@ -55,7 +60,7 @@ struct BrowsingSession : ::testing::Test {
     }
 };
 
-TEST_F(BrowsingSession, IntoAFolderMarkTwoFilesAndHearThemMarked) {
+TEST_P(BrowsingSession, IntoAFolderMarkTwoFilesAndHearThemMarked) {
     const fs::path start = dir / "Briefe";
     fs::create_directories(start / "Post");
     for (const char* name : {"Anna.kvr", "Bernd.kvr", "Carla.kvr"}) std::ofstream(start / "Post" / name) << "x";
@@ -95,8 +100,8 @@ TEST_F(BrowsingSession, IntoAFolderMarkTwoFilesAndHearThemMarked) {
     fs::create_directories(config / "kivro_link");
     std::ofstream(config / "kivro_link" / "kivro_link.ini")
         << "[global]\ncom_num=1\nsw_hs=true\nstartpath=" << start.string() << "\n\n[ports]\nCOM1=" << pty << "\n";
-    program = start_child({KIVROLINK_PATH}, {.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string()},
-                                             .out_file = (dir / "program.out").string()});
+    program = start_child(program_command(GetParam()), {.env = program_env(GetParam(), {"XDG_CONFIG_HOME=" + config.string()}),
+                                                        .out_file = (dir / "program.out").string()});
     ASSERT_GT(program, 0);
 
     // The simulator ends when its script has run through (0) or a step failed (1).
@@ -110,9 +115,12 @@ TEST_F(BrowsingSession, IntoAFolderMarkTwoFilesAndHearThemMarked) {
     EXPECT_EQ(got, heard);
 
     // Ctrl-C is a quit action: the program ends normally.
+    expect_no_desktop(GetParam(), program);
     ::kill(program, SIGINT);
     EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(30)), 0);
     program = -1;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, BrowsingSession, kivro::test::kBothPrograms, kivro::test::program_param_name);
 
 }  // namespace

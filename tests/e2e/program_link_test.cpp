@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real kivrolink program on Qt's offscreen platform against the kivro-sim
-// device simulator on a pseudo-terminal, with a settings folder of its own.
+// The real kivrolink program (with its window on Qt's offscreen platform, and
+// without a window) against the kivro-sim device simulator on a pseudo-terminal, with a settings folder of its own.
 // The program reports its status texts through KIVRO_STATUS_LOG.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,11 +16,16 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_kind.h"
 #include "text_files.h"
 
 namespace {
 
+using kivro::test::expect_no_desktop;
 using kivro::test::kill_child;
+using kivro::test::program_command;
+using kivro::test::program_env;
+using kivro::test::ProgramKind;
 using kivro::test::read_text;
 using kivro::test::start_child;
 using kivro::test::wait_for_exit;
@@ -35,7 +40,7 @@ std::string read_line(int fd) {
     return line;
 }
 
-struct ProgramTest : ::testing::Test {
+struct ProgramTest : ::testing::TestWithParam<ProgramKind> {
     fs::path dir;
     fs::path config;
     fs::path ini;
@@ -73,12 +78,21 @@ struct ProgramTest : ::testing::Test {
 
     void start_program() {
         const std::string log = (dir / "program.log").string();
-        program = start_child({KIVROLINK_PATH}, {.env = {"QT_QPA_PLATFORM=offscreen",
-                                                                      "XDG_CONFIG_HOME=" + config.string(),
-                                                                      "KIVRO_STATUS_LOG=" + status_log.string()},
-                                                              .out_file = log,
-                                                              .err_file = log});
+        program = start_child(program_command(GetParam()),
+                              {.env = program_env(GetParam(), {"XDG_CONFIG_HOME=" + config.string(),
+                                                               "KIVRO_STATUS_LOG=" + status_log.string()}),
+                               .out_file = log,
+                               .err_file = log});
         ASSERT_GT(program, 0);
+    }
+
+    // Sends `signal` and waits for the program's end; its exit code.
+    int stop_program(int signal) {
+        expect_no_desktop(GetParam(), program);
+        ::kill(program, signal);
+        const int code = wait_for_exit(program, std::chrono::seconds(20));
+        if (code >= 0) program = -1;
+        return code;
     }
 
     // Waits until the status panel has shown `text` after the first `after`
@@ -103,7 +117,7 @@ struct ProgramTest : ::testing::Test {
     }
 };
 
-TEST_F(ProgramTest, LinkComesUpFallsBackWhenTheDeviceFallsSilentAndQuitStores) {
+TEST_P(ProgramTest, LinkComesUpFallsBackWhenTheDeviceFallsSilentAndQuitStores) {
     // Keep the link for about two seconds, then say nothing at all.
     const std::string pty = start_simulator("connect 30000\nidle 2000\nsilent 60000\n");
     std::ofstream(ini) << "[global]\ncom_num=1\nsw_hs=true\nswitch_binary=true\n\n[ports]\nCOM1=" << pty << "\n";
@@ -114,9 +128,7 @@ TEST_F(ProgramTest, LinkComesUpFallsBackWhenTheDeviceFallsSilentAndQuitStores) {
     ASSERT_GT(wait_for_status("PC wartet", up, std::chrono::seconds(30)), 0u);
 
     // Ctrl-C is a quit action: the main loop ends and the settings are stored.
-    ::kill(program, SIGINT);
-    EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(20)), 0);
-    program = -1;
+    EXPECT_EQ(stop_program(SIGINT), 0);
     const std::string stored = read_text(ini);
     std::vector<std::string> lines;
     std::istringstream in(stored);
@@ -128,7 +140,9 @@ TEST_F(ProgramTest, LinkComesUpFallsBackWhenTheDeviceFallsSilentAndQuitStores) {
     EXPECT_NE(stored.find("COM1=" + pty), std::string::npos);
 }
 
-TEST_F(ProgramTest, MissingDeviceIsNamedInTheStatusLineAndClosingStoresNothing) {
+// SIGTERM is the system closing the window: it ends at once and stores
+// nothing. Without a window it is how a service ends, the quit action.
+TEST_P(ProgramTest, MissingDeviceIsNamedInTheStatusLineAndSigtermStoresOnlyWithoutAWindow) {
     const std::string written = "[global]\ncom_num=2\n\n[ports]\nCOM2=" + (dir / "no-such-tty").string() + "\n";
     std::ofstream(ini) << written;
     start_program();
@@ -138,26 +152,29 @@ TEST_F(ProgramTest, MissingDeviceIsNamedInTheStatusLineAndClosingStoresNothing) 
     const std::string log = read_text(status_log);
     EXPECT_NE(log.find("Gerät nicht vorhanden"), std::string::npos) << log;
 
-    // SIGTERM is the system closing the window: end at once, store nothing.
-    ::kill(program, SIGTERM);
-    EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(20)), 0);
-    program = -1;
-    EXPECT_EQ(read_text(ini), written);
+    EXPECT_EQ(stop_program(SIGTERM), 0);
+    if (GetParam() == ProgramKind::Window) {
+        EXPECT_EQ(read_text(ini), written);
+    } else {
+        const std::string stored = read_text(ini);
+        EXPECT_NE(stored.find("[appear]"), std::string::npos) << stored;
+        EXPECT_NE(stored.find("com_num=2"), std::string::npos) << stored;
+    }
 }
 
 // Nobody presses OK (there is no screen): the program runs on without its
 // port, and Ctrl-C ends it the ordinary way, storing the settings.
-TEST_F(ProgramTest, WithoutItsPortTheProgramRunsOnAndCtrlCStores) {
+TEST_P(ProgramTest, WithoutItsPortTheProgramRunsOnAndCtrlCStores) {
     std::ofstream(ini) << "[global]\ncom_num=3\n\n[ports]\nCOM3=" << (dir / "no-such-tty").string() << "\n";
     start_program();
     ASSERT_GT(wait_for_status("kein Zugriff auf COM3: " + (dir / "no-such-tty").string(), 0, std::chrono::seconds(30)),
               0u);
-    ::kill(program, SIGINT);
-    EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(20)), 0);
-    program = -1;
+    EXPECT_EQ(stop_program(SIGINT), 0);
     const std::string stored = read_text(ini);
     EXPECT_NE(stored.find("[appear]"), std::string::npos) << stored;
     EXPECT_NE(stored.find("com_num=3"), std::string::npos) << stored;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, kivro::test::kBothPrograms, kivro::test::program_param_name);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The device's cable comes and goes: the real kivrolink program against
+// The device's cable comes and goes: the real kivrolink program (with its
+// window and without) against
 // kivro-sim on a pseudo-terminal reached through a symlink, as udev names a
 // USB adapter (and once named by its own node, which does not come back). The port is missing at the start, or the simulator goes away
 // (it ends, or unplugs its cable) and comes back at the same path; nobody
@@ -26,12 +27,13 @@ using namespace std::chrono_literals;
 constexpr const char* kGreeting = "Bitte P C -Datei auswählen";
 constexpr const char* kGone = "COM1 getrennt – warte auf das Gerät";
 
-class ProgramReplug : public ProgramSession {
+class ProgramReplug : public ProgramSession, public ::testing::WithParamInterface<ProgramKind> {
 protected:
     fs::path link, start;
 
     void SetUp() override {
         ProgramSession::SetUp();
+        kind = GetParam();
         link = dir / "com1";
         start = dir / "start";
         fs::create_directories(start);
@@ -68,7 +70,7 @@ protected:
     static std::string greeting_answered() { return std::string("chord none\nexpect \"") + kGreeting + "\"\n"; }
 };
 
-TEST_F(ProgramReplug, PortThatAppearsAfterTheStartIsTakenUp) {
+TEST_P(ProgramReplug, PortThatAppearsAfterTheStartIsTakenUp) {
     start_program_on_link();
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(run_sim("device.kvs", "connect 30000\n" + greeting_answered() + "quit\n"), 0);
@@ -76,7 +78,7 @@ TEST_F(ProgramReplug, PortThatAppearsAfterTheStartIsTakenUp) {
     EXPECT_EQ(status_count("Verbindung aktiv"), 1u) << read_text(dir / "status.log");
 }
 
-TEST_F(ProgramReplug, DeviceThatEndsAndRunsAgainIsTakenUpAgain) {
+TEST_P(ProgramReplug, DeviceThatEndsAndRunsAgainIsTakenUpAgain) {
     start_program_on_link();
     EXPECT_EQ(run_sim("first.kvs", "connect 30000\n" + greeting_answered() + "idle 1500\nquit\n"), 0);
     // The second run makes the same symlink to a new pseudo-terminal.
@@ -86,7 +88,7 @@ TEST_F(ProgramReplug, DeviceThatEndsAndRunsAgainIsTakenUpAgain) {
     EXPECT_EQ(gone_before_last_link(), 2u) << read_text(dir / "status.log");
 }
 
-TEST_F(ProgramReplug, DeviceThatUnplugsWhileIdleIsTakenUpAgain) {
+TEST_P(ProgramReplug, DeviceThatUnplugsWhileIdleIsTakenUpAgain) {
     start_program_on_link();
     EXPECT_EQ(run_sim("device.kvs", "connect 30000\nidle 1000\nreplug 1500\nconnect 30000\n" + greeting_answered() +
                                         "quit\n"),
@@ -98,7 +100,7 @@ TEST_F(ProgramReplug, DeviceThatUnplugsWhileIdleIsTakenUpAgain) {
 // Named by its own node, a pseudo-terminal does not come back: its number goes
 // to the next terminal opened on the machine. The program asks for the port
 // instead of waiting for a device there.
-TEST_F(ProgramReplug, PseudoTerminalNamedByItsNodeAsksForThePortAgain) {
+TEST_P(ProgramReplug, PseudoTerminalNamedByItsNodeAsksForThePortAgain) {
     std::ofstream(dir / "device.kvs") << "connect 30000\n" + greeting_answered() + "quit\n";
     const std::string pty = start_sim({(dir / "device.kvs").string()});
     ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u) << read_text(dir / "sim.out");
@@ -110,7 +112,7 @@ TEST_F(ProgramReplug, PseudoTerminalNamedByItsNodeAsksForThePortAgain) {
     EXPECT_EQ(interrupt_program(), 0);
 }
 
-TEST_F(ProgramReplug, HardwareHandshakeFollowsADeviceSetToSoftware) {
+TEST_P(ProgramReplug, HardwareHandshakeFollowsADeviceSetToSoftware) {
     start_program_on_link(false);
     EXPECT_EQ(run_sim("device.kvs", "handshake software\nconnect 30000\n" + greeting_answered() + "quit\n"), 0);
     // The attempt after the switch is the one that connects.
@@ -125,7 +127,7 @@ TEST_F(ProgramReplug, HardwareHandshakeFollowsADeviceSetToSoftware) {
         << read_text(dir / "kivro_link.ini");
 }
 
-TEST_F(ProgramReplug, ReceptionCutByTheLossStoresNothing) {
+TEST_P(ProgramReplug, ReceptionCutByTheLossStoresNothing) {
     std::ofstream(start / "Notizen.kvr") << "schon da\r\n";
     start_program_on_link();
     // The device is sending a document when its cable comes out; once back,
@@ -149,6 +151,8 @@ TEST_F(ProgramReplug, ReceptionCutByTheLossStoresNothing) {
     EXPECT_EQ(names, std::vector<std::string>{"Notizen.kvr"});
     EXPECT_EQ(read_text(start / "Notizen.kvr"), "schon da\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramReplug, kBothPrograms, program_param_name);
 
 }  // namespace
 }  // namespace kivro::test

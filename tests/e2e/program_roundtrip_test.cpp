@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Device → PC → device through the real kivrolink program (Qt's offscreen
-// platform) and the kivro-sim program on a pseudo-terminal: the device sends a
+// Device → PC → device through the real kivrolink program (with its window on
+// Qt's offscreen platform, and without a window) and the kivro-sim program on a pseudo-terminal: the device sends a
 // document with information data and markers, the program stores it as .kvr
 // and .kvi in its start folder, the device user narrows the file list to *.kvr
 // and copies the document back with thumb+k and thumb+j, and the device saves
@@ -21,15 +21,21 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "child_process.h"
+#include "program_kind.h"
 #include "sim/stream_back.h"
 
 namespace {
 
+using kivro::test::expect_no_desktop;
 using kivro::test::kill_child;
+using kivro::test::program_command;
+using kivro::test::program_env;
+using kivro::test::ProgramKind;
 using kivro::test::start_child;
 using kivro::test::wait_for_exit;
 
@@ -106,6 +112,7 @@ class ProgramRun : public ::testing::Test {
 protected:
     fs::path dir, start, back;
     pid_t sim = -1, program = -1;
+    ProgramKind kind = ProgramKind::Window;
 
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "kivrolink_roundtrip_XXXXXX").string();
@@ -154,10 +161,11 @@ protected:
             << "[global]\ncom_num=1\nsw_hs=true\n" << global << "startpath=" << start.string()
             << "\n\n[ports]\nCOM1=" << pty << "\n";
         const std::string program_out = (dir / "program.out").string();
-        program = start_child({KIVROLINK_PATH}, {.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.string(),
-                                                         "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
-                                                 .out_file = program_out,
-                                                 .err_file = program_out});
+        program = start_child(program_command(kind),
+                              {.env = program_env(kind, {"XDG_CONFIG_HOME=" + config.string(),
+                                                         "KIVRO_STATUS_LOG=" + (dir / "status.log").string()}),
+                               .out_file = program_out,
+                               .err_file = program_out});
         ASSERT_GT(program, 0);
 
         // The simulator ends with 0 when every step of its script went through.
@@ -168,16 +176,23 @@ protected:
 
     // Ctrl-C is a quit action: the program ends normally.
     void quit_program() {
+        expect_no_desktop(kind, program);
         ::kill(program, SIGINT);
         EXPECT_EQ(wait_for_exit(program, std::chrono::seconds(30)), 0);
         program = -1;
     }
 };
 
-class ProgramRoundTrip : public ProgramRun, public ::testing::WithParamInterface<Mode> {};
+class ProgramRoundTrip : public ProgramRun, public ::testing::WithParamInterface<std::tuple<Mode, ProgramKind>> {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        kind = std::get<1>(GetParam());
+    }
+};
 
 TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
-    const Mode m = GetParam();
+    const Mode m = std::get<0>(GetParam());
     const Bytes sent = document_stream();
     write_bytes(dir / "document.bin", sent);
     write_bytes(dir / "info.bin", information_data());
@@ -249,18 +264,27 @@ TEST_P(ProgramRoundTrip, StoredAndCopiedBackWithOnlyTheDocumentedChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProgramRoundTrip,
-                         ::testing::Values(Mode{true, false}, Mode{true, true}, Mode{false, false}, Mode{false, true},
-                                           Mode{true, false, true}, Mode{false, false, true}),
-                         [](const ::testing::TestParamInfo<Mode>& i) {
-                             return std::string(i.param.binary ? "Binary" : "Text") +
-                                    (i.param.utf8 ? "Utf8" : i.param.ansi ? "Ansi" : "Ascii");
+                         ::testing::Combine(::testing::Values(Mode{true, false}, Mode{true, true}, Mode{false, false},
+                                                              Mode{false, true}, Mode{true, false, true},
+                                                              Mode{false, false, true}),
+                                            kivro::test::kBothPrograms),
+                         [](const ::testing::TestParamInfo<std::tuple<Mode, ProgramKind>>& i) {
+                             const Mode& m = std::get<0>(i.param);
+                             return std::string(m.binary ? "Binary" : "Text") + (m.utf8 ? "Utf8" : m.ansi ? "Ansi" : "Ascii") +
+                                    kivro::test::program_name(std::get<1>(i.param));
                          });
 
-using ProgramSend = ProgramRun;
+class ProgramSend : public ProgramRun, public ::testing::WithParamInterface<ProgramKind> {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        kind = GetParam();
+    }
+};
 
 // A text written in a Linux editor (UTF-8, with a byte-order mark) copied to
 // the device with the ANSI table: every character arrives in its device code.
-TEST_F(ProgramSend, Utf8FileArrivesInDeviceCodes) {
+TEST_P(ProgramSend, Utf8FileArrivesInDeviceCodes) {
     write_bytes(start / "grüße.txt", bytes_of("\xEF\xBB\xBFGrüße aus Köln – 5 €\r\n„Zitat“ → Ende"));
     const std::string script = "connect 30000\n"
                                "chord \"thumb+k\"\n"
@@ -281,5 +305,7 @@ TEST_F(ProgramSend, Utf8FileArrivesInDeviceCodes) {
     EXPECT_EQ(Bytes(opening.begin() + 20, opening.begin() + 29), (Bytes{'g', 'r', ue, ss, 'e', '.', 't', 'x', 't'}));
     quit_program();
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramSend, kivro::test::kBothPrograms, kivro::test::program_param_name);
 
 }  // namespace

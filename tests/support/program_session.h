@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The real kivrolink program (Qt's offscreen platform) and the kivro-sim
-// program as children of a test, in a folder of their own: the program's
+// The real kivrolink program (Qt's offscreen platform, or without a window:
+// see program_kind.h) and the kivro-sim program as children of a test, in a folder of their own: the program's
 // settings file, status lines (KIVRO_STATUS_LOG) and output, the simulator's
 // output. Time limits are guards against a hang, never measurements.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "program_kind.h"
 #include "text_files.h"
 
 namespace kivro::test {
@@ -26,6 +27,7 @@ class ProgramSession : public ::testing::Test {
 protected:
     std::filesystem::path dir;
     pid_t program = -1, sim = -1;
+    ProgramKind kind = ProgramKind::Window;  // the program start_program() starts
     int sim_input = -1;  // the simulator's standard input when it reads commands there
 
     void SetUp() override {
@@ -78,14 +80,14 @@ protected:
     // `env` entries ("NAME=value") replace the session's own, e.g. another
     // QT_QPA_PLATFORM.
     void start_program(const std::string& settings, const std::vector<std::string>& env = {}) {
-        std::vector<std::string> all{"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                     "KIVRO_STATUS_LOG=" + (dir / "status.log").string()};
+        std::vector<std::string> all = program_env(kind, {"XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                                          "KIVRO_STATUS_LOG=" + (dir / "status.log").string()});
         for (const std::string& e : env) {
             const std::string name = e.substr(0, e.find('=') + 1);
             std::erase_if(all, [&](const std::string& a) { return a.rfind(name, 0) == 0; });
             all.push_back(e);
         }
-        program = start_child({KIVROLINK_PATH, "--settings", settings},
+        program = start_child(program_command(kind, {"--settings", settings}),
                               {.env = all, .out_file = (dir / "out").string(), .err_file = (dir / "err").string()});
         ASSERT_GT(program, 0);
     }
@@ -109,6 +111,7 @@ protected:
     // Ctrl-C: the program ends the ordinary way and stores its settings; its
     // exit code, or -1.
     int interrupt_program() {
+        expect_no_desktop(kind, program);
         ::kill(program, SIGINT);
         const int code = wait_for_exit(program, std::chrono::seconds(30));
         if (code >= 0) program = -1;
