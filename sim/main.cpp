@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 
+#include "kivro_version.h"
 #include "sim/chords.h"
 #include "sim/device.h"
 #include "sim/input_lines.h"
@@ -73,6 +74,7 @@ void print_usage(const CommandTable& table, std::FILE* to) {
         "  -v           reports every step on standard error\n"
         "  -t           reports how long every step took on standard error\n"
         "  -h, --help   shows this help\n"
+        "  --version    shows the version and ends\n"
         "\nscript commands (\"fails\" before an exchange with the PC: it must fail):\n",
         to);
     for (const std::string& name : table.names())
@@ -172,6 +174,9 @@ int run(int argc, char** argv) {
             speak = true;
         } else if (a == "-h" || a == "--help") {
             print_usage(table, stdout);
+            return 0;
+        } else if (a == "--version") {
+            print(stdout, "kivro-sim %s\n", kivro::kProgramVersion);
             return 0;
         } else if ((a == "-" || a[0] != '-') && script_path.empty()) {
             script_path = a;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "kivro_version.h"
+
 namespace kivro::app {
 
 namespace {
@@ -58,7 +60,7 @@ std::string settings_file_for(const std::string& path) {
 
 CommandLine read_command_line(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("kivrolink"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KIVRO_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
     // Only for reading the arguments: the window's application comes later,
     // once it is clear that the program runs.
     QCoreApplication core(argc, argv);
@@ -77,13 +79,13 @@ CommandLine read_command_line(int argc, char** argv) {
     CommandLine out;
     if (!parser.parse(QCoreApplication::arguments())) {
         print(stderr, QStringLiteral("kivrolink: %1\n%2").arg(argument_error(parser), kSeeHelp));
-        out.exit_code = 2;
+        out.exit_code = kExitWrongArgument;
         return out;
     }
     if (!parser.positionalArguments().isEmpty()) {
         print(stderr, QStringLiteral("kivrolink: unerwartetes Argument „%1“\n%2")
                           .arg(parser.positionalArguments().first(), kSeeHelp));
-        out.exit_code = 2;
+        out.exit_code = kExitWrongArgument;
         return out;
     }
     if (parser.isSet(help)) {

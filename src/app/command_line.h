@@ -6,6 +6,12 @@
 
 namespace kivro::app {
 
+// Exit codes: 0 ended as asked; 1 no display; 2 a wrong argument; 3 ended
+// through a quit action but the settings could not be stored.
+inline constexpr int kExitNoDisplay = 1;
+inline constexpr int kExitWrongArgument = 2;
+inline constexpr int kExitSettingsNotStored = 3;
+
 struct CommandLine {
     // -1: go on and open the window; else end the program with this code
     // (0 after --help or --version, 2 after a wrong argument).

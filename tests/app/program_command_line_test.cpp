@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "kivro_version.h"
 #include "program_session.h"
 
 namespace kivro::test {
@@ -44,7 +45,7 @@ struct ProgramCommandLine : ProgramSession {
 TEST_F(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
     const Run version = run({"--version"}, kNoDisplay);
     EXPECT_EQ(version.exit_code, 0) << version.err;
-    EXPECT_EQ(version.out, std::string("kivrolink ") + KIVRO_VERSION + "\n");
+    EXPECT_EQ(version.out, std::string("kivrolink ") + kProgramVersion + "\n");
     EXPECT_EQ(version.err, "");
 
     for (const char* help : {"--help", "-h"}) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "phrases/phrases.h"
 #include "program_session.h"
 #include "sim/chords.h"
 #include "sim/script.h"
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kVersionText = "kiwro link . Version null punkt eins.";
+const std::string kVersionText = phrases::version_phrase();
 
 using SimulatorProgram = ProgramSession;
 
@@ -63,7 +64,7 @@ TEST_F(SimulatorProgram, APauseBetweenTypedCommandsKeepsTheLinkUp) {
     ASSERT_TRUE(wait_for_status("Verbindung aktiv", 1));
 
     std::this_thread::sleep_for(10s);
-    write_to_sim(std::string("chord thumb+V\nexpect \"") + kVersionText + "\"\nquit\n");
+    write_to_sim("chord thumb+V\nexpect \"" + kVersionText + "\"\nquit\n");
     EXPECT_EQ(wait_for_sim(60s), 0);
     EXPECT_EQ(status_count("PC wartet"), 0u) << read_text(dir / "status.log");
     EXPECT_EQ(status_count("Verbindung aktiv"), 1u);

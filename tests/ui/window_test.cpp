@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "kivro_version.h"
 #include "ui/help_text.h"
 #include "ui/layout_math.h"
 #include "window_fixture.h"
@@ -39,7 +40,7 @@ struct MainWindowTest : WindowFixture {
 };
 
 TEST_F(MainWindowTest, ControlsCaptionsAndStatusBars) {
-    EXPECT_EQ(window.windowTitle(), "KivroLink 0.2");
+    EXPECT_EQ(window.windowTitle(), QString("KivroLink ") + kProgramVersion);
     EXPECT_EQ(window.objectName(), "kvrlnk_main");
     for (const char* n : {"BezeichLaufwerk", "AuswahlLaufwerk", "BezeichOrdner", "AuswahlOrdner", "BezeichDatei",
                           "AuswahlDatei", "BezeichFilter", "FileFilterBox", "Beenden", "StatusBar1", "StatusBar2"})
@@ -63,7 +64,7 @@ TEST_F(MainWindowTest, ControlsCaptionsAndStatusBars) {
     EXPECT_EQ(lower->geometry().bottom() + 1, window.centralWidget()->height());
     EXPECT_EQ(upper->findChildren<QLabel*>().size(), 1);
     EXPECT_EQ(lower->findChildren<QLabel*>().size(), 3);
-    EXPECT_EQ(window.qt_status_bars().panel_text(platform::Bar::Lower, 2), "KivroLink 0.1");
+    EXPECT_EQ(window.qt_status_bars().panel_text(platform::Bar::Lower, 2), QString("KivroLink ") + kProgramVersion);
 
     window.status_bars().set_panel_text(platform::Bar::Upper, 1, "Pfad: /home/anna");
     window.status_bars().set_panel_text(platform::Bar::Lower, 3, "Status: PC wartet");
