@@ -78,5 +78,7 @@ int main(int argc, char** argv) {
     window.show_and_run();
     const int rc = QApplication::exec();
     port.close();
+    // The status line and standard error have said why.
+    if (rc == 0 && !store.stored()) return app::kExitSettingsNotStored;
     return rc;
 }

@@ -10,6 +10,7 @@ namespace kivro::app {
 namespace {
 constexpr std::string_view kStatus = "Status: ";
 constexpr std::string_view kPortFailed = "kein Zugriff auf ";
+constexpr std::string_view kSettings = "Einstellungen";
 }  // namespace
 
 void StatusEcho::say(const std::string& line) {
@@ -21,7 +22,9 @@ void StatusEcho::set_panel_text(platform::Bar bar, int panel, const std::string&
     window_.set_panel_text(bar, panel, text);
     if (bar != platform::Bar::Lower || panel != 3 || text.rfind(kStatus, 0) != 0) return;
     const std::string status = text.substr(kStatus.size());
-    if (status.rfind(kPortFailed, 0) == 0) {
+    if (status.rfind(kSettings, 0) == 0) {
+        say(status);
+    } else if (status.rfind(kPortFailed, 0) == 0) {
         if (link_ != Link::PortFailed || status != port_failure_) say(status);
         link_ = Link::PortFailed;
         port_failure_ = status;

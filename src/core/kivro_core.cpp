@@ -65,6 +65,9 @@ void KivroCore::startup() {
     open_port();
     channel_.end_conversation();
     browser_.startup(options_.startpath);
+    // Settings that could not be read, or will not be stored: said after the
+    // port, whose own failure has its box.
+    if (const std::string problem = platform_.store.problem(); !problem.empty()) show_status(problem);
 }
 
 void KivroCore::run() {
@@ -125,6 +128,7 @@ void KivroCore::abort() {
 void KivroCore::store_settings() {
     if (capture_) capture_(options_);
     settings::store_settings(platform_.store, options_);
+    if (const std::string problem = platform_.store.problem(); !problem.empty()) show_status(problem);
 }
 
 }  // namespace kivro::core

@@ -75,8 +75,10 @@ protected:
         std::ofstream(dir / "kivro_link.ini") << "[global]\ncom_num=1\nsw_hs=true\n\n[ports]\nCOM1=" << pty << "\n";
     }
     // Starts the program with its settings in `settings` (a file or folder).
-    void start_program(const std::string& settings) {
-        program = start_child({KIVROLINK_PATH, "--settings", settings},
+    // `prefix`: a command that runs the program (e.g. setpriv).
+    void start_program(const std::string& settings, std::vector<std::string> prefix = {}) {
+        prefix.insert(prefix.end(), {KIVROLINK_PATH, "--settings", settings});
+        program = start_child(prefix,
                               {.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (dir / "config").string(),
                                        "KIVRO_STATUS_LOG=" + (dir / "status.log").string()},
                                .out_file = (dir / "out").string(),
