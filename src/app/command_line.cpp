@@ -39,14 +39,22 @@ const QString kHelpText = QStringLiteral(
 
 const QString kSeeHelp = QStringLiteral("kivrolink --help zeigt die Optionen.\n");
 
-QString argument_error(const QCommandLineParser& parser) {
+// The parser's own texts are English; the program says what was wrong in German.
+QString argument_error(const QCommandLineParser& parser, const QStringList& arguments) {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString& name = unknown.first();
         return QStringLiteral("unbekannte Option „%1%2“").arg(name.size() == 1 ? "-" : "--", name);
     }
-    // The only other failure: an option that takes a value came last.
-    return QStringLiteral("nach --settings fehlt der Pfad");
+    for (const QString& a : arguments.mid(1)) {
+        for (const char* flag : {"--help=", "--version=", "-h=", "-v="}) {
+            if (a.startsWith(QLatin1String(flag)))
+                return QStringLiteral("%1 nimmt keinen Wert („%2“)").arg(a.section(QLatin1Char('='), 0, 0), a);
+        }
+    }
+    if (arguments.size() > 1 && (arguments.last() == QLatin1String("--settings") || arguments.last() == QLatin1String("-s")))
+        return QStringLiteral("nach %1 fehlt der Pfad").arg(arguments.last());
+    return parser.errorText();
 }
 
 }  // namespace
@@ -78,7 +86,7 @@ CommandLine read_command_line(int argc, char** argv) {
 
     CommandLine out;
     if (!parser.parse(QCoreApplication::arguments())) {
-        print(stderr, QStringLiteral("kivrolink: %1\n%2").arg(argument_error(parser), kSeeHelp));
+        print(stderr, QStringLiteral("kivrolink: %1\n%2").arg(argument_error(parser, QCoreApplication::arguments()), kSeeHelp));
         out.exit_code = kExitWrongArgument;
         return out;
     }
