@@ -91,12 +91,37 @@ TEST_F(ProgramCommandLine, WrongArgumentsEndWithCode2) {
         {{"-x"}, "kivrolink: unbekannte Option „-x“\n"},
         {{"somefile"}, "kivrolink: unerwartetes Argument „somefile“\n"},
         {{"--settings"}, "kivrolink: nach --settings fehlt der Pfad\n"},
+        {{"-s"}, "kivrolink: nach -s fehlt der Pfad\n"},
+        {{"--help=foo"}, "kivrolink: --help nimmt keinen Wert („--help=foo“)\n"},
+        {{"--version=1"}, "kivrolink: --version nimmt keinen Wert („--version=1“)\n"},
     };
     for (const auto& [args, first_line] : cases) {
         const Run r = run(args, kNoDisplay);
         EXPECT_EQ(r.exit_code, 2) << args[0];
         EXPECT_EQ(r.err, first_line + "kivrolink --help zeigt die Optionen.\n");
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// The simulator names a wrong option in one line and points to its help.
+TEST_F(ProgramCommandLine, SimulatorNamesAWrongOptionWithCode2) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--frob"}, "kivro-sim: unknown option --frob\n"},
+        {{"-x", "script"}, "kivro-sim: unknown option -x\n"},
+        {{"--link"}, "kivro-sim: --link needs a path\n"},
+        {{"--speak-to"}, "kivro-sim: --speak-to needs a file name\n"},
+        {{"a.kvs", "b.kvs"}, "kivro-sim: one script only, not also b.kvs\n"},
+    };
+    for (const auto& [args, first_line] : cases) {
+        std::vector<std::string> argv{KIVRO_SIM_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        fs::remove(dir / "out");
+        fs::remove(dir / "err");
+        program = start_child(argv, {.out_file = (dir / "out").string(), .err_file = (dir / "err").string()});
+        EXPECT_EQ(wait_for_exit(program, 30s), 2) << args[0];
+        program = -1;
+        EXPECT_EQ(read_text(dir / "err"), first_line + "kivro-sim -h shows every option and command.\n");
+        EXPECT_EQ(read_text(dir / "out"), "");
     }
 }
 
