@@ -31,10 +31,12 @@ bool KivroCore::open_port() {
         port_opened();
         return true;
     }
-    // The box says only that the port failed; the status line says why
-    // (no such device, no permission, in use).
-    show_status("kein Zugriff auf " + port_name() + ": " + platform_.port.last_error_text());
-    platform_.message_box.show_ok("kein Zugriff auf " + port_name() + "\r\nBitte wählen Sie einen anderen Anschluss!");
+    // Why (no such device, no permission, in use) on the status line and as
+    // the box's second line: the status line is cut short in a narrow window.
+    const std::string why = platform_.port.last_error_text();
+    show_status("kein Zugriff auf " + port_name() + ": " + why);
+    platform_.message_box.show_ok("kein Zugriff auf " + port_name() + (why.empty() ? "" : "\r\n" + why) +
+                                  "\r\nBitte wählen Sie einen anderen Anschluss!");
     return false;
 }
 

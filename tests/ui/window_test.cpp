@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, PortThatWillNotOpenAtStartIsReportedAndStartUpGoesOn) {
     store.values["global/com_num"] = "9";
     window.load();
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0], "kein Zugriff auf COM9\r\nBitte wählen Sie einen anderen Anschluss!");
+    EXPECT_EQ(box.shown[0], "kein Zugriff auf COM9\r\nfake port\r\nBitte wählen Sie einen anderen Anschluss!");
     EXPECT_TRUE(status().startsWith("Status: kein Zugriff auf COM9")) << status().toStdString();
     EXPECT_FALSE(world.pc_port().is_open());
     EXPECT_EQ(core->options().com_num, 9);
