@@ -20,6 +20,9 @@ packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xterm x11-utils hyperfine
+  # a window manager for the test that the window belongs to the desktop (class,
+  # icon, the help window's size), and a key press into the window there
+  openbox xdotool
   # installation and Debian package: validators, man pages, dpkg-shlibdeps
   desktop-file-utils appstream man-db groff-base dpkg-dev
   # accessibility events in the window tests: a private D-Bus session with the

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/desktop_identity.h"
 #include "app/open_display.h"
 #include "app/status_echo.h"
 #include "app/stop_signals.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     platform::x11::X11KeyInjector keys;
 
     ui::MainWindow window;
+    app::take_desktop_identity(window);
     // What the status line says about the port and the link also goes to
     // standard error, for whoever started the program from a terminal.
     app::StatusEcho status(window.status_bars(), stderr);

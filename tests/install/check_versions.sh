@@ -33,8 +33,12 @@ same "AppStream release" "$(grep -o '<release version="[^"]*"' "$source_dir/data
                               | head -n 1 | sed 's/.*"\(.*\)"/\1/')"
 for picture in "$source_dir"/docs/*.png; do
   # The PNG's text chunk "Title", uncompressed: keyword, a zero byte, the title.
-  title=$(LC_ALL=C grep -aoE 'Title.KivroLink [0-9][0-9.]*' "$picture" | head -n 1 | sed 's/^Title.KivroLink //')
-  same "docs/$(basename "$picture") (window title)" "$title"
+  title=$(LC_ALL=C grep -aoE 'Title.[[:print:]]+' "$picture" | head -n 1 | cut -c7- || true)
+  case $title in
+    "") fail "docs/$(basename "$picture") keeps no window title: take it anew with grab_window" ;;
+    KivroLink\ *) same "docs/$(basename "$picture") (window title)" "${title#KivroLink }" ;;
+    *) echo "  docs/$(basename "$picture"): window \"$title\" shows no version" ;;
+  esac
 done
 
 [ "$failed" -eq 0 ] && echo "one version everywhere: $version"

@@ -271,6 +271,12 @@ TEST_F(MainWindowTest, HelpWindowIsReusedHiddenByEscAndFollowsItsSize) {
     EXPECT_TRUE(help->isVisible());
     EXPECT_FALSE(help->isModal());
     EXPECT_EQ(help->windowTitle(), "Hilfe");
+    // It opens where its text can be read: lines of some 70 characters, some
+    // 20 lines at once (the design size held only 40 by 12).
+    EXPECT_EQ(help->size(), help->readable_size());
+    const QFontMetrics metrics(help->text_box()->font());
+    EXPECT_GE(help->text_box()->viewport()->width(), 70 * metrics.averageCharWidth());
+    EXPECT_GE(help->text_box()->viewport()->height(), 20 * metrics.lineSpacing());
     QString shown = QString::fromStdString(ui::help_text());
     shown.replace("\r\n", "\n");
     EXPECT_EQ(help->text_box()->toPlainText(), shown);
