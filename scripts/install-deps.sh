@@ -24,6 +24,9 @@ test_packages=(
   xvfb xauth xterm x11-utils hyperfine
   # the braille keyboard tests and benchmark on a headless Wayland compositor
   sway foot qt6-wayland
+  # a window manager for the test that the window belongs to the desktop (class,
+  # icon, the help window's size), and a key press into the window there
+  openbox xdotool
   # installation and Debian package: validators, man pages, dpkg-shlibdeps
   desktop-file-utils appstream man-db groff-base dpkg-dev
   # the user service of the program without a window: systemd-analyze verify

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kivro-sim: plays the kivro on a pseudo-terminal, driven by a script.
 //
-//   kivro-sim [--link PATH] [--speak] [-v] [-t] [SCRIPT | -]
+//   kivro-sim [--link PATH] [--speak | --speak-to FILE.wav] [-v] [-t] [SCRIPT | -]
 //
 // Prints "pty: /dev/pts/N" (the path the PC opens) on its first line, then
 // every text the device is asked to speak: "spricht: <text>" or
-// "spricht Zahl: <n>"; with --speak it also says them aloud. The device takes
+// "spricht Zahl: <n>"; with --speak it also says them aloud (--speak-to: into
+// one WAV file). The device takes
 // documents from the PC as its script's memory, accept and refuse commands
 // say, and sends its own with send-document and send-text (the commands:
 // sim/script.cpp, or kivro-sim -h). Exit code 0 when the script ran through,
@@ -29,6 +30,7 @@
 #include <sstream>
 #include <string>
 
+#include "kivro_version.h"
 #include "sim/chords.h"
 #include "sim/device.h"
 #include "sim/input_lines.h"
@@ -65,14 +67,17 @@ extern "C" void on_stop_signal(int sig) {
 
 void print_usage(const CommandTable& table, std::FILE* to) {
     std::fputs(
-        "usage: kivro-sim [--link PATH] [--speak] [-v] [-t] [SCRIPT | -]\n"
+        "usage: kivro-sim [--link PATH] [--speak | --speak-to FILE.wav] [-v] [-t] [SCRIPT | -]\n"
         "  Plays the kivro on a pseudo-terminal; without SCRIPT the commands come from standard\n"
         "  input, one a line, and the device keeps the link alive while it waits for the next.\n"
         "  --link PATH  makes PATH a symlink to the pseudo-terminal (e.g. /tmp/kivro-com1)\n"
         "  --speak      says every text aloud with espeak-ng's German voice\n"
+        "  --speak-to FILE.wav\n"
+        "               says them into FILE.wav instead, one after the other\n"
         "  -v           reports every step on standard error\n"
         "  -t           reports how long every step took on standard error\n"
         "  -h, --help   shows this help\n"
+        "  --version    shows the version and ends\n"
         "\nscript commands (\"fails\" before an exchange with the PC: it must fail):\n",
         to);
     for (const std::string& name : table.names())
@@ -160,10 +165,17 @@ int run(int argc, char** argv) {
     const CommandTable table = standard_commands();
     std::string link_path, script_path;
     bool verbose = false, speak = false, times = false;
+    std::string speak_to;
+    // A wrong option is named in one line; the whole help is one -h away.
+    const auto wrong = [](const std::string& what) {
+        print(stderr, "kivro-sim: %s\nkivro-sim -h shows every option and command.\n", what.c_str());
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--link" && i + 1 < argc) {
-            link_path = argv[++i];
+        if (a == "--link" || a == "--speak-to") {
+            if (i + 1 >= argc) return wrong(a + (a == "--link" ? " needs a path" : " needs a file name"));
+            (a == "--link" ? link_path : speak_to) = argv[++i];
         } else if (a == "-v") {
             verbose = true;
         } else if (a == "-t") {
@@ -173,11 +185,14 @@ int run(int argc, char** argv) {
         } else if (a == "-h" || a == "--help") {
             print_usage(table, stdout);
             return 0;
-        } else if ((a == "-" || a[0] != '-') && script_path.empty()) {
+        } else if (a == "--version") {
+            print(stdout, "kivro-sim %s\n", kivro::kProgramVersion);
+            return 0;
+        } else if (a == "-" || a.empty() || a[0] != '-') {
+            if (!script_path.empty()) return wrong("one script only, not also " + a);
             script_path = a;
         } else {
-            print_usage(table, stderr);
-            return 2;
+            return wrong("unknown option " + a);
         }
     }
 
@@ -212,6 +227,10 @@ int run(int argc, char** argv) {
 
     Device device(*link);
     Speaker speaker;
+    if (!speak_to.empty()) {
+        speaker.write_to(speak_to);
+        speak = true;
+    }
     // Called between the device's two acknowledgements of a speech block: the
     // second one ("finished speaking") waits until the text has been said.
     device.on_spoken = [&](const Spoken& s) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <system_error>
 
+#include "kivro_version.h"
+
 namespace kivro::app {
 
 namespace {
@@ -71,23 +73,31 @@ const QString kHeadlessHelpText = QStringLiteral(
     "Exit-Code 1, wenn sich die Schnittstelle nicht öffnen lässt (belegt, keine\n"
     "Berechtigung); ein fehlendes Gerät wird abgewartet.\n");
 
-QString argument_error(const QCommandLineParser& parser, const QList<const QCommandLineOption*>& options) {
+// The parser's own texts are English; the program says what was wrong in German.
+QString argument_error(const QCommandLineParser& parser, const QStringList& arguments,
+                       const QList<const QCommandLineOption*>& options) {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString& name = unknown.first();
         return QStringLiteral("unbekannte Option „%1%2“").arg(name.size() == 1 ? "-" : "--", name);
     }
+    for (const QString& a : arguments.mid(1)) {
+        for (const char* flag : {"--help=", "--version=", "-h=", "-v="}) {
+            if (a.startsWith(QLatin1String(flag)))
+                return QStringLiteral("%1 nimmt keinen Wert („%2“)").arg(a.section(QLatin1Char('='), 0, 0), a);
+        }
+    }
     // The only other failure: an option that takes a value came last. Qt's
     // text quotes it as it was given ("-s" or "--settings").
-    QString given = parser.errorText().section(QLatin1Char('\''), 1, 1);
+    const QString quoted = parser.errorText().section(QLatin1Char('\''), 1, 1);
+    QString given = quoted;
     while (given.startsWith(QLatin1Char('-'))) given.remove(0, 1);
     for (const QCommandLineOption* o : options) {
         if (!o->names().contains(given)) continue;
-        const QString name = o->names().last();
-        return name == QLatin1String("settings") ? QStringLiteral("nach --settings fehlt der Pfad")
-                                                 : QStringLiteral("nach --%1 fehlt der Wert").arg(name);
+        return o->names().last() == QLatin1String("settings") ? QStringLiteral("nach %1 fehlt der Pfad").arg(quoted)
+                                                              : QStringLiteral("nach %1 fehlt der Wert").arg(quoted);
     }
-    return QStringLiteral("nach --settings fehlt der Pfad");
+    return parser.errorText();
 }
 
 struct Program {
@@ -119,7 +129,7 @@ const std::vector<Choice>& choices() {
 
 CommandLine read(int argc, char** argv, const Program& program) {
     QCoreApplication::setApplicationName(QString::fromLatin1(program.name));
-    QCoreApplication::setApplicationVersion(QStringLiteral(KIVRO_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
     // Only for reading the arguments: the program's application comes later,
     // once it is clear that the program runs.
     QCoreApplication core(argc, argv);
@@ -152,11 +162,11 @@ CommandLine read(int argc, char** argv, const Program& program) {
     CommandLine out;
     auto fail = [&](const QString& what) {
         print(stderr, QStringLiteral("%1: %2\n%3").arg(QString::fromLatin1(program.name), what, see_help));
-        out.exit_code = 2;
+        out.exit_code = kExitWrongArgument;
         return out;
     };
     if (!parser.parse(QCoreApplication::arguments()))
-        return fail(argument_error(parser, {&settings, &port, &folder, &handshake, &table, &mode}));
+        return fail(argument_error(parser, QCoreApplication::arguments(), {&settings, &port, &folder, &handshake, &table, &mode}));
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unerwartetes Argument „%1“").arg(parser.positionalArguments().first()));
     if (parser.isSet(help)) {

@@ -9,6 +9,12 @@
 
 namespace kivro::app {
 
+// Exit codes: 0 ended as asked; 1 no display; 2 a wrong argument; 3 ended
+// through a quit action but the settings could not be stored.
+inline constexpr int kExitNoDisplay = 1;
+inline constexpr int kExitWrongArgument = 2;
+inline constexpr int kExitSettingsNotStored = 3;
+
 // A value of the settings file replaced for one run.
 struct SettingOverride {
     std::string section, key, value;

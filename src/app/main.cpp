@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/command_line.h"
+#include "app/desktop_identity.h"
 #include "app/headless_start.h"
 #include "app/key_injection.h"
 #include "app/open_display.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
                                                       : std::make_unique<app::OwnWindowFocus>(std::move(typing.injector));
 
     ui::MainWindow window;
+    app::take_desktop_identity(window);
     // What the status line says about the port and the link also goes to
     // standard error, for whoever started the program from a terminal.
     app::StatusEcho status(window.status_bars(), stderr);
@@ -92,5 +94,7 @@ int main(int argc, char** argv) {
     window.show_and_run();
     const int rc = QApplication::exec();
     port.close();
+    // The status line and standard error have said why.
+    if (rc == 0 && !store.stored()) return app::kExitSettingsNotStored;
     return rc;
 }

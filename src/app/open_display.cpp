@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_line.h"
+
 namespace kivro::app {
 
 namespace {
@@ -49,7 +51,7 @@ void hold_message(QtMsgType type, const QMessageLogContext&, const QString& text
         const std::string line = "kivrolink: " + no_display_message() + "\n";
         const int fd = g_held && g_held->real_stderr >= 0 ? g_held->real_stderr : STDERR_FILENO;
         write_all(fd, line.data(), line.size());
-        std::_Exit(1);
+        std::_Exit(kExitNoDisplay);
     }
     if (g_held) g_held->messages.push_back({type, text});
 }

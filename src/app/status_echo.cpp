@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kStatus = "Status: ";
 constexpr std::string_view kPortFailed = "kein Zugriff auf ";
 constexpr int kError = 3, kWarning = 4, kNotice = 5, kInfo = 6;
+constexpr std::string_view kSettings = "Einstellungen";
 }  // namespace
 
 void say_line(std::FILE* out, bool journal, int priority, const std::string& line) {
@@ -41,7 +42,9 @@ void StatusEcho::set_panel_text(platform::Bar bar, int panel, const std::string&
     window_.set_panel_text(bar, panel, text);
     if (bar != platform::Bar::Lower || panel != 3 || text.rfind(kStatus, 0) != 0) return;
     const std::string status = text.substr(kStatus.size());
-    if (status.rfind(kPortFailed, 0) == 0) {
+    if (status.rfind(kSettings, 0) == 0) {
+        say(kWarning, status);
+    } else if (status.rfind(kPortFailed, 0) == 0) {
         if (link_ != Link::PortFailed || status != port_failure_) say(kError, status);
         link_ = Link::PortFailed;
         port_failure_ = status;

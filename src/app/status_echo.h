@@ -2,8 +2,8 @@
 #pragma once
 // The status bars of the window, with what the status line says about the
 // port and the link also written to standard error: a port that cannot be
-// opened, the link coming up, the link lost. One line when the state changes,
-// never one per handshake attempt.
+// opened, the link coming up, the link lost, settings that cannot be read or
+// stored. One line when the state changes, never one per handshake attempt.
 #include <cstdio>
 #include <string>
 

@@ -170,7 +170,7 @@ void Browser::announce_folder() {
 }
 
 void Browser::announce_version() {
-    speech_.speak_text(phrases::kVersion, 0);
+    speech_.speak_text(phrases::version_phrase(), 0);
     speech_.speak_text(phrases::kSettingsPort, 0);
     speech_.speak_number(options_.com_num, 0);
     speech_.speak_text(table_announcement(options_.char_table()), 0);

@@ -31,10 +31,12 @@ bool KivroCore::open_port() {
         port_opened();
         return true;
     }
-    // The box says only that the port failed; the status line says why
-    // (no such device, no permission, in use).
-    show_status("kein Zugriff auf " + port_name() + ": " + platform_.port.last_error_text());
-    platform_.message_box.show_ok("kein Zugriff auf " + port_name() + "\r\nBitte wählen Sie einen anderen Anschluss!");
+    // Why (no such device, no permission, in use) on the status line and as
+    // the box's second line: the status line is cut short in a narrow window.
+    const std::string why = platform_.port.last_error_text();
+    show_status("kein Zugriff auf " + port_name() + ": " + why);
+    platform_.message_box.show_ok("kein Zugriff auf " + port_name() + (why.empty() ? "" : "\r\n" + why) +
+                                  "\r\nBitte wählen Sie einen anderen Anschluss!");
     return false;
 }
 
@@ -65,6 +67,9 @@ void KivroCore::startup() {
     open_port();
     channel_.end_conversation();
     browser_.startup(options_.startpath);
+    // Settings that could not be read, or will not be stored: said after the
+    // port, whose own failure has its box.
+    if (const std::string problem = platform_.store.problem(); !problem.empty()) show_status(problem);
 }
 
 void KivroCore::run() {
@@ -127,6 +132,7 @@ void KivroCore::abort() {
 void KivroCore::store_settings() {
     if (capture_) capture_(options_);
     settings::store_settings(platform_.store, options_);
+    if (const std::string problem = platform_.store.problem(); !problem.empty()) show_status(problem);
 }
 
 }  // namespace kivro::core

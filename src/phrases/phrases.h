@@ -13,12 +13,34 @@
 // kvrlnk_main (the main window) and Form_Help (the help window); the last two
 // are still the windows' object names.
 
+#include <string>
+#include <string_view>
+
+#include "kivro_version.h"
+
 namespace kivro::phrases {
 
 // --- Greeting, version, settings -------------------------------------------------
 inline constexpr const char* kChooseFile = "Bitte P C -Datei auswählen";  // "Please choose a PC file" (the greeting)
-// "kivro link, version zero point one"
-inline constexpr const char* kVersion = "kiwro link . Version null punkt eins.";
+// The program's version as the device says it: each digit a German number
+// word, "punkt" for the dot ("0.2" is "null punkt zwei").
+inline std::string spoken_version(std::string_view version) {
+    static constexpr const char* kDigits[] = {"null", "eins", "zwei",   "drei", "vier",
+                                              "fünf", "sechs", "sieben", "acht", "neun"};
+    std::string out;
+    for (const char c : version) {
+        if (!out.empty()) out += ' ';
+        if (c >= '0' && c <= '9')
+            out += kDigits[c - '0'];
+        else if (c == '.')
+            out += "punkt";
+        else
+            out += c;
+    }
+    return out;
+}
+// "kivro link, version zero point two"
+inline std::string version_phrase() { return "kiwro link . Version " + spoken_version(kProgramVersion) + "."; }
 inline constexpr const char* kSettingsPort = "..Einstellungen. com ";  // "Settings: COM" (the port number follows)
 inline constexpr const char* kTableAscii = ".Zeichentabelle ASCII, für dos";     // "character table ASCII, for DOS"
 inline constexpr const char* kTableUtf8 = ".Zeichentabelle U T F 8, für Linux";  // "character table UTF-8, for Linux"

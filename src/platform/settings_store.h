@@ -14,6 +14,9 @@ public:
     virtual void set(const std::string& section, const std::string& key,
                      const std::string& value) = 0;
     virtual void sync() = 0;
+    // What went wrong reading the store or, after sync(), writing it: one
+    // sentence for the user; empty when nothing did.
+    virtual std::string problem() const { return {}; }
 };
 
 }  // namespace kivro::platform

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/help_window.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -31,8 +34,20 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text_box_->setPlainText(text);
     text_box_->installEventFilter(this);
-    text_box_->setGeometry(px_x(this, 120), px_y(this, 120), px_x(this, 4455), px_y(this, 2655));
-    resize(px_x(this, 4680), px_y(this, 3195));
+    text_box_->move(px_x(this, 120), px_y(this, 120));
+    resize(readable_size());
+}
+
+QSize HelpWindow::readable_size() const {
+    // About 80 characters a line and 30 lines of the text box's font, around
+    // it the margins the resize handler keeps; never more than most of the
+    // screen.
+    const QFontMetrics metrics(text_box_->font());
+    QSize size(metrics.averageCharWidth() * 80 + text_box_->verticalScrollBar()->sizeHint().width() +
+                   2 * text_box_->frameWidth() + px_x(this, 300),
+               metrics.lineSpacing() * 30 + 2 * text_box_->frameWidth() + px_y(this, 1000));
+    if (const QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size() * 0.9);
+    return size;
 }
 
 bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -13,6 +13,8 @@ public:
     explicit HelpWindow(QWidget* parent = nullptr);
 
     QPlainTextEdit* text_box() const { return text_box_; }
+    // The size it opens at: about 80 characters by 30 lines of its text.
+    QSize readable_size() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "core/kivro_core.h"
+#include "kivro_version.h"
 #include "ui/layout_math.h"
 #include "ui/menu_captions.h"
 #include "ui/spoken_menu_names.h"
@@ -43,7 +44,7 @@ void set_font_points(QWidget* w, double points) {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // Tests and screen-reader scripts find the window by this name.
     setObjectName(QStringLiteral("kvrlnk_main"));
-    setWindowTitle(QStringLiteral("KivroLink 0.2"));
+    setWindowTitle(QString::fromLatin1(kProgramNameAndVersion));
     build_controls();
     build_menus();
     message_box_ = std::make_unique<QtMessageBox>(this);

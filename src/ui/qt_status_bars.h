@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kivro_version.h"
 #include "platform/status_bars.h"
 #include "ui/status_announcer.h"
 #include "ui/status_panel.h"
@@ -29,7 +30,8 @@ public:
     void set_panel_text(platform::Bar bar, int panel, const std::string& text) override;
     QString panel_text(platform::Bar bar, int panel) const;
 
-    static constexpr const char* kDesignText = "KivroLink 0.1";
+    // The program and its version, in the lower bar's second panel.
+    static constexpr const char* kDesignText = kProgramNameAndVersion;
 
 private:
     StatusPanel* panel(platform::Bar bar, int panel) const;

@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kivro_version.h"
 #include "program_session.h"
 
 namespace kivro::test {
@@ -46,7 +48,7 @@ struct ProgramCommandLine : ProgramSession {
 TEST_F(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
     const Run version = run({"--version"}, kNoDisplay);
     EXPECT_EQ(version.exit_code, 0) << version.err;
-    EXPECT_EQ(version.out, std::string("kivrolink ") + KIVRO_VERSION + "\n");
+    EXPECT_EQ(version.out, std::string("kivrolink ") + kProgramVersion + "\n");
     EXPECT_EQ(version.err, "");
 
     for (const char* help : {"--help", "-h"}) {
@@ -92,12 +94,37 @@ TEST_F(ProgramCommandLine, WrongArgumentsEndWithCode2) {
         {{"-x"}, "kivrolink: unbekannte Option „-x“\n"},
         {{"somefile"}, "kivrolink: unerwartetes Argument „somefile“\n"},
         {{"--settings"}, "kivrolink: nach --settings fehlt der Pfad\n"},
+        {{"-s"}, "kivrolink: nach -s fehlt der Pfad\n"},
+        {{"--help=foo"}, "kivrolink: --help nimmt keinen Wert („--help=foo“)\n"},
+        {{"--version=1"}, "kivrolink: --version nimmt keinen Wert („--version=1“)\n"},
     };
     for (const auto& [args, first_line] : cases) {
         const Run r = run(args, kNoDisplay);
         EXPECT_EQ(r.exit_code, 2) << args[0];
         EXPECT_EQ(r.err, first_line + "kivrolink --help zeigt die Optionen.\n");
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// The simulator names a wrong option in one line and points to its help.
+TEST_F(ProgramCommandLine, SimulatorNamesAWrongOptionWithCode2) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--frob"}, "kivro-sim: unknown option --frob\n"},
+        {{"-x", "script"}, "kivro-sim: unknown option -x\n"},
+        {{"--link"}, "kivro-sim: --link needs a path\n"},
+        {{"--speak-to"}, "kivro-sim: --speak-to needs a file name\n"},
+        {{"a.kvs", "b.kvs"}, "kivro-sim: one script only, not also b.kvs\n"},
+    };
+    for (const auto& [args, first_line] : cases) {
+        std::vector<std::string> argv{KIVRO_SIM_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        fs::remove(dir / "out");
+        fs::remove(dir / "err");
+        program = start_child(argv, {.out_file = (dir / "out").string(), .err_file = (dir / "err").string()});
+        EXPECT_EQ(wait_for_exit(program, 30s), 2) << args[0];
+        program = -1;
+        EXPECT_EQ(read_text(dir / "err"), first_line + "kivro-sim -h shows every option and command.\n");
+        EXPECT_EQ(read_text(dir / "out"), "");
     }
 }
 
@@ -125,6 +152,93 @@ TEST_F(ProgramCommandLine, SettingsFileOfARunAndPortFailureOnStandardError) {
     EXPECT_FALSE(fs::exists(dir / "config")) << "nothing goes to the per-user file";
 }
 
+// Settings that cannot be read or stored: said at the start and at the end
+// (status line and standard error), a defined exit code, and the file never
+// written back with anything but the program's own sections; what could not
+// be read is kept beside it.
+TEST_F(ProgramCommandLine, BadSettingsAreSaidAndNeverWrittenBack) {
+    // Root may write anything; without these two capabilities it meets the
+    // permission bits like any user.
+    const std::vector<std::string> as_user =
+        ::geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"}
+                         : std::vector<std::string>{};
+    std::string random_bytes;
+    for (unsigned x = 12345, i = 0; i < 600; ++i) random_bytes += static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+    const std::string mine = "[global]\ncom_num=3\n";
+
+    struct Case {
+        const char* name;
+        std::string path;               // --settings, below the test's folder
+        std::function<void()> prepare;  // makes the files of the case
+        std::string said_at_start;      // a line on standard error, "" for none
+        std::string said_at_end;
+        int exit_code;
+        std::string kept_as;  // where the old file is kept ("" none)
+        std::string kept;     // its bytes
+    };
+    const fs::path d = dir;
+    const std::vector<Case> cases{
+        {"unwritable folder", "ro", [&] { fs::create_directory(d / "ro"); fs::permissions(d / "ro", fs::perms(0555)); },
+         "Einstellungen können nicht gespeichert werden (" + (d / "ro").string() + ": Permission denied)",
+         "Einstellungen nicht gespeichert: " + (d / "ro").string() + ": Permission denied", 3, "", ""},
+        {"unreadable file", "u/kivro_link.ini",
+         [&] {
+             fs::create_directory(d / "u");
+             std::ofstream(d / "u/kivro_link.ini") << mine;
+             fs::permissions(d / "u/kivro_link.ini", fs::perms::none);
+         },
+         "Einstellungen in " + (d / "u/kivro_link.ini").string() +
+             " nicht lesbar (Permission denied); es gelten die Grundeinstellungen, die Datei bleibt als " +
+             (d / "u/kivro_link.ini.unlesbar").string() + " erhalten",
+         "", 0, "u/kivro_link.ini.unlesbar", mine},
+        {"random bytes", "r.ini", [&] { std::ofstream(d / "r.ini", std::ios::binary) << random_bytes; },
+         "Einstellungen in " + (d / "r.ini").string() + " nicht lesbar (Zeile 1 ist keine Einstellung)", "", 0,
+         "r.ini.unlesbar", random_bytes},
+        {"another program's section", "o.ini", [&] { std::ofstream(d / "o.ini") << "[other]\nx=1\n" << mine; },
+         "Einstellungen in " + (d / "o.ini").string() + ": [other] gehört nicht zu KivroLink", "", 0, "o.ini.bak",
+         "[other]\nx=1\n" + mine},
+        {"file in a missing folder", "new/sub/dev1.ini", [] {},
+         "Einstellungen: den Ordner " + (d / "new/sub").string() + " gibt es nicht; er wird beim Beenden angelegt", "",
+         0, "", ""},
+        {"file below a file", "f/dev1.ini", [&] { std::ofstream(d / "f") << "x"; },
+         "Einstellungen können nicht gespeichert werden (" + (d / "f").string() + ": Not a directory)",
+         "Einstellungen nicht gespeichert: " + (d / "f").string() + ": Not a directory", 3, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "status.log");
+        c.prepare();
+        start_program((dir / c.path).string(), {}, as_user);
+        ASSERT_TRUE(wait_for_status(c.said_at_start.substr(0, 40), 1));
+        EXPECT_EQ(interrupt_program(), c.exit_code) << read_text(dir / "err");
+        const std::vector<std::string> said = program_said();
+        const auto said_line = [&](const std::string& text) {
+            for (const std::string& line : said)
+                if (line.rfind("kivrolink: " + text, 0) == 0) return true;
+            return false;
+        };
+        EXPECT_TRUE(said_line(c.said_at_start)) << read_text(dir / "err");
+        if (!c.said_at_end.empty()) EXPECT_TRUE(said_line(c.said_at_end)) << read_text(dir / "err");
+        if (!c.kept_as.empty()) EXPECT_EQ(read_text(dir / c.kept_as), c.kept);
+        fs::path file = dir / c.path;
+        if (fs::is_directory(file)) file /= "kivro_link.ini";
+        if (c.exit_code != 0) {
+            EXPECT_FALSE(fs::exists(file));
+            continue;
+        }
+        // Stored, and only the program's own sections with their keys.
+        const std::string text = read_text(file);
+        EXPECT_NE(text.find("[appear]\nleft="), std::string::npos) << text;
+        for (const std::string& line : lines_of(text)) {
+            const bool own = line.empty() || line == "[appear]" || line == "[global]" || line == "[ports]" ||
+                             (line.find('=') != std::string::npos && line.find('=') > 0 &&
+                              line.substr(0, line.find('=')).find_first_not_of(
+                                  "abcdefghijklmnopqrstuvwxyz_COM0123456789") == std::string::npos);
+            EXPECT_TRUE(own) << "not the program's: " << line;
+        }
+    }
+}
+
 TEST_F(ProgramCommandLine, LinkUpAndLinkLostEachSaidOnce) {
     std::ofstream(dir / "device.kvs") << "connect 30000\nidle 2000\nsilent 60000\n";
     const std::string pty = start_sim({(dir / "device.kvs").string()});
@@ -148,7 +262,7 @@ TEST_F(ProgramCommandLine, WithoutAWindowHelpVersionAndWrongOptions) {
                                "SIGUSR1", "SIGTERM"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option << " missing in\n" << help.out;
     const Run version = run({"--headless", "--version"}, kNoDisplay);
-    EXPECT_EQ(version.out, std::string("kivrolink-headless ") + KIVRO_VERSION + "\n");
+    EXPECT_EQ(version.out, std::string("kivrolink-headless ") + kProgramVersion + "\n");
 
     const std::vector<std::pair<std::vector<std::string>, std::string>> wrong{
         {{"--port", "17"}, "--port 17: eine Zahl von 1 bis 16 oder ein Gerät wie /dev/ttyUSB0"},
@@ -158,7 +272,9 @@ TEST_F(ProgramCommandLine, WithoutAWindowHelpVersionAndWrongOptions) {
         {{"--table", "latin1"}, "--table latin1: erlaubt sind ansi, ascii, utf8"},
         {{"--mode", "roh"}, "--mode roh: erlaubt sind text, binary"},
         {{"--mode"}, "nach --mode fehlt der Wert"},
-        {{"-s"}, "nach --settings fehlt der Pfad"},
+        {{"-s"}, "nach -s fehlt der Pfad"},
+        {{"--settings"}, "nach --settings fehlt der Pfad"},
+        {{"--help=foo"}, "--help nimmt keinen Wert („--help=foo“)"},
         {{"--fenster"}, "unbekannte Option „--fenster“"},
     };
     for (const auto& [args, line] : wrong) {
@@ -207,7 +323,8 @@ TEST_F(ProgramCommandLine, WithoutAWindowTheJournalGetsThePriorityOfEachLine) {
     // The port failure with the box's text, then the wait for the device.
     const std::vector<std::pair<std::string, std::string>> lines{
         {"<3>", "kivrolink: kein Zugriff auf " + port + ": No such file or directory (Gerät nicht vorhanden)\n"},
-        {"<3>", "kivrolink: kein Zugriff auf COM3 – Bitte wählen Sie einen anderen Anschluss!\n"},
+        {"<3>", "kivrolink: kein Zugriff auf COM3 – " + (dir / "no-tty").string() +
+                    ": No such file or directory (Gerät nicht vorhanden) – Bitte wählen Sie einen anderen Anschluss!\n"},
         {"<6>", "kivrolink: COM3 getrennt – warte auf das Gerät\n"},
     };
     for (const bool journal : {true, false}) {

@@ -6,6 +6,7 @@
 #include "browser_fixture.h"
 #include "core_options.h"
 #include "charset/cp1252.h"
+#include "phrases/phrases.h"
 
 namespace kivro::test {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(Dispatch, CommandsThatOnlySpeak) {
     edit_options(*core, [&](settings::Options& o) { o.com_num = 3; });
     session({
         {c::version,
-         {"kiwro link . Version null punkt eins.", "..Einstellungen. com ", "#3",
+         {phrases::version_phrase(), "..Einstellungen. com ", "#3",
           ".Zeichentabelle ANSI, für Windows", ".Textmodus"}},
         {c::status, {"Empfangen vom P C, Verbindung ist aktiv.", "Abbrechen mit dem Abbruchbefehl möglich."}},
         {"blank+k", {"ungültiger Befehl"}},
@@ -50,12 +51,29 @@ TEST_F(Dispatch, CommandsThatOnlySpeak) {
     edit_options(*core, [&](settings::Options& o) { o.switch_ansi = false; });
     edit_options(*core, [&](settings::Options& o) { o.switch_binary = true; });
     session({{c::version,
-              {"kiwro link . Version null punkt eins.", "..Einstellungen. com ", "#3",
+              {phrases::version_phrase(), "..Einstellungen. com ", "#3",
                ".Zeichentabelle ASCII, für dos", ".Binärmodus"}}});
     edit_options(*core, [&](settings::Options& o) { o.switch_utf8 = true; });  // wins over the ANSI switch, whatever it says
     session({{c::version,
-              {"kiwro link . Version null punkt eins.", "..Einstellungen. com ", "#3",
+              {phrases::version_phrase(), "..Einstellungen. com ", "#3",
                ".Zeichentabelle U T F 8, für Linux", ".Binärmodus"}}});
+}
+
+// The device says the program's version digit by digit.
+TEST(VersionPhrase, DigitsAsGermanWordsAndPunktForTheDot) {
+    const struct {
+        const char* version;
+        const char* spoken;
+    } cases[] = {
+        {"0.2", "null punkt zwei"},
+        {"0.1", "null punkt eins"},
+        {"1.10", "eins punkt eins null"},
+        {"2.5.3", "zwei punkt fünf punkt drei"},
+        {"6.7.8.9", "sechs punkt sieben punkt acht punkt neun"},
+        {"4", "vier"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(phrases::spoken_version(c.version), c.spoken) << c.version;
+    EXPECT_EQ(phrases::version_phrase(), "kiwro link . Version " + phrases::spoken_version(kProgramVersion) + ".");
 }
 
 TEST_F(Dispatch, IgnoredKeyEmptiesTheTypedSelectionAndResetsTheDetail) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core_options.h"
+#include "phrases/phrases.h"
 #include "pty_core_fixture.h"
 
 namespace kivro::test {
@@ -21,7 +22,7 @@ chord "thumb+dots 2 6"
 expect "Empfangen vom P C, Verbindung ist aktiv."
 expect "Abbrechen mit dem Abbruchbefehl möglich."
 key 244 16     # thumb + V
-expect "kiwro link . Version null punkt eins."
+expect ")" + phrases::version_phrase() + R"("
 expect "..Einstellungen. com "
 expect-number 1
 expect ".Zeichentabelle ANSI, für Windows"

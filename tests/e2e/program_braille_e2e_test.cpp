@@ -27,6 +27,7 @@
 
 #include "braille_chords.h"
 #include "child_process.h"
+#include "kivro_version.h"
 #include "platform/x11/x11_key_injector.h"
 #include "text_files.h"
 #include "x_session.h"
@@ -174,7 +175,7 @@ TEST_F(ProgramBrailleKeyboard, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgr
 
     // The PC user: "Extras" by its access key, then Enter on its one entry.
     unsigned long window = 0;
-    ASSERT_TRUE(device.keep_alive_until([&] { return (window = wait_for_window(display.name(), "KivroLink 0.2", 0ms)); },
+    ASSERT_TRUE(device.keep_alive_until([&] { return (window = wait_for_window(display.name(), kProgramNameAndVersion, 0ms)); },
                                         30s));
     ASSERT_TRUE(give_focus(display.name(), window, 10s));
     ASSERT_TRUE(pc_keyboard.send_keys(std::vector<platform::KeyAction>{{.character = U'x', .alt = true}}));  // Alt+x

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "phrases/phrases.h"
 #include "program_session.h"
 #include "sim/chords.h"
 #include "sim/script.h"
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kVersionText = "kiwro link . Version null punkt eins.";
+const std::string kVersionText = phrases::version_phrase();
 
 using SimulatorProgram = ProgramSession;
 
@@ -63,7 +64,7 @@ TEST_F(SimulatorProgram, APauseBetweenTypedCommandsKeepsTheLinkUp) {
     ASSERT_TRUE(wait_for_status("Verbindung aktiv", 1));
 
     std::this_thread::sleep_for(10s);
-    write_to_sim(std::string("chord thumb+V\nexpect \"") + kVersionText + "\"\nquit\n");
+    write_to_sim("chord thumb+V\nexpect \"" + kVersionText + "\"\nquit\n");
     EXPECT_EQ(wait_for_sim(60s), 0);
     EXPECT_EQ(status_count("PC wartet"), 0u) << read_text(dir / "status.log");
     EXPECT_EQ(status_count("Verbindung aktiv"), 1u);
@@ -95,6 +96,73 @@ TEST_F(SimulatorProgram, SpeakSaysEveryTextWithTheGermanVoice) {
     // The terminal still shows every text.
     EXPECT_NE(read_text(dir / "sim.out").find(std::string("spricht: ") + kVersionText), std::string::npos);
     EXPECT_EQ(count_of(read_text(dir / "sim.out"), "spricht"), said.size());
+}
+
+// A stand-in espeak-ng as on a machine without sound: aloud it only
+// complains (and ends with 0, as the real one does); with -w it writes a WAV
+// file whose sound data are the text's bytes.
+void write_soundless_espeak(const fs::path& bin) {
+    fs::create_directories(bin);
+    std::ofstream(bin / "espeak-ng") << R"SH(#!/bin/sh
+if [ "$3" = -w ]; then
+  n=$(printf %s "$6" | wc -c)
+  le() { v=$1; for _ in 1 2 3 4; do printf "\\$(printf %03o $((v % 256)))"; v=$((v / 256)); done; }
+  { printf RIFF; le $((n + 36)); printf 'WAVEfmt '; le 16; printf '\001\000\001\000'; le 22050; le 44100
+    printf '\002\000\020\000'; printf data; le "$n"; printf %s "$6"; } > "$4"
+else
+  echo "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'" >&2
+  echo "ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown PCM default" >&2
+fi
+)SH";
+    fs::permissions(bin / "espeak-ng", fs::perms::owner_all);
+}
+
+std::uint32_t le32_at(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b.at(at + i));
+    return v;
+}
+
+// Without a sound device the simulator says so once and goes on showing the
+// texts; --speak-to puts every text into one WAV file, in order.
+TEST_F(SimulatorProgram, WithoutSoundItSaysSoOnceAndSpeakToWritesOneWavFile) {
+    write_soundless_espeak(dir / "bin");
+    const std::string path = (dir / "bin").string() + ":" + std::getenv("PATH");
+    std::ofstream(dir / "device.kvs") << "connect 30000\nchord thumb+V\nexpect \"" << kVersionText
+                                      << "\"\nexpect \"..Einstellungen. com \"\nexpect-number 1\nquit\n";
+    for (const bool to_file : {false, true}) {
+        SCOPED_TRACE(to_file ? "--speak-to" : "--speak");
+        const fs::path wav = dir / "said.wav";
+        std::vector<std::string> args{"--speak"};
+        if (to_file) args = {"--speak-to", wav.string()};
+        args.push_back((dir / "device.kvs").string());
+        fs::remove(dir / "sim.out");
+        const std::string pty = start_sim(args, {"PATH=" + path});
+        ASSERT_EQ(pty.rfind("/dev/", 0), 0u) << read_text(dir / "sim.out");
+        write_settings_for(pty);
+        start_program(dir.string());
+        EXPECT_EQ(wait_for_sim(60s), 0);
+        EXPECT_EQ(interrupt_program(), 0);
+        const std::string err = read_text(dir / "sim.out");  // standard output and error
+        if (!to_file) {
+            EXPECT_EQ(count_of(err, "kivro-sim: no sound device found (espeak-ng: ALSA lib pcm.c:2666:"
+                                    "(snd_pcm_open_noupdate) Unknown PCM default); the texts are only shown "
+                                    "(--speak-to FILE.wav writes them into a file)"),
+                      1u)
+                << err;
+            EXPECT_EQ(count_of(err, "ALSA lib"), 1u) << "only in that one line: " << err;
+            EXPECT_NE(read_text(dir / "sim.out").find("spricht: " + kVersionText), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(err.find("kivro-sim:"), std::string::npos) << err;
+        const std::string w = read_text(wav);
+        const std::string texts = kVersionText + "..Einstellungen. com " + "1";
+        ASSERT_GE(w.size(), 44u);
+        EXPECT_EQ(w.substr(44, texts.size()), texts);
+        EXPECT_EQ(le32_at(w, 40), w.size() - 44) << "data chunk";
+        EXPECT_EQ(le32_at(w, 4), w.size() - 8) << "RIFF chunk";
+        EXPECT_FALSE(fs::exists(wav.string() + ".part"));
+    }
 }
 
 }  // namespace

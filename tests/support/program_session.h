@@ -78,8 +78,9 @@ protected:
     }
     // Starts the program with its settings in `settings` (a file or folder);
     // `env` entries ("NAME=value") replace the session's own, e.g. another
-    // QT_QPA_PLATFORM.
-    void start_program(const std::string& settings, const std::vector<std::string>& env = {}) {
+    // QT_QPA_PLATFORM; `prefix`: a command that runs the program (e.g. setpriv).
+    void start_program(const std::string& settings, const std::vector<std::string>& env = {},
+                       std::vector<std::string> prefix = {}) {
         std::vector<std::string> all = program_env(kind, {"XDG_CONFIG_HOME=" + (dir / "config").string(),
                                                           "KIVRO_STATUS_LOG=" + (dir / "status.log").string()});
         for (const std::string& e : env) {
@@ -87,8 +88,9 @@ protected:
             std::erase_if(all, [&](const std::string& a) { return a.rfind(name, 0) == 0; });
             all.push_back(e);
         }
-        program = start_child(program_command(kind, {"--settings", settings}),
-                              {.env = all, .out_file = (dir / "out").string(), .err_file = (dir / "err").string()});
+        const std::vector<std::string> command = program_command(kind, {"--settings", settings});
+        prefix.insert(prefix.end(), command.begin(), command.end());
+        program = start_child(prefix, {.env = all, .out_file = (dir / "out").string(), .err_file = (dir / "err").string()});
         ASSERT_GT(program, 0);
     }
     // Waits until the status line has shown `text` `times` times.

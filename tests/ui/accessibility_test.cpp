@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "kivro_version.h"
 #include "ui/status_panel.h"
 #include "window_fixture.h"
 #include "core_options.h"
@@ -59,7 +60,7 @@ TEST_F(AccessibilityTest, ControlsAndStatusBarsHaveGermanNamesAndTheirRoles) {
         {"StatusBar1", QAccessible::StatusBar, "Statusleiste", "client_area"},
         {"StatusBar2_Panel1", QAccessible::StaticText, "Pfad: /home/anna", "StatusBar2"},
         {"StatusBar1_Panel1", QAccessible::StaticText, "Auswahl: (d) brief.kvr", "StatusBar1"},
-        {"StatusBar1_Panel2", QAccessible::StaticText, "KivroLink 0.1", "StatusBar1"},
+        {"StatusBar1_Panel2", QAccessible::StaticText, kProgramNameAndVersion, "StatusBar1"},
         {"StatusBar1_Panel3", QAccessible::StaticText, "Status: PC wartet", "StatusBar1"},
     };
     for (const Case& c : cases) {

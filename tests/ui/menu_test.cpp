@@ -160,7 +160,7 @@ TEST_F(MenuTest, APortThatWillNotOpenIsReportedAndTheNumberKept) {
     EXPECT_EQ(core->options().com_num, 2);
     EXPECT_FALSE(world.pc_port().is_open());
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0], "kein Zugriff auf COM2\r\nBitte wählen Sie einen anderen Anschluss!");
+    EXPECT_EQ(box.shown[0], "kein Zugriff auf COM2\r\nfake port\r\nBitte wählen Sie einen anderen Anschluss!");
     EXPECT_TRUE(status().startsWith("Status: kein Zugriff auf COM2")) << status().toStdString();
     open_menu("MenEinst");
     EXPECT_EQ(caption("MenEinstSCI"), "&Schnittstelle              (     ) ");

@@ -95,7 +95,7 @@ wait_for 60 grep -qs "Status: Verbindung aktiv" "$work/status.log" || fail "the 
 
 # The PC user's focus: kivrolink's window gets the X input focus (there is no
 # window manager), and the accessibility bus must then show the file list focused.
-probe focus-window "KivroLink 0.2" || fail "no window of kivrolink"
+probe focus-window "KivroLink $("$build/src/app/kivrolink" --version | cut -d" " -f2)" || fail "no window of kivrolink"
 probe focused kivrolink Dateien || fail "the file list did not get the focus"
 wait_for 30 grep -qE "$in_file_list" "$log" || fail "Orca did not follow the focus into the file list"
 focus_line=$(grep -nE "$in_file_list" "$log" | head -n 1 | cut -d: -f1)

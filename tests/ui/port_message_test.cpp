@@ -92,7 +92,7 @@ TEST_F(PortMessageTest, StartUpGoesOnAndTheMainLoopStartsWithTheBoxOpen) {
     EXPECT_TRUE(box()->isVisible());
     EXPECT_FALSE(box()->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(box()->text(), QString::fromUtf8("kein Zugriff auf COM1\nBitte wählen Sie einen anderen Anschluss!"));
+    EXPECT_EQ(box()->text(), QString::fromUtf8("kein Zugriff auf COM1\nfake port\nBitte wählen Sie einen anderen Anschluss!"));
     ASSERT_EQ(box()->buttons().size(), 1);
     EXPECT_EQ(box()->standardButton(box()->buttons().at(0)), QMessageBox::Ok);
 
@@ -110,7 +110,7 @@ TEST_F(PortMessageTest, AnotherFailureRenewsTheOneBoxAndAPortThatOpensTakesItAwa
     window.load();
     window.port_entry(2)->trigger();  // COM3 fails as well
     EXPECT_EQ(window.findChildren<QMessageBox*>().size(), 1);
-    EXPECT_EQ(box()->text(), QString::fromUtf8("kein Zugriff auf COM3\nBitte wählen Sie einen anderen Anschluss!"));
+    EXPECT_EQ(box()->text(), QString::fromUtf8("kein Zugriff auf COM3\nfake port\nBitte wählen Sie einen anderen Anschluss!"));
 
     world.set_open_result(platform::PortOpen::Ok);
     window.port_entry(3)->trigger();

@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "kivro_version.h"
 #include "ui/help_text.h"
 #include "ui/layout_math.h"
 #include "window_fixture.h"
@@ -39,7 +40,7 @@ struct MainWindowTest : WindowFixture {
 };
 
 TEST_F(MainWindowTest, ControlsCaptionsAndStatusBars) {
-    EXPECT_EQ(window.windowTitle(), "KivroLink 0.2");
+    EXPECT_EQ(window.windowTitle(), QString("KivroLink ") + kProgramVersion);
     EXPECT_EQ(window.objectName(), "kvrlnk_main");
     for (const char* n : {"BezeichLaufwerk", "AuswahlLaufwerk", "BezeichOrdner", "AuswahlOrdner", "BezeichDatei",
                           "AuswahlDatei", "BezeichFilter", "FileFilterBox", "Beenden", "StatusBar1", "StatusBar2"})
@@ -63,7 +64,7 @@ TEST_F(MainWindowTest, ControlsCaptionsAndStatusBars) {
     EXPECT_EQ(lower->geometry().bottom() + 1, window.centralWidget()->height());
     EXPECT_EQ(upper->findChildren<QLabel*>().size(), 1);
     EXPECT_EQ(lower->findChildren<QLabel*>().size(), 3);
-    EXPECT_EQ(window.qt_status_bars().panel_text(platform::Bar::Lower, 2), "KivroLink 0.1");
+    EXPECT_EQ(window.qt_status_bars().panel_text(platform::Bar::Lower, 2), QString("KivroLink ") + kProgramVersion);
 
     window.status_bars().set_panel_text(platform::Bar::Upper, 1, "Pfad: /home/anna");
     window.status_bars().set_panel_text(platform::Bar::Lower, 3, "Status: PC wartet");
@@ -222,7 +223,7 @@ TEST_F(MainWindowTest, PortThatWillNotOpenAtStartIsReportedAndStartUpGoesOn) {
     store.values["global/com_num"] = "9";
     window.load();
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0], "kein Zugriff auf COM9\r\nBitte wählen Sie einen anderen Anschluss!");
+    EXPECT_EQ(box.shown[0], "kein Zugriff auf COM9\r\nfake port\r\nBitte wählen Sie einen anderen Anschluss!");
     EXPECT_TRUE(status().startsWith("Status: kein Zugriff auf COM9")) << status().toStdString();
     EXPECT_FALSE(world.pc_port().is_open());
     EXPECT_EQ(core->options().com_num, 9);
@@ -270,6 +271,12 @@ TEST_F(MainWindowTest, HelpWindowIsReusedHiddenByEscAndFollowsItsSize) {
     EXPECT_TRUE(help->isVisible());
     EXPECT_FALSE(help->isModal());
     EXPECT_EQ(help->windowTitle(), "Hilfe");
+    // It opens where its text can be read: lines of some 70 characters, some
+    // 20 lines at once (the design size held only 40 by 12).
+    EXPECT_EQ(help->size(), help->readable_size());
+    const QFontMetrics metrics(help->text_box()->font());
+    EXPECT_GE(help->text_box()->viewport()->width(), 70 * metrics.averageCharWidth());
+    EXPECT_GE(help->text_box()->viewport()->height(), 20 * metrics.lineSpacing());
     QString shown = QString::fromStdString(ui::help_text());
     shown.replace("\r\n", "\n");
     EXPECT_EQ(help->text_box()->toPlainText(), shown);

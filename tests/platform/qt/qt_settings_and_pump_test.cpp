@@ -14,6 +14,11 @@
 namespace kivro::platform::qt {
 namespace {
 
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::filesystem::path ini_file() {
     return std::filesystem::path(::getenv("XDG_CONFIG_HOME")) / "kivro_link" / "kivro_link.ini";
 }
@@ -61,6 +66,31 @@ TEST(IniSettingsStore, HandWrittenPortEntriesOverrideTheDefaults) {
     EXPECT_EQ(posix::device_path_for_port(store, 9), "/dev/kivro,odd");
     EXPECT_EQ(posix::device_path_for_port(store, 1), "/dev/ttyS0");
     EXPECT_EQ(store.get("global", "com_num", "1"), "2");
+}
+
+// What a user wrote into the program's own sections stays; a file linked
+// from elsewhere stays linked; a file whose values did not change is not
+// written at all.
+TEST(IniSettingsStore, StoringKeepsHandWrittenPortsTheLinkAndAnUnchangedFile) {
+    const std::filesystem::path real = ini_file().parent_path() / "elsewhere.ini";
+    std::filesystem::create_directories(real.parent_path());
+    std::ofstream(real) << "; mine\n[ports]\nCOM5=/dev/kivro,odd\n[global]\ncom_num=5\n";
+    std::filesystem::remove(ini_file());
+    std::filesystem::create_symlink(real, ini_file());
+    {
+        IniSettingsStore store;
+        EXPECT_EQ(store.problem(), "");
+        store.set("global", "com_num", "5");
+        store.sync();
+        EXPECT_TRUE(store.stored());
+        EXPECT_EQ(read_file(real), "; mine\n[ports]\nCOM5=/dev/kivro,odd\n[global]\ncom_num=5\n") << "unchanged";
+        store.set("global", "sw_hs", "true");
+        store.sync();
+        EXPECT_TRUE(store.stored()) << store.problem();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(ini_file()));
+    EXPECT_EQ(read_file(real), "[ports]\nCOM5=\"/dev/kivro,odd\"\n\n[global]\ncom_num=5\nsw_hs=true\n");
+    std::filesystem::remove(ini_file());
 }
 
 // A wait with a deadline sleeps until then and wakes once: the program has no

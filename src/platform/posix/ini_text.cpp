@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/posix/ini_text.h"
+
+#include <cstdio>
+
+namespace kivro::platform::posix {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Text a person could have written: well-formed UTF-8 without control
+// characters other than the tab.
+bool is_text_line(std::string_view line) {
+    for (std::size_t i = 0; i < line.size();) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned min = 0;
+        if (c >= 0xc2 && c <= 0xdf) {
+            more = 1, min = 0x80;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            more = 2, min = 0x800;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            more = 3, min = 0x10000;
+        } else {
+            return false;
+        }
+        unsigned code = c & (0x3f >> more);
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= line.size()) return false;
+            const auto d = static_cast<unsigned char>(line[i + k]);
+            if ((d & 0xc0) != 0x80) return false;
+            code = (code << 6) | (d & 0x3f);
+        }
+        if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xc0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+        out += static_cast<char>(0xe0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code & 0x3f));
+    }
+}
+
+}  // namespace
+
+std::string ini_value_from_text(std::string_view raw) {
+    raw = trim(raw);
+    std::string out;
+    bool quoted = false;
+    std::size_t kept = 0;  // what a comment after the value may not trim
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ';' && !quoted) {
+            // A comment after the value; the blanks before it belong to neither.
+            while (out.size() > kept && is_blank(out.back())) out.pop_back();
+            break;
+        } else if (c == '\\' && i + 1 < raw.size()) {
+            const char e = raw[++i];
+            switch (e) {
+                case 'a': out += '\a'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'v': out += '\v'; break;
+                case '0': out += '\0'; break;
+                case 'x': {
+                    unsigned code = 0;
+                    int digits = 0;
+                    while (digits < 4 && i + 1 < raw.size() && hex_digit(raw[i + 1]) >= 0) {
+                        code = code * 16 + static_cast<unsigned>(hex_digit(raw[++i]));
+                        ++digits;
+                    }
+                    append_utf8(out, code);
+                    break;
+                }
+                default: out += e; break;  // \\ \" \' \? and anything else stands for itself
+            }
+        } else {
+            out += c;
+        }
+        if (quoted || c == '\\' || c == '"') kept = out.size();
+    }
+    if (out.rfind("@@", 0) == 0) out.erase(0, 1);
+    return out;
+}
+
+std::string ini_value_to_text(std::string_view value) {
+    std::string out;
+    bool quote = !value.empty() && (is_blank(value.front()) || is_blank(value.back()));
+    if (!value.empty() && value.front() == '@') out += '@';
+    for (const char c : value) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case ',':
+            case ';':
+            case '=':
+                quote = true;
+                out += c;
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                    out += hex;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return quote ? "\"" + out + "\"" : out;
+}
+
+IniText parse_ini(std::string_view text) {
+    IniText ini;
+    if (text.rfind("\xef\xbb\xbf", 0) == 0) text.remove_prefix(3);
+    int number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!is_text_line(line)) {
+            ini.bad_line = number;
+            return ini;
+        }
+        line = trim(line);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            const std::string_view name = close == std::string_view::npos ? std::string_view() : trim(line.substr(1, close - 1));
+            if (name.empty() || !trim(line.substr(close + 1)).empty()) {
+                ini.bad_line = number;
+                return ini;
+            }
+            ini.sections.push_back({std::string(name), {}});
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        const std::string_view key = eq == std::string_view::npos ? std::string_view() : trim(line.substr(0, eq));
+        if (key.empty()) {
+            ini.bad_line = number;
+            return ini;
+        }
+        if (ini.sections.empty()) ini.sections.push_back({});
+        auto& entries = ini.sections.back().entries;
+        std::string value = ini_value_from_text(line.substr(eq + 1));
+        bool replaced = false;
+        for (IniEntry& e : entries) {
+            if (e.key == key) {
+                e.value = std::move(value);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) entries.push_back({std::string(key), std::move(value)});
+    }
+    return ini;
+}
+
+std::string format_ini(const std::vector<IniSection>& sections) {
+    std::string out;
+    for (const IniSection& s : sections) {
+        if (!out.empty()) out += '\n';
+        if (!s.name.empty()) out += "[" + s.name + "]\n";
+        for (const IniEntry& e : s.entries) out += e.key + "=" + ini_value_to_text(e.value) + "\n";
+    }
+    return out;
+}
+
+}  // namespace kivro::platform::posix
