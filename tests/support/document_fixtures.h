@@ -153,7 +153,7 @@ inline bool write_german_documents(const TempDir& dir) {
 
 // A .docx whose document part unpacks to about `megabytes` MiB of paragraphs
 // (a few MiB packed): the packed stream made by gzip.
-inline bool write_zip_bomb(const TempDir& dir, const std::string& name, int megabytes = 700) {
+inline bool write_zip_bomb(const TempDir& dir, const std::string& name, int megabytes = 400) {
     const std::string packed = dir.file(".bomb.gz");
     const std::string head =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
