@@ -15,36 +15,35 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
     return stamp;
 }
 
-const ConvertedText* ConversionCache::find(const FileStamp& stamp) const {
+ConversionCache::Text ConversionCache::find(const FileStamp& stamp) const {
     for (const Entry& e : entries_)
-        if (e.stamp == stamp) return &e.text;
+        if (e.stamp == stamp) return e.text;
     return nullptr;
 }
 
-const ConvertedText& ConversionCache::keep(const FileStamp& stamp, ConvertedText text) {
+void ConversionCache::keep(const FileStamp& stamp, Text text) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->stamp.path != stamp.path) continue;
-        bytes_ -= it->text.text.size();
+        bytes_ -= it->text->text.size();
         entries_.erase(it);
         break;
     }
-    bytes_ += text.text.size();
+    bytes_ += text->text.size();
     entries_.push_front(Entry{stamp, std::move(text)});
     // The newest stays, however large.
     while (bytes_ > kMostBytes && entries_.size() > 1) {
-        bytes_ -= entries_.back().text.text.size();
+        bytes_ -= entries_.back().text->text.size();
         entries_.pop_back();
     }
-    return entries_.front().text;
 }
 
-const ConvertedText* DocumentTexts::text_for(const std::filesystem::path& path,
+ConversionCache::Text DocumentTexts::text_for(const std::filesystem::path& path,
                                              const std::function<bool()>& while_waiting) {
     const DocumentFormat format = conversion_format_of(path);
     if (format == DocumentFormat::None) return nullptr;
     const std::optional<FileStamp> stamp = stamp_of(path);
     if (stamp) {
-        if (const ConvertedText* kept = cache_.find(*stamp)) return kept;
+        if (ConversionCache::Text kept = cache_.find(*stamp)) return kept;
     }
     bool stopped = false;
     const auto waiting = [&] {
@@ -53,13 +52,10 @@ const ConvertedText* DocumentTexts::text_for(const std::filesystem::path& path,
         return false;
     };
     ++conversions_;
-    ConvertedText text = converter_.convert(path, format, waiting);
+    auto text = std::make_shared<const ConvertedText>(converter_.convert(path, format, waiting));
     // A conversion the user broke off says nothing about the file.
-    if (!stamp || stopped) {
-        uncached_ = std::move(text);
-        return &uncached_;
-    }
-    return &cache_.keep(*stamp, std::move(text));
+    if (stamp && !stopped) cache_.keep(*stamp, text);
+    return text;
 }
 
 }  // namespace kivro::transfer

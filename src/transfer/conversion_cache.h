@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,11 +31,13 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& path);
 
 class ConversionCache {
 public:
+    using Text = std::shared_ptr<const ConvertedText>;
+
     // The text kept for the file with this stamp, or null.
-    const ConvertedText* find(const FileStamp& stamp) const;
-    // Keeps `text` for `stamp` (replacing what the same path had) and returns
-    // it. The oldest texts go once all together pass kMostBytes.
-    const ConvertedText& keep(const FileStamp& stamp, ConvertedText text);
+    Text find(const FileStamp& stamp) const;
+    // Keeps `text` for `stamp`, replacing what the same path had. The oldest
+    // texts go once all together pass kMostBytes.
+    void keep(const FileStamp& stamp, Text text);
 
     std::size_t entries() const { return entries_.size(); }
     std::size_t bytes() const { return bytes_; }
@@ -45,7 +48,7 @@ public:
 private:
     struct Entry {
         FileStamp stamp;
-        ConvertedText text;
+        Text text;
     };
     std::list<Entry> entries_;  // newest first
     std::size_t bytes_ = 0;
@@ -59,8 +62,8 @@ public:
 
     // Null when the file is no document to convert (it goes as it is);
     // otherwise its text or why there is none. `while_waiting` as for
-    // DocumentConverter::convert. The pointer stays valid until the next call.
-    const ConvertedText* text_for(const std::filesystem::path& path, const std::function<bool()>& while_waiting = {});
+    // DocumentConverter::convert.
+    ConversionCache::Text text_for(const std::filesystem::path& path, const std::function<bool()>& while_waiting = {});
 
     // How many times a converter ran (tests, benchmarks).
     int conversions() const { return conversions_; }
@@ -68,7 +71,6 @@ public:
 private:
     DocumentConverter& converter_;
     ConversionCache cache_;
-    ConvertedText uncached_;
     int conversions_ = 0;
 };
 

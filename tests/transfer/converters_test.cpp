@@ -50,7 +50,7 @@ TEST_F(Converters, EveryFormOfTheGermanSourceArrivesAsItsText) {
     DocumentConverter converter(runner_);
     DocumentTexts texts(converter);
     for (const char* name : {"brief.docx", "brief.odt", "brief.epub", "brief.html", "brief.md", "brief.rtf", "brief.pdf"}) {
-        const ConvertedText* t = texts.text_for(file(name));
+        const ConversionCache::Text t = texts.text_for(file(name));
         ASSERT_NE(t, nullptr) << name;
         ASSERT_TRUE(t->ok()) << name << ": " << t->reason;
         for (const std::string& line : test::kGermanLines)
@@ -102,7 +102,7 @@ TEST_F(Converters, HostileAndBrokenDocumentsCostOnlyTheirOwnConversion) {
     DocumentTexts texts(converter);
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        const ConvertedText* t = texts.text_for(file(c.name));
+        const ConversionCache::Text t = texts.text_for(file(c.name));
         ASSERT_NE(t, nullptr) << c.name;
         EXPECT_EQ(t->failure, c.failure) << c.name << ": " << t->reason;
         EXPECT_NE(t->reason.find(c.reason_part), std::string::npos) << t->reason;

@@ -187,7 +187,7 @@ TEST(DocumentTexts, ConvertsOnceAndAgainOnlyWhenTheFileChanged) {
     EXPECT_EQ(texts.text_for(dir.file("notiz.txt")), nullptr);
     EXPECT_EQ(texts.conversions(), 0);
 
-    const ConvertedText* first = texts.text_for(dir.file("brief.md"));
+    const ConversionCache::Text first = texts.text_for(dir.file("brief.md"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->text, "Fassung 1\r\n");
     // The transfer after "ja" finds the analysis's text, also by another spelling of the path.
@@ -230,9 +230,9 @@ TEST(ConversionCache, TheOldestGoFirstWhenTheTextsGrowTooLarge) {
     std::vector<FileStamp> stamps;
     for (int i = 0; i < 4; ++i) {
         FileStamp s{"/doc" + std::to_string(i), 10, {}};
-        ConvertedText t;
-        t.text.assign(piece, 'a');
-        cache.keep(s, std::move(t));
+        auto t = std::make_shared<ConvertedText>();
+        t->text.assign(piece, 'a');
+        cache.keep(s, t);
         stamps.push_back(s);
     }
     EXPECT_EQ(cache.find(stamps[0]), nullptr);
@@ -242,7 +242,7 @@ TEST(ConversionCache, TheOldestGoFirstWhenTheTextsGrowTooLarge) {
     // One path keeps one text.
     FileStamp changed = stamps[3];
     changed.size = 11;
-    cache.keep(changed, ConvertedText{});
+    cache.keep(changed, std::make_shared<ConvertedText>());
     EXPECT_EQ(cache.find(stamps[3]), nullptr);
     EXPECT_NE(cache.find(changed), nullptr);
     EXPECT_EQ(cache.entries(), 3u);
