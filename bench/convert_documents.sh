@@ -72,9 +72,10 @@ in_program() {
     echo "chord thumb+n"
     echo "quit"
   } >"$dir/device.kvs"
+  mkdir -p "$dir/start"
+  cp "$file" "$dir/start/"
   start_sim "$dir" "$dir/device.kvs"
   start_program "$dir" "$SIM_PTY" "convert_documents=true"
-  cp "$file" "$dir/start/"
   wait "$SIM_PID" || { echo "kivro-sim failed:" >&2; cat "$dir/sim.err" "$dir/sim.out" >&2; exit 1; }
   SIM_PID=""
   local peak
