@@ -8,12 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "charset/cp1252.h"
 #include "child_process.h"
-#include "temp_dir.h"
+#include "text_files.h"
 #include "zip_writer.h"
 
 namespace kivro::test {
@@ -44,6 +45,10 @@ inline const std::vector<std::string> kGermanLines = {
     "Zweiter Absatz mit ß und Übermut.",
 };
 
+inline void write_file(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
 // Runs a shell command line; its exit status.
 inline int run_shell(const std::string& command, std::chrono::seconds limit = std::chrono::seconds(120)) {
     const pid_t pid = start_child({"/bin/sh", "-c", command}, {});
@@ -58,11 +63,11 @@ inline std::string quoted(const std::string& s) {
 
 // The source turned by pandoc into `name` (its extension names the format).
 // False when pandoc failed.
-inline bool write_with_pandoc(const TempDir& dir, const std::string& markdown, const std::string& name) {
-    const std::string source = dir.file(".source-" + name + ".md");
-    dir.write(".source-" + name + ".md", markdown);
-    const int rc = run_shell("pandoc -s --metadata pagetitle=Brief -f markdown " + quoted(source) + " -o " +
-                             quoted(dir.file(name)) + " 2>/dev/null");
+inline bool write_with_pandoc(const std::filesystem::path& dir, const std::string& markdown, const std::string& name) {
+    const std::filesystem::path source = dir / (".source-" + name + ".md");
+    write_file(source, markdown);
+    const int rc = run_shell("pandoc -s --metadata pagetitle=Brief -f markdown " + quoted(source.string()) + " -o " +
+                             quoted((dir / name).string()) + " 2>/dev/null");
     std::filesystem::remove(source);
     return rc == 0;
 }
@@ -142,19 +147,19 @@ inline std::string german_pdf() {
 }
 
 // The source in every form, named brief.<ext>; false when a tool failed.
-inline bool write_german_documents(const TempDir& dir) {
+inline bool write_german_documents(const std::filesystem::path& dir) {
     for (const char* ext : {"docx", "odt", "epub", "html"})
         if (!write_with_pandoc(dir, kGermanSource, std::string("brief.") + ext)) return false;
-    dir.write("brief.md", kGermanSource);
-    dir.write("brief.rtf", word_style_rtf());
-    dir.write("brief.pdf", german_pdf());
+    write_file(dir / "brief.md", kGermanSource);
+    write_file(dir / "brief.rtf", word_style_rtf());
+    write_file(dir / "brief.pdf", german_pdf());
     return true;
 }
 
 // A .docx whose document part unpacks to about `megabytes` MiB of paragraphs
 // (a few MiB packed): the packed stream made by gzip.
-inline bool write_zip_bomb(const TempDir& dir, const std::string& name, int megabytes = 400) {
-    const std::string packed = dir.file(".bomb.gz");
+inline bool write_zip_bomb(const std::filesystem::path& dir, const std::string& name, int megabytes = 400) {
+    const std::string packed = (dir / ".bomb.gz").string();
     const std::string head =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
@@ -164,7 +169,7 @@ inline bool write_zip_bomb(const TempDir& dir, const std::string& name, int mega
                                 "tr -d '\\n' | head -c " + std::to_string(megabytes) + "M; printf '%s' " +
                                 quoted(tail) + "; } | gzip -1 -n > " + quoted(packed);
     if (run_shell(command) != 0) return false;
-    const std::string gz = dir.text(".bomb.gz");
+    const std::string gz = read_text(packed);
     std::filesystem::remove(packed);
     // gzip: a 10-byte header, the raw stream, CRC-32 and size (little-endian).
     if (gz.size() < 18) return false;
@@ -181,21 +186,21 @@ inline bool write_zip_bomb(const TempDir& dir, const std::string& name, int mega
         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
         "Target=\"word/document.xml\"/></Relationships>";
-    dir.write(name, zip_of({stored("_rels/.rels", rels), document}));
+    write_file(dir / name, zip_of({stored("_rels/.rels", rels), document}));
     return true;
 }
 
 // The hostile and broken documents, each under its own name; false when a tool failed.
-inline bool write_hostile_documents(const TempDir& dir) {
+inline bool write_hostile_documents(const std::filesystem::path& dir) {
     if (!write_zip_bomb(dir, "bombe.docx")) return false;
     const std::string pdf = german_pdf();
-    dir.write("abgeschnitten.pdf", pdf.substr(0, pdf.size() / 2));
-    dir.write(".klar.pdf", pdf);
-    const int rc = run_shell("qpdf --encrypt geheim besitzer 256 -- " + quoted(dir.file(".klar.pdf")) + " " +
-                             quoted(dir.file("verschluesselt.pdf")));
-    std::filesystem::remove(dir.file(".klar.pdf"));
+    write_file(dir / "abgeschnitten.pdf", pdf.substr(0, pdf.size() / 2));
+    write_file(dir / ".klar.pdf", pdf);
+    const int rc = run_shell("qpdf --encrypt geheim besitzer 256 -- " + quoted((dir / ".klar.pdf").string()) + " " +
+                             quoted((dir / "verschluesselt.pdf").string()));
+    std::filesystem::remove(dir / ".klar.pdf");
     if (rc != 0) return false;
-    dir.write("gescannt.pdf", pdf_of_pages({{}}, false));
+    write_file(dir / "gescannt.pdf", pdf_of_pages({{}}, false));
     return write_with_pandoc(dir, "", "leer.docx");
 }
 

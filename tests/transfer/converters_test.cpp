@@ -21,8 +21,8 @@ class Converters : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         documents_ = new test::TempDir;
-        ASSERT_TRUE(test::write_german_documents(*documents_));
-        ASSERT_TRUE(test::write_hostile_documents(*documents_));
+        ASSERT_TRUE(test::write_german_documents(documents_->path));
+        ASSERT_TRUE(test::write_hostile_documents(documents_->path));
     }
     static void TearDownTestSuite() {
         delete documents_;
