@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "phrases/phrases.h"
 #include "transfer/rtf_fallbacks.h"
 
 namespace kivro::transfer {
@@ -111,9 +112,9 @@ std::size_t utf8_length_at(std::string_view s, std::size_t i) {
 
 std::string_view spoken_failure(ConversionFailure failure) {
     switch (failure) {
-        case ConversionFailure::Protected: return "Datei ist geschützt";
-        case ConversionFailure::NoText: return "Datei enthält keinen Text";
-        case ConversionFailure::Impossible: return "Umwandlung nicht möglich";
+        case ConversionFailure::Protected: return phrases::kFileProtected;
+        case ConversionFailure::NoText: return phrases::kFileHasNoText;
+        case ConversionFailure::Impossible: return phrases::kConversionImpossible;
         case ConversionFailure::None: break;
     }
     return {};

@@ -41,6 +41,12 @@ StreamResult DocumentStreamer::read_error() {
     return StreamResult::Failed;
 }
 
+StreamResult DocumentStreamer::not_converted(const std::string& name, const ConvertedText& failure) {
+    ctx_.speech.show_status(name + ": " + failure.reason);
+    ctx_.speech.speak_text(spoken_failure(failure.failure), 0);
+    return StreamResult::Skipped;
+}
+
 bool DocumentStreamer::send_acknowledged(const link::Block& block) {
     return ctx_.channel.send_acknowledged(block, link::timeout::kBlockOut, link::timeout::kAck,
                                           link::OnFailure::KeepLink) == link::Outcome::Ok;
@@ -108,6 +114,7 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
     const std::filesystem::path path = folder / name;
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(path);
+    if (check.converted && !check.converted->ok()) return not_converted(name, *check.converted);
     if (check.kind == FileKind::Unusable) {
         if (check.too_large) {
             ctx_.speech.show_status("Datei zu groß");
@@ -117,7 +124,8 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
     }
 
     FileBytes text, info(4096);
-    bool opened = text.open(path);
+    // A converted document sends its text, read as UTF-8 whatever the table.
+    bool opened = check.converted ? text.open_bytes(check.converted->text) : text.open(path);
     if (opened && check.kind != FileKind::Plain) opened = info.open(check.info_name) && info.seek(kKviHeaderOffset);
     link::Block opening{};
     if (!opened || !build_opening(check, path, name, mode, info, opening)) {
@@ -155,7 +163,8 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
             read_failed = true;
     }
     const settings::Options& opt = ctx_.options;
-    DeviceStream stream(text, markers, opt.switch_binary, opt.converts_text(), check.utf8);
+    DeviceStream stream(text, markers, opt.switch_binary, opt.converts_text() || check.converted != nullptr,
+                        check.utf8);
     if (!send_text(stream, check.size, name, read_failed)) return transmission_error();
     if (read_failed || text.failed() || info.failed()) return read_error();
     ctx_.speech.show_status(link::kLinkUpStatus);

@@ -20,6 +20,7 @@ enum class StreamResult : std::uint8_t {
     Done,
     NotTaken,  // unusable file or refused by the device
     Failed,    // transmission or read error; the user was told
+    Skipped,   // a document that could not be converted; the user was told
 };
 
 // The file name in a plain file's opening block: at most this many bytes.
@@ -42,6 +43,8 @@ private:
     bool send_information(FileBytes& info, std::int64_t bytes, bool& read_failed);
     bool send_text(DeviceStream& stream, std::int64_t size, const std::string& name, bool& read_failed);
     StreamResult transmission_error();
+    // Tells why a document could not be converted.
+    StreamResult not_converted(const std::string& name, const ConvertedText& failure);
     StreamResult read_error();
     // Sends a block and waits for the device's ack block. A failure is left
     // to the caller: the key command's closing exchange finds a dead device.

@@ -143,9 +143,13 @@ TEST_F(DocumentCopies, EachDocumentArrivesAsItsTextAndTheRequestCountsThatLength
                 "nach dem Kopieren");
     if (HasFatalFailure()) return;
 
+    // A PDF's lines are apart by their place on the page: pdftotext keeps the
+    // lines, the paragraphs are the reader's guess.
     const struct {
         const char* name;
-    } cases[] = {{"brief.docx"}, {"brief.epub"}, {"brief.html"}, {"brief.md"}, {"brief.odt"}, {"brief.pdf"}, {"brief.rtf"}};
+        bool paragraphs;
+    } cases[] = {{"brief.docx", true}, {"brief.epub", true}, {"brief.html", true}, {"brief.md", true},
+                 {"brief.odt", true},  {"brief.pdf", false}, {"brief.rtf", true}};
     const auto got = received_in(back);
     ASSERT_EQ(got.size(), std::size(cases));
     std::int64_t need = 0;
@@ -158,7 +162,9 @@ TEST_F(DocumentCopies, EachDocumentArrivesAsItsTextAndTheRequestCountsThatLength
         EXPECT_EQ(r.opening[17], 2) << c.name;
         // The device's text: line ends as the device keeps them, no PC line feeds.
         EXPECT_EQ(r.stream.find('\n'), std::string::npos) << c.name;
-        EXPECT_NE(r.stream.find('\x0B'), std::string::npos) << c.name << ": paragraphs apart";
+        if (c.paragraphs) {
+            EXPECT_NE(r.stream.find('\x0B'), std::string::npos) << c.name << ": paragraphs apart";
+        }
         const std::string text = device_text_as_utf8(r.stream_file, dir);
         for (const std::string& line : kGermanLines)
             EXPECT_NE(text.find(as_on_device(line)), std::string::npos)
