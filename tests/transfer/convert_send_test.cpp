@@ -45,22 +45,7 @@ struct ConvertSend : SendFixture {
             const auto it = answers.find(file);
             return it != answers.end() ? it->second : FakeChildRunner::exited(0, "Text von " + file + "\n");
         };
-        senden.use_child_processes(runner);
-    }
-    int request(int mode = 0) {
-        const int r = senden.send_file1(mode);
-        end_command();
-        return r;
-    }
-    int yes(int mode = 0) {
-        const int r = senden.send_file2(mode, false);
-        end_command();
-        return r;
-    }
-    std::vector<bool> marks() const {
-        std::vector<bool> m;
-        for (int i = 0; i < files.count(); ++i) m.push_back(files.selected(i));
-        return m;
+        copier.use_child_processes(runner);
     }
     long count(const std::string& text) const { return std::count(heard.begin(), heard.end(), text); }
 };
@@ -77,10 +62,10 @@ TEST_F(ConvertSend, TheTextGoesUnderTheFilesNameAndTheRequestCountsItsLength) {
     // One byte short of the need, then exactly enough: the need is the text's.
     kivro.free_normal = static_cast<std::int32_t>(device_text.size()) + 29 + 10 - 1;
     start_device(3);
-    EXPECT_EQ(request(), 1);
+    EXPECT_EQ(request(), transfer::CopyRequest::NotPossible);
     kivro.free_normal += 1;
-    EXPECT_EQ(request(), 0);
-    EXPECT_EQ(yes(), 1);
+    EXPECT_EQ(request(), transfer::CopyRequest::Asked);
+    EXPECT_EQ(yes(), transfer::CopyResult::Done);
     drain();
     ASSERT_EQ(kivro.documents.size(), 1u);
     const sim::ReceivedDocument& doc = kivro.documents[0];
@@ -105,8 +90,8 @@ TEST_F(ConvertSend, WhatCannotBeConvertedStaysMarkedAndTheOthersGo) {
     answers["a-geheim.pdf"] = FakeChildRunner::exited(1, "", "Command Line Error: Incorrect password\n");
     answers["c-leer.docx"] = FakeChildRunner::exited(0, "\n");
     start_device(2);
-    EXPECT_EQ(request(), 0);
-    EXPECT_EQ(yes(), 1);
+    EXPECT_EQ(request(), transfer::CopyRequest::Asked);
+    EXPECT_EQ(yes(), transfer::CopyResult::Done);
     drain();
 
     ASSERT_EQ(kivro.documents.size(), 2u);
@@ -135,7 +120,7 @@ TEST_F(ConvertSend, ALongConversionKeepsTheDeviceInformed) {
     set_names({"Buch.epub"});
     seconds = 21;
     start_device(1);
-    EXPECT_EQ(request(), 0);
+    EXPECT_EQ(request(), transfer::CopyRequest::Asked);
     drain();
     // The first note after 2 s, then every 5 s.
     EXPECT_EQ(count("bitte warten"), 4);
@@ -160,8 +145,8 @@ TEST_F(ConvertSend, WithConversionOffOrInBinaryModeTheBytesGoAsTheyAre) {
         set_names({"Brief.bin", "Brief.docx"});
         mark({0, 1});
         start_device(2);
-        EXPECT_EQ(request(), 0);
-        EXPECT_EQ(yes(), 1);
+        EXPECT_EQ(request(), transfer::CopyRequest::Asked);
+        EXPECT_EQ(yes(), transfer::CopyResult::Done);
         drain();
         ASSERT_EQ(kivro.documents.size(), 2u);
         EXPECT_EQ(kivro.documents[1].name(), "Brief.docx");
