@@ -99,8 +99,10 @@ for file in "$docs/bericht.docx" "$docs/bericht.pdf"; do
   echo "== $name ($(stat -c %s "$file") bytes, $pages pages), medians of $runs"
   printf '  converter alone:            %6.2f s  peak %7d KiB\n' "$a_s" "$a_kb"
   printf '  copy request in kivrolink:  %6.2f s  peak %7d KiB (kivrolink itself)\n' "$p_s" "$p_kb"
-  printf '  our share:                  %6.2f s\n' "$(awk -v p="$p_s" -v a="$a_s" 'BEGIN { print p - a }')"
+  # Each round's request against the converter alone run just before it.
+  share="$(paste -d' ' "$work/program" "$work/alone" | awk '{ print $1 - $4 }' | median)"
+  printf '  our share:                  %6.2f s  (median of the rounds'"'"' differences)\n' "$share"
   printf '  second request (cache):     %6.2f s\n' "$c_s"
-  awk -v p="$p_s" -v a="$a_s" -v c="$c_s" 'BEGIN { exit !(p <= a + 1.0 && c <= 1.0) }' || status=1
+  awk -v s="$share" -v c="$c_s" 'BEGIN { exit !(s <= 1.0 && c <= 1.0) }' || status=1
 done
 exit $status
