@@ -124,7 +124,7 @@ TEST_F(ConvertSend, ALongConversionKeepsTheDeviceInformed) {
     drain();
     // The first note after 2 s, then every 5 s.
     EXPECT_EQ(count("bitte warten"), 4);
-    EXPECT_TRUE(comm.link_active());
+    EXPECT_TRUE(channel.link_active());
     EXPECT_EQ(Texts(heard.end() - 2, heard.end()), (Texts{"vom P C kopieren?", "ja, nein, Abbruch?"}));
 }
 

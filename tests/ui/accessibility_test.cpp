@@ -156,8 +156,8 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
             EXPECT_EQ(settings_menu->indexOfChild(item), k);
         }
         // The check mark is heard as the entry's state.
-        EXPECT_TRUE(einst->child(4)->state().checkable);
-        EXPECT_TRUE(einst->child(4)->state().checked);
+        EXPECT_TRUE(settings_menu->child(4)->state().checkable);
+        EXPECT_TRUE(settings_menu->child(4)->state().checked);
         // The submenu behind an entry carries the same name.
         QAccessibleInterface* hs = settings_menu->child(1)->child(0);
         ASSERT_NE(hs, nullptr);
