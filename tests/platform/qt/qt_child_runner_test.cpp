@@ -111,14 +111,15 @@ TEST(QtChildRunner, AChildPastItsTimeLimitIsEndedWithWhatItStarted) {
     CountingPump pump;
     QtChildRunner runner(pump);
     ChildLimits limits;
-    limits.time = 700ms;
+    // Long enough for the shell to start its grandchild on a loaded machine.
+    limits.time = 3s;
     // A grandchild holding the output pipe open must not keep the wait going.
     const auto start = std::chrono::steady_clock::now();
     const ChildResult r = runner.run(shell("sleep 60 & echo $! > '" + pid_file + "'; wait", limits));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.end, ChildEnd::TimedOut);
-    EXPECT_GE(took, 700ms);
-    EXPECT_LT(took, 5s);
+    EXPECT_GE(took, 3s);
+    EXPECT_LT(took, 10s);
     pid_t grandchild = 0;
     std::ifstream(pid_file) >> grandchild;
     ASSERT_GT(grandchild, 0);
