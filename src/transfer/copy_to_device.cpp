@@ -74,11 +74,8 @@ CopyRequest CopyToDevice::request_copy(int mode) {
             const std::string name = files_.item(j);
             ctx_.speech.show_status("prüfen: " + name);
             const FileCheck check = docs_.check_file(folder() / name);
-            if (check.converted && !check.converted->ok()) {
-                // Said now, before the question, and again when the copy skips it.
-                ctx_.speech.show_status(name + ": " + check.converted->reason);
-                say(spoken_failure(check.converted->failure));
-            }
+            // Said now, before the question, and again when the copy passes it by.
+            if (check.converted && !check.converted->ok()) tell_not_converted(ctx_.speech, name, *check.converted);
             if (check.kind != FileKind::Unusable) {
                 ++found;
                 texts += std::int64_t{check.size} + 16;
@@ -194,8 +191,7 @@ void CopyToDevice::announce_file_info(const std::string& name) {
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(folder() / name);
     if (check.converted && !check.converted->ok()) {
-        ctx_.speech.show_status(name + ": " + check.converted->reason);
-        say(spoken_failure(check.converted->failure));
+        tell_not_converted(ctx_.speech, name, *check.converted);
         return;
     }
     if (check.kind == FileKind::Unusable) {

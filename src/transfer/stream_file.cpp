@@ -27,6 +27,11 @@ std::int32_t file_date_code(const std::filesystem::path& path) {
     return link::date_code(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday);
 }
 
+void tell_not_converted(speech::SpeechOutput& speech, const std::string& name, const ConvertedText& failure) {
+    speech.show_status(name + ": " + failure.reason);
+    speech.speak_text(spoken_failure(failure.failure), 0);
+}
+
 DocumentStreamer::DocumentStreamer(const TransferContext& ctx, DocumentFiles& docs) : ctx_(ctx), docs_(docs) {}
 
 StreamResult DocumentStreamer::transmission_error() {
@@ -39,12 +44,6 @@ StreamResult DocumentStreamer::read_error() {
     ctx_.speech.show_status("Datei kann nicht gelesen werden");
     ctx_.speech.speak_text(phrases::kFileCannotBeRead, 0);
     return StreamResult::Failed;
-}
-
-StreamResult DocumentStreamer::not_converted(const std::string& name, const ConvertedText& failure) {
-    ctx_.speech.show_status(name + ": " + failure.reason);
-    ctx_.speech.speak_text(spoken_failure(failure.failure), 0);
-    return StreamResult::Skipped;
 }
 
 bool DocumentStreamer::send_acknowledged(const link::Block& block) {
@@ -114,7 +113,10 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
     const std::filesystem::path path = folder / name;
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(path);
-    if (check.converted && !check.converted->ok()) return not_converted(name, *check.converted);
+    if (check.converted && !check.converted->ok()) {
+        tell_not_converted(ctx_.speech, name, *check.converted);
+        return StreamResult::Skipped;
+    }
     if (check.kind == FileKind::Unusable) {
         if (check.too_large) {
             ctx_.speech.show_status("Datei zu groß");

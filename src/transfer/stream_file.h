@@ -43,8 +43,6 @@ private:
     bool send_information(FileBytes& info, std::int64_t bytes, bool& read_failed);
     bool send_text(DeviceStream& stream, std::int64_t size, const std::string& name, bool& read_failed);
     StreamResult transmission_error();
-    // Tells why a document could not be converted.
-    StreamResult not_converted(const std::string& name, const ConvertedText& failure);
     StreamResult read_error();
     // Sends a block and waits for the device's ack block. A failure is left
     // to the caller: the key command's closing exchange finds a dead device.
@@ -53,6 +51,10 @@ private:
     TransferContext ctx_;
     DocumentFiles& docs_;
 };
+
+// Why the document `name` could not be converted: the device hears it, the
+// status line says it in full.
+void tell_not_converted(speech::SpeechOutput& speech, const std::string& name, const ConvertedText& failure);
 
 // year * 65536 + month * 256 + day of the file's last modification, local
 // time; 0 when it cannot be read.
