@@ -10,6 +10,7 @@ namespace {
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // A control word at `at` (just after its backslash): its letters, its number
 // and where the next token begins (a blank ending it belongs to the word).
@@ -94,7 +95,7 @@ std::string rtf_with_hex_fallbacks(std::string_view s) {
             // of a line) ends them, and is left as it is.
             for (long long k = 0; k < stand_ins.back() && i < s.size(); ++k) {
                 const char d = s[i];
-                if (d == '\\' && i + 3 < s.size() && s[i + 1] == '\'') {
+                if (d == '\\' && i + 3 < s.size() && s[i + 1] == '\'' && is_hex(s[i + 2]) && is_hex(s[i + 3])) {
                     out.append(s.substr(i, 4));
                     i += 4;
                 } else if (d != '\\' && d != '{' && d != '}' && d != '\r' && d != '\n') {

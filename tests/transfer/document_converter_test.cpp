@@ -32,8 +32,9 @@ TEST(RtfFallbacks, LiteralStandInsBecomeHexEscapes) {
         {"\\u8364 ?Euro", "\\u8364 \\'3fEuro"},
         // Symbol fonts: negative numbers.
         {"\\u-3913?x", "\\u-3913\\'3fx"},
-        // Stand-ins already escaped stay as they are.
+        // Stand-ins already escaped stay as they are; a broken escape ends them.
         {"f\\u252\\'fcr \\u8222\\'84", "f\\u252\\'fcr \\u8222\\'84"},
+        {"\\uc3\\u252\\'\\'48", "\\uc3\\u252\\'\\'48"},
         // \ucN counts the stand-ins, and holds until its group closes.
         {"\\uc2 a\\u252??b", "\\uc2 a\\u252\\'3f\\'3fb"},
         {"{\\uc0 a\\u252 b}c\\u252?d", "{\\uc0 a\\u252 b}c\\u252\\'3fd"},
