@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/qt/qt_child_runner.h"
 #include "platform/qt/qt_event_pump.h"
@@ -123,13 +124,17 @@ TEST(QtChildRunner, AChildPastItsTimeLimitIsEndedWithWhatItStarted) {
     pid_t grandchild = 0;
     std::ifstream(pid_file) >> grandchild;
     ASSERT_GT(grandchild, 0);
-    // Killed with its group; it is gone or a zombie waiting for init.
-    std::string state;
-    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-    if (stat) {
-        std::string pid, comm;
-        stat >> pid >> comm >> state;
-    }
+    // Killed with its group: gone, or a zombie waiting to be reaped, once the
+    // kernel has delivered the signal.
+    const auto state_of = [&] {
+        std::string pid, comm, state;
+        std::ifstream(std::string("/proc/") + std::to_string(grandchild) + "/stat") >> pid >> comm >> state;
+        return state;
+    };
+    std::string state = state_of();
+    for (const auto end = std::chrono::steady_clock::now() + 10s;
+         !(state.empty() || state == "Z") && std::chrono::steady_clock::now() < end; state = state_of())
+        std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(state.empty() || state == "Z") << state;
 }
 
