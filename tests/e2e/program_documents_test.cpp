@@ -19,6 +19,7 @@
 
 #include "child_process.h"
 #include "document_fixtures.h"
+#include "program_kind.h"
 #include "program_session.h"
 #include "text_files.h"
 
@@ -84,14 +85,16 @@ protected:
     }
     // kivro-sim reading its commands from the test, and the program on its
     // pseudo-terminal with `global` in its settings and `path` as its PATH.
-    void start_both(const std::string& global, const std::string& path = "/usr/local/bin:/usr/bin:/bin") {
+    void start_both(const std::string& global, const std::string& path = "/usr/local/bin:/usr/bin:/bin",
+                    ProgramKind kind = ProgramKind::Window) {
         const std::string pty = start_sim({"-"});
         ASSERT_EQ(pty.rfind("/dev/", 0), 0u);
         std::ofstream(dir / "kivro_link.ini") << "[global]\ncom_num=1\nsw_hs=true\nstartpath=" << start.string() << "\n"
                                               << global << "\n[ports]\nCOM1=" << pty << "\n";
-        program = start_child({KIVROLINK_PATH, "--settings", (dir / "kivro_link.ini").string()},
-                              {.env = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                       "KIVRO_STATUS_LOG=" + (dir / "status.log").string(), "PATH=" + path},
+        program = start_child(program_command(kind, {"--settings", (dir / "kivro_link.ini").string()}),
+                              {.env = program_env(kind, {"XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                                         "KIVRO_STATUS_LOG=" + (dir / "status.log").string(),
+                                                         "PATH=" + path}),
                                .out_file = (dir / "out").string(),
                                .err_file = (dir / "err").string()});
         ASSERT_GT(program, 0);
@@ -135,9 +138,13 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
 // Mark every file, copy, yes.
 const std::string kCopyAll = "chord \"thumb+dots123456\"\nchord \"thumb+k\"\nchord \"thumb+j\"\n";
 
-TEST_F(DocumentCopies, EachDocumentArrivesAsItsTextAndTheRequestCountsThatLength) {
+// The window and the program without a window convert alike.
+class EachDocument : public DocumentCopies, public ::testing::WithParamInterface<ProgramKind> {};
+
+TEST_P(EachDocument, ArrivesAsItsTextAndTheRequestCountsThatLength) {
     ASSERT_TRUE(write_german_documents(start));
-    start_both("convert_documents=true\nswitch_binary=false\nswitch_ansi=true\n");
+    start_both("convert_documents=true\nswitch_binary=false\nswitch_ansi=true\n", "/usr/local/bin:/usr/bin:/bin",
+               GetParam());
     device_does("memory 100000000 100000000 0\n" + kCopyAll + "expect-received 7\nsave-received \"" + back.string() +
                     "\"\n",
                 "nach dem Kopieren");
@@ -184,8 +191,11 @@ TEST_F(DocumentCopies, EachDocumentArrivesAsItsTextAndTheRequestCountsThatLength
     const auto enough = heard("zu knapp", "genug");
     EXPECT_TRUE(contains(enough, "vom P C kopieren?")) << testing::PrintToString(enough);
     EXPECT_FALSE(contains(enough, "zu wenig Speicher vorhanden"));
+    expect_no_desktop(GetParam(), program);
     finish();
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, EachDocument, kBothPrograms, program_param_name);
 
 TEST_F(DocumentCopies, HostileAndBrokenDocumentsSayWhyAndTheNextFileStillGoes) {
     ASSERT_TRUE(write_hostile_documents(start));
