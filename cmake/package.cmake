@@ -33,7 +33,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # kivro-sim --speak says the device's texts with it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS espeak-ng)
-# The window as a Wayland client of the desktop; without it Qt draws through
-# Xwayland, and the braille keyboard types as well.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# qt6-wayland: the window as a Wayland client of the desktop; without it Qt
+# draws through Xwayland, and the braille keyboard types as well. pandoc and
+# poppler-utils: documents (Word, OpenDocument, EPUB, HTML, RTF, Markdown, PDF)
+# go to the device as their text through pandoc and pdftotext.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, pandoc, poppler-utils")
 include(CPack)

@@ -18,6 +18,8 @@ packages=(
   gzip
   # kivro-sim --speak (the demo) says the device's texts with it
   espeak-ng
+  # documents go to the device as their text through these (pandoc, pdftotext)
+  pandoc poppler-utils
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -34,6 +36,8 @@ test_packages=(
   # accessibility events in the window tests: a private D-Bus session with the
   # accessibility bus switched on (dbus-send), and the screen reader Orca itself
   dbus-daemon dbus-bin at-spi2-core orca python3-pyatspi
+  # an encrypted PDF made at test time
+  qpdf
   # the sanitizer build and the fuzz targets (scripts/sanitize.sh, fuzz/run.sh)
   clang libclang-rt-dev
 )

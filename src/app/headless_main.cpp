@@ -25,6 +25,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/ini_settings_store.h"
+#include "platform/qt/qt_child_runner.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_serial_port.h"
 #include "platform/uinput/keyboard_layout.h"
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
     const auto keys = platform::uinput::UinputKeyInjector::open(layout);
     core::KivroCore core(core::PlatformBundle{port, pump, clock, status, message_box, store, drives, folders, files,
                                               file_system, keys.get()});
+    // Documents are converted by pandoc and pdftotext, run as children.
+    platform::qt::QtChildRunner children(pump);
+    core.use_child_processes(children);
 
     core.load_settings();
     core.startup();

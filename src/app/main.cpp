@@ -25,6 +25,7 @@
 #include "platform/posix/probe_port.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/ini_settings_store.h"
+#include "platform/qt/qt_child_runner.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/qt_serial_port.h"
 #include "ui/main_window.h"
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     app::StatusEcho status(window.status_bars(), stderr);
     core::KivroCore core(core::PlatformBundle{port, pump, clock, status, window.message_box(), store, drives, folders,
                                               files, file_system, keys.get()});
+    // Documents are converted by pandoc and pdftotext, run as children.
+    platform::qt::QtChildRunner children(pump);
+    core.use_child_processes(children);
     window.attach(core, [&store](int n) { return platform::posix::probe_port(store, n); });
     // exit(), not quit(): it also ends a message box's loop that may be open.
     QObject::connect(

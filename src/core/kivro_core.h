@@ -71,6 +71,10 @@ public:
     bool toggle_braille_input();
     // Switches the mode without the device's announcement, as at start.
     void set_braille_input(bool on) { braille_input_on_ = on; }
+    void set_convert_documents(bool on) { options_.convert_documents = on; }
+    // Documents go to the device as their text through converters run as
+    // child processes; without this call they go as they are.
+    void use_child_processes(platform::ChildRunner& runner) { copy_to_device_.use_child_processes(runner); }
     // Set by the window: copies its placement into the options before storing.
     void set_geometry_capture(std::function<void(settings::Options&)> capture) { capture_ = std::move(capture); }
     // The options and the window's placement into the settings store.

@@ -124,6 +124,13 @@ inline constexpr const char* kFileTooLarge = "Datei zu groß";                  
 inline constexpr const char* kFileNotValid = "Datei nicht gültig";                      // "file not valid"
 inline constexpr const char* kFileCannotBeOpened = "Datei kann nicht geöffnet werden";  // "the file cannot be opened"
 inline constexpr const char* kFileCannotBeRead = "Datei kann nicht gelesen werden";     // "the file cannot be read"
+// Why a document (Word, PDF, ...) could not be turned into text: "the file is
+// protected" (encrypted, DRM), "the file holds no text" (a scan, an empty
+// document), "conversion not possible" (the converter failed, ran past a
+// limit, or is not installed).
+inline constexpr const char* kFileProtected = "Datei ist geschützt";
+inline constexpr const char* kFileHasNoText = "Datei enthält keinen Text";
+inline constexpr const char* kConversionImpossible = "Umwandlung nicht möglich";
 
 // --- File information ------------------------------------------------------------
 inline constexpr const char* kSize = "Größe";  // "size" (a number and "bait" follow)

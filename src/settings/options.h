@@ -17,6 +17,8 @@ struct Options {
     bool switch_ansi = true;      // true: PC documents are Windows-1252 and converted
     bool switch_utf8 = false;     // true: received documents are stored in UTF-8; wins over switch_ansi
     bool switch_binary = false;   // true binary transfer mode, false text mode
+    // Documents (Word, PDF, ...) go to the device as their text, in text mode.
+    bool convert_documents = true;
     std::string startpath;        // folder shown at start (UTF-8)
     float window_left = 0.1f;     // fractions of the screen size
     float window_top = 0.1f;

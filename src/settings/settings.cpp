@@ -37,6 +37,7 @@ void load_settings(const platform::SettingsStore& store, Options& opt) {
     read_bool(store, "switch_binary", opt.switch_binary);
     read_bool(store, "switch_ansi", opt.switch_ansi);
     read_bool(store, "switch_utf8", opt.switch_utf8);
+    read_bool(store, "convert_documents", opt.convert_documents);
     // The port menu offers COM1 to COM16 only.
     const auto com = int_from_text(store.get(kGlobal, "com_num", std::to_string(opt.com_num)));
     if (com && *com >= 1 && *com <= 16) opt.com_num = static_cast<int>(*com);
@@ -53,6 +54,7 @@ void store_settings(platform::SettingsStore& store, const Options& opt) {
     store.set(kGlobal, "switch_binary", bool_to_text(opt.switch_binary));
     store.set(kGlobal, "switch_ansi", bool_to_text(opt.switch_ansi));
     store.set(kGlobal, "switch_utf8", bool_to_text(opt.switch_utf8));
+    store.set(kGlobal, "convert_documents", bool_to_text(opt.convert_documents));
     store.set(kGlobal, "com_num", std::to_string(opt.com_num));
     store.set(kGlobal, "sw_hs", bool_to_text(opt.sw_hs));
     store.set(kGlobal, "startpath", opt.startpath);

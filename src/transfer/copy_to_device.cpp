@@ -22,6 +22,12 @@ CopyToDevice::CopyToDevice(const TransferContext& ctx, platform::FileList& files
       docs_(ctx.scan(), spoken_wait_note(ctx)),
       streamer_(ctx, docs_) {}
 
+void CopyToDevice::use_child_processes(platform::ChildRunner& runner) {
+    converter_ = std::make_unique<DocumentConverter>(runner);
+    texts_ = std::make_unique<DocumentTexts>(*converter_);
+    docs_.use_document_texts(texts_.get());
+}
+
 void CopyToDevice::say_number(std::int64_t n) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     ctx_.speech.speak_number(static_cast<std::int32_t>(std::clamp<std::int64_t>(n, -kMax, kMax)), 0);
@@ -68,6 +74,8 @@ CopyRequest CopyToDevice::request_copy(int mode) {
             const std::string name = files_.item(j);
             ctx_.speech.show_status("prüfen: " + name);
             const FileCheck check = docs_.check_file(folder() / name);
+            // Said now, before the question, and again when the copy passes it by.
+            if (check.converted && !check.converted->ok()) tell_not_converted(ctx_.speech, name, *check.converted);
             if (check.kind != FileKind::Unusable) {
                 ++found;
                 texts += std::int64_t{check.size} + 16;
@@ -151,6 +159,8 @@ CopyResult CopyToDevice::carry_out_copy(int mode, bool space_flag) {
         }
         ctx_.speech.show_status("Datei " + name);
         const StreamResult r = streamer_.stream_file(folder(), name, mode);
+        // It stays marked; the others still go.
+        if (r == StreamResult::Skipped) continue;
         if (r == StreamResult::NotTaken) {
             say(phrases::kTooLittleMemoryCancelled);
             break;
@@ -180,6 +190,10 @@ void CopyToDevice::announce_file_info(const std::string& name) {
     ctx_.speech.parse_text(name, 0);
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(folder() / name);
+    if (check.converted && !check.converted->ok()) {
+        tell_not_converted(ctx_.speech, name, *check.converted);
+        return;
+    }
     if (check.kind == FileKind::Unusable) {
         say(check.too_large ? phrases::kFileTooLarge : phrases::kFileNotValid);
         return;

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "platform/child_process.h"
 #include "platform/list_controls.h"
+#include "transfer/conversion_cache.h"
 #include "transfer/copy_commands.h"
 #include "transfer/document_files.h"
 #include "transfer/stream_file.h"
@@ -39,6 +42,9 @@ public:
     bool fix_reorg_needed = false;
 
     DocumentFiles& documents() { return docs_; }
+    // Documents are converted for the device by children run through
+    // `runner` (pandoc, pdftotext); until this is called none is converted.
+    void use_child_processes(platform::ChildRunner& runner);
 
 private:
     void say(std::string_view text) { ctx_.speech.speak_text(text, 0); }
@@ -52,6 +58,8 @@ private:
     platform::FileList& files_;
     DocumentFiles docs_;
     DocumentStreamer streamer_;
+    std::unique_ptr<DocumentConverter> converter_;
+    std::unique_ptr<DocumentTexts> texts_;
 };
 
 }  // namespace kivro::transfer

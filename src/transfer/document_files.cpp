@@ -68,9 +68,43 @@ std::filesystem::path DocumentFiles::find_info_file(const std::filesystem::path&
     return is_regular(upper) ? upper : lower;
 }
 
+FileCheck DocumentFiles::check_converted(ConversionCache::Text converted) {
+    FileCheck result;
+    result.converted = std::move(converted);
+    if (!result.converted->ok()) return result;
+    const std::string& text = result.converted->text;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    // Text mode always: a document is converted only there.
+    DeviceLengthCounter counter(false);
+    counter.feed(data, text.size());
+    Utf8Scan utf8;
+    utf8.feed(data, text.size());
+    // Well-formed UTF-8 throughout; without a multi-byte character both
+    // readings are the same.
+    const std::int64_t length = counter.finish() - (utf8.reads_as_utf8() ? utf8.saved() : 0);
+    if (length > kMaxDeviceLength) {
+        result.too_large = true;
+        return result;
+    }
+    result.kind = FileKind::Plain;
+    result.size = static_cast<std::int32_t>(length);
+    result.utf8 = true;
+    return result;
+}
+
 FileCheck DocumentFiles::check_file(const std::filesystem::path& path) {
     FileCheck result;
     const settings::Options& opt = ctx_.options;
+    if (texts_ != nullptr && opt.convert_documents && !opt.switch_binary) {
+        // While the converter runs the device hears "bitte warten" as during
+        // a long scan; the user's quit ends it.
+        const auto while_waiting = [this] {
+            keep_user_informed();
+            return !ctx_.stop.stopping();
+        };
+        if (ConversionCache::Text converted = texts_->text_for(path, while_waiting))
+            return check_converted(std::move(converted));
+    }
 
     // The text: its device length, scanned piece by piece.
     FileBytes text(scan_chunk_);

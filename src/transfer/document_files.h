@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "transfer/conversion_cache.h"
 #include "transfer/scan_context.h"
 
 namespace kivro::transfer {
@@ -35,6 +37,10 @@ struct FileCheck {
     // The text is read as UTF-8 (kinds 1 to 3): size counts it so, and the
     // sending reads it so.
     bool utf8 = false;
+    // A document converted for the device: its text goes instead of the
+    // file's bytes (kind 1, read as UTF-8), or it says why there is none
+    // (kind 0).
+    ConversionCache::Text converted;
 };
 
 // The largest device length the opening block can announce.
@@ -62,6 +68,10 @@ public:
     // Sets last_wait_note `seconds_ago` before now.
     void restart_wait_note(double seconds_ago = 0);
 
+    // Documents are converted through these in text mode while the option
+    // says so; without them every file goes as it is.
+    void use_document_texts(DocumentTexts* texts) { texts_ = texts; }
+
     // Pieces of this size keep the system calls few and stay in the
     // processor's cache while they are scanned.
     static constexpr std::size_t kScanChunk = 128 * 1024;
@@ -83,7 +93,11 @@ private:
     bool markers_fit(const std::filesystem::path& text, const std::filesystem::path& info, std::uint16_t u,
                      std::int64_t announced, bool utf8);
 
+    // The analysis of a converted document's text.
+    FileCheck check_converted(ConversionCache::Text converted);
+
     ScanContext ctx_;
+    DocumentTexts* texts_ = nullptr;
     std::function<void()> wait_note_;
     std::size_t scan_chunk_;
     double last_events_ = -1;  // time of day the event processing last ran; -1: not yet

@@ -25,6 +25,14 @@ bool FileBytes::open(const std::filesystem::path& path) {
     return true;
 }
 
+bool FileBytes::open_bytes(std::string_view bytes) {
+    close();
+    // A stream over no bytes at all cannot be made; an empty file reads the same.
+    file_ = bytes.empty() ? std::tmpfile()
+                          : ::fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    return file_ != nullptr;
+}
+
 void FileBytes::close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;

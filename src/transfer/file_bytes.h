@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace kivro::transfer {
 
@@ -22,6 +23,8 @@ public:
     // Only regular files (or links to them) are opened: a pipe or a device
     // would block or never end.
     bool open(const std::filesystem::path& path);
+    // Reads `bytes` as if they were a file's; they must outlive the reading.
+    bool open_bytes(std::string_view bytes);
     void close();
     bool is_open() const { return file_ != nullptr; }
 

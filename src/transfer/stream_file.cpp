@@ -27,6 +27,11 @@ std::int32_t file_date_code(const std::filesystem::path& path) {
     return link::date_code(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday);
 }
 
+void tell_not_converted(speech::SpeechOutput& speech, const std::string& name, const ConvertedText& failure) {
+    speech.show_status(name + ": " + failure.reason);
+    speech.speak_text(spoken_failure(failure.failure), 0);
+}
+
 DocumentStreamer::DocumentStreamer(const TransferContext& ctx, DocumentFiles& docs) : ctx_(ctx), docs_(docs) {}
 
 StreamResult DocumentStreamer::transmission_error() {
@@ -108,6 +113,10 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
     const std::filesystem::path path = folder / name;
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(path);
+    if (check.converted && !check.converted->ok()) {
+        tell_not_converted(ctx_.speech, name, *check.converted);
+        return StreamResult::Skipped;
+    }
     if (check.kind == FileKind::Unusable) {
         if (check.too_large) {
             ctx_.speech.show_status("Datei zu groß");
@@ -117,7 +126,8 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
     }
 
     FileBytes text, info(4096);
-    bool opened = text.open(path);
+    // A converted document sends its text, read as UTF-8 whatever the table.
+    bool opened = check.converted ? text.open_bytes(check.converted->text) : text.open(path);
     if (opened && check.kind != FileKind::Plain) opened = info.open(check.info_name) && info.seek(kKviHeaderOffset);
     link::Block opening{};
     if (!opened || !build_opening(check, path, name, mode, info, opening)) {
@@ -155,7 +165,8 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
             read_failed = true;
     }
     const settings::Options& opt = ctx_.options;
-    DeviceStream stream(text, markers, opt.switch_binary, opt.converts_text(), check.utf8);
+    DeviceStream stream(text, markers, opt.switch_binary, opt.converts_text() || check.converted != nullptr,
+                        check.utf8);
     if (!send_text(stream, check.size, name, read_failed)) return transmission_error();
     if (read_failed || text.failed() || info.failed()) return read_error();
     ctx_.speech.show_status(link::kLinkUpStatus);

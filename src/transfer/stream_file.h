@@ -20,6 +20,7 @@ enum class StreamResult : std::uint8_t {
     Done,
     NotTaken,  // unusable file or refused by the device
     Failed,    // transmission or read error; the user was told
+    Skipped,   // a document that could not be converted; the user was told
 };
 
 // The file name in a plain file's opening block: at most this many bytes.
@@ -50,6 +51,10 @@ private:
     TransferContext ctx_;
     DocumentFiles& docs_;
 };
+
+// Why the document `name` could not be converted: the device hears it, the
+// status line says it in full.
+void tell_not_converted(speech::SpeechOutput& speech, const std::string& name, const ConvertedText& failure);
 
 // year * 65536 + month * 256 + day of the file's last modification, local
 // time; 0 when it cannot be read.

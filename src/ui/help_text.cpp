@@ -51,7 +51,16 @@ const std::string& help_text() {
         "wie möglich erhalten. Besondere Binärdaten übertragen Sie mit 'binär'. Stellen Sie dazu "
         "auch die Zeichentabelle auf 'ASCII', damit kein Zeichen umgewandelt wird.",
         "",
-        "2.5. Verzeichnis festlegen: Dieser Menüpunkt merkt sich das Verzeichnis, das gerade am PC "
+        "2.5. Dokumente umwandeln: Ist dieser Menüpunkt abgehakt (so ist es voreingestellt), "
+        "gehen Dokumente im Modus 'Text' als ihr Text zum kivro: Word (.docx), OpenDocument (.odt), "
+        "E-Books (.epub), Webseiten (.html), RTF, Markdown (.md) und PDF-Dateien mit Text. "
+        "Dazu müssen die Pakete 'pandoc' und 'poppler-utils' installiert sein. Kann ein Dokument "
+        "nicht umgewandelt werden, sagt der kivro warum ('Datei ist geschützt', 'Datei enthält "
+        "keinen Text' oder 'Umwandlung nicht möglich'), die Statuszeile nennt den Grund genau, und "
+        "die Datei bleibt markiert. Ohne Haken, und im Modus 'binär', gehen die Dateien "
+        "unverändert.",
+        "",
+        "2.6. Verzeichnis festlegen: Dieser Menüpunkt merkt sich das Verzeichnis, das gerade am PC "
         "eingestellt ist. Beim nächsten Start stellt KivroLink dieses Verzeichnis wieder ein.",
         "",
         "3. Dateien vom PC zu kivro übertragen: Befehl 'k' (kopieren) bzw. 's' (speichern).",

@@ -167,6 +167,7 @@ void MainWindow::build_menus() {
         show_handshake_choice();
         show_char_table_choice();
         show_mode_choice();
+        action(QStringLiteral("MenEinstDokUmw"))->setChecked(core_->options().convert_documents);
     });
 
     port_menu_ = named_menu(settings_menu->addMenu(QStringLiteral("&Schnittstelle")), "MenEinstSCI");
@@ -218,6 +219,14 @@ void MainWindow::build_menus() {
                 core_->set_binary_mode(true);
                 show_mode_choice();
             });
+
+    QAction* convert =
+        named_action(settings_menu->addAction(QStringLiteral("Dokumente &umwandeln")), "MenEinstDokUmw");
+    convert->setCheckable(true);
+    convert->setChecked(true);
+    connect(convert, &QAction::triggered, this, [this](bool on) {
+        if (core_) core_->set_convert_documents(on);
+    });
 
     connect(named_action(settings_menu->addAction(QStringLiteral("&Verzeichnis festlegen")), "MenEinstVz"),
             &QAction::triggered, this, [this] {

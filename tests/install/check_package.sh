@@ -41,6 +41,11 @@ depends_on=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6; do
   grep -Fxq "$lib" <<<"$depends_on" || fail "Depends lacks $lib: $depends"
 done
+# Recommended, not required: the Wayland platform and the converters of documents.
+recommends_on=$(field Recommends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+for p in qt6-wayland pandoc poppler-utils; do
+  grep -Fxq "$p" <<<"$recommends_on" || fail "Recommends lacks $p: $(field Recommends)"
+done
 
 expected=$(grep -v '^#' "$here/installed_files.txt" | sed 's|^|./usr/|' | sort)
 packed=$(dpkg -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)

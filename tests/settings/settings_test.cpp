@@ -24,6 +24,7 @@ TEST(LoadSettings, EmptyStoreGivesTheDefaults) {
     EXPECT_TRUE(opt.switch_ansi);
     EXPECT_FALSE(opt.switch_utf8);
     EXPECT_FALSE(opt.switch_binary);
+    EXPECT_TRUE(opt.convert_documents);
     EXPECT_EQ(opt.startpath, "");
     EXPECT_FLOAT_EQ(opt.window_left, 0.1f);
     EXPECT_FLOAT_EQ(opt.window_top, 0.1f);
@@ -46,6 +47,7 @@ TEST(StoreSettings, EveryValueReadsBackAsWritten) {
     out.switch_ansi = false;
     out.switch_utf8 = true;
     out.switch_binary = true;
+    out.convert_documents = false;
     out.startpath = "/home/anna/Texte mit Umlaut ä/;=#[x]";
     out.window_left = 1.0f / 3.0f;
     out.window_top = -0.25f;   // off the screen: kept as it is
@@ -55,8 +57,9 @@ TEST(StoreSettings, EveryValueReadsBackAsWritten) {
 
     MemorySettingsStore store;
     store_settings(store, out);
-    EXPECT_EQ(store.values.size(), 11u);
+    EXPECT_EQ(store.values.size(), 12u);
     EXPECT_EQ(store.values["global/switch_utf8"], "true");
+    EXPECT_EQ(store.values["global/convert_documents"], "false");
     EXPECT_EQ(store.values["global/com_num"], "16");
     EXPECT_EQ(store.values["global/sw_hs"], "true");
 
@@ -67,6 +70,7 @@ TEST(StoreSettings, EveryValueReadsBackAsWritten) {
     EXPECT_EQ(in.switch_ansi, out.switch_ansi);
     EXPECT_EQ(in.switch_utf8, out.switch_utf8);
     EXPECT_EQ(in.switch_binary, out.switch_binary);
+    EXPECT_EQ(in.convert_documents, out.convert_documents);
     EXPECT_EQ(in.startpath, out.startpath);
     // Bit for bit, not just close.
     EXPECT_EQ(in.window_left, out.window_left);
@@ -88,7 +92,7 @@ TEST(LoadSettings, UnconvertibleValuesFallBackToTheirDefaults) {
         {"appear/height", "nan"},    {"appear/window", "3"},      {"appear/window", "1.5"},
         {"global/switch_binary", "ja"}, {"global/switch_ansi", "2"}, {"global/com_num", "COM3"},
         {"global/com_num", "0"},     {"global/com_num", "17"},    {"global/com_num", "99999999999999999999"},
-        {"global/sw_hs", "yes"},     {"global/switch_utf8", "utf8"},
+        {"global/sw_hs", "yes"},     {"global/switch_utf8", "utf8"}, {"global/convert_documents", "immer"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.text);
@@ -106,6 +110,7 @@ TEST(LoadSettings, UnconvertibleValuesFallBackToTheirDefaults) {
         EXPECT_EQ(opt.switch_binary, d.switch_binary);
         EXPECT_EQ(opt.switch_ansi, d.switch_ansi);
         EXPECT_EQ(opt.switch_utf8, d.switch_utf8);
+        EXPECT_EQ(opt.convert_documents, d.convert_documents);
         EXPECT_EQ(opt.com_num, d.com_num);
         EXPECT_EQ(opt.sw_hs, d.sw_hs);
         EXPECT_EQ(opt.startpath, "/srv/texte");

@@ -9,22 +9,6 @@ namespace {
 using Texts = std::vector<std::string>;
 
 struct Copy : SendFixture {
-    // Copy or save as one command, and yes as the next.
-    transfer::CopyRequest request(int mode) {
-        const transfer::CopyRequest r = copier.request_copy(mode);
-        end_command();
-        return r;
-    }
-    transfer::CopyResult yes(int mode, bool space = false) {
-        const transfer::CopyResult r = copier.carry_out_copy(mode, space);
-        end_command();
-        return r;
-    }
-    std::vector<bool> marks() const {
-        std::vector<bool> m;
-        for (int i = 0; i < files.count(); ++i) m.push_back(files.selected(i));
-        return m;
-    }
     // The last n things spoken.
     Texts tail(std::size_t n) const {
         return Texts(heard.end() - static_cast<long>(std::min(n, heard.size())), heard.end());

@@ -117,6 +117,23 @@ struct SendFixture : LinkFixture {
     // What the device spoke, texts and numbers; filled when the device ends.
     std::vector<std::string> heard;
 
+    // Copy or save as one command, and yes as the next.
+    transfer::CopyRequest request(int mode = 0) {
+        const transfer::CopyRequest r = copier.request_copy(mode);
+        end_command();
+        return r;
+    }
+    transfer::CopyResult yes(int mode = 0, bool space = false) {
+        const transfer::CopyResult r = copier.carry_out_copy(mode, space);
+        end_command();
+        return r;
+    }
+    std::vector<bool> marks() const {
+        std::vector<bool> m;
+        for (int i = 0; i < files.count(); ++i) m.push_back(files.selected(i));
+        return m;
+    }
+
     void set_names(std::vector<std::string> names) { files.set_names(std::move(names)); }
     void mark(std::initializer_list<int> entries) {
         for (int i : entries) files.set_selected(i, true);

@@ -123,14 +123,14 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
     const Case cases[] = {
         {true, true, false, true,
          {"Schnittstelle: COM 3", "Handshake: Software", "Zeichentabelle: ASCII (DOS)", "Modus: Binär",
-          "Verzeichnis festlegen"}},
+          "Dokumente umwandeln", "Verzeichnis festlegen"}},
         {false, false, true, false,
          {"Schnittstelle: nicht geöffnet", "Handshake: Hardware", "Zeichentabelle: UTF-8 (Linux)", "Modus: Text",
-          "Verzeichnis festlegen"},
+          "Dokumente umwandeln", "Verzeichnis festlegen"},
          true},
         {false, false, true, false,
          {"Schnittstelle: nicht geöffnet", "Handshake: Hardware", "Zeichentabelle: ANSI (Windows)", "Modus: Text",
-          "Verzeichnis festlegen"}},
+          "Dokumente umwandeln", "Verzeichnis festlegen"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heard[0]);
@@ -156,6 +156,9 @@ TEST_F(AccessibilityTest, OptionMenusAreHeardInPlainWords) {
             EXPECT_EQ(item->parent()->object(), window.menu("MenEinst"));
             EXPECT_EQ(settings_menu->indexOfChild(item), k);
         }
+        // The check mark is heard as the entry's state.
+        EXPECT_TRUE(settings_menu->child(4)->state().checkable);
+        EXPECT_TRUE(settings_menu->child(4)->state().checked);
         // The submenu behind an entry carries the same name.
         QAccessibleInterface* hs = settings_menu->child(1)->child(0);
         ASSERT_NE(hs, nullptr);

@@ -34,7 +34,8 @@ TEST_F(MenuTest, TreeHasTheDesignCaptionsInOrderAndNoShortcuts) {
     EXPECT_EQ(texts(window.menu("MenDatei")), QStringList{"&Beenden"});
     EXPECT_EQ(texts(window.menu("MenExtras")), QStringList{"kivro als Braille-Eingabe"});
     EXPECT_EQ(texts(window.menu("MenEinst")),
-              (QStringList{"&Schnittstelle", "&Handshake", "&Zeichentabelle", "&Modus", "&Verzeichnis festlegen"}));
+              (QStringList{"&Schnittstelle", "&Handshake", "&Zeichentabelle", "&Modus", "Dokumente &umwandeln",
+                           "&Verzeichnis festlegen"}));
     EXPECT_EQ(texts(window.menu("MenEinstSCI")),
               (QStringList{"COM&1", "COM&2", "COM&3", "COM&4", "COM&5", "COM&6", "COM&7", "COM&8", "COM&9", "COM10",
                            "COM11", "COM12", "COM13", "COM14", "COM15", "COM16"}));
@@ -44,8 +45,27 @@ TEST_F(MenuTest, TreeHasTheDesignCaptionsInOrderAndNoShortcuts) {
     for (const QAction* a : window.findChildren<QAction*>()) {
         EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-        EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
+        // The one check mark: documents are converted unless it is taken off.
+        EXPECT_EQ(a->isChecked(), a->objectName() == "MenEinstDokUmw") << a->text().toStdString();
     }
+}
+
+TEST_F(MenuTest, DocumentConversionIsACheckMarkThatFollowsTheOption) {
+    QAction* convert = entry("MenEinstDokUmw");
+    EXPECT_TRUE(convert->isCheckable());
+    convert->trigger();
+    EXPECT_FALSE(core->options().convert_documents);
+    EXPECT_FALSE(convert->isChecked());
+    EXPECT_FALSE(core->options().switch_binary);
+    convert->trigger();
+    EXPECT_TRUE(core->options().convert_documents);
+
+    // Options read from the settings show when the menu opens.
+    settings::Options o = core->options();
+    o.convert_documents = false;
+    core->set_options(o);
+    open_menu("MenEinst");
+    EXPECT_FALSE(convert->isChecked());
 }
 
 TEST_F(MenuTest, OptionCaptionsAndEnabledEntriesFollowTheOptions) {

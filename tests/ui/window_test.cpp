@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, MainLoopStartsOnceAfterShowingAndStoresOnQuit) {
     ASSERT_EQ(finished.count(), 1);
     EXPECT_TRUE(window.main_loop_started());
     EXPECT_EQ(seen, std::vector<QString>{"Status: Verbindung aktiv"});
-    EXPECT_EQ(store.values.size(), 11u);
+    EXPECT_EQ(store.values.size(), 12u);
     EXPECT_EQ(store.values["global/sw_hs"], "true");
 
     // Showing or activating again starts nothing.

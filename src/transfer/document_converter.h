@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A document turned into its plain text by a converter that is kept well
+// elsewhere: pandoc for the formats it reads, pdftotext (poppler) for PDF.
+// Each runs as a child process with limits (platform::ChildRunner); what
+// comes back is UTF-8 text with the PC's line ends (CR LF), ready to take the
+// path every UTF-8 text takes to the device.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/child_process.h"
+#include "transfer/document_format.h"
+
+namespace kivro::transfer {
+
+// Why a document could not be turned into text; each has its spoken text.
+enum class ConversionFailure {
+    None,
+    Protected,   // encrypted or under DRM
+    NoText,      // no text in it: a scanned PDF without a text layer, an empty document
+    Impossible,  // the converter failed, ran past a limit, or is not installed
+};
+
+// What the device hears: "Datei ist geschützt", "Datei enthält keinen Text",
+// "Umwandlung nicht möglich"; empty for None.
+std::string_view spoken_failure(ConversionFailure failure);
+
+struct ConvertedText {
+    ConversionFailure failure = ConversionFailure::None;
+    // UTF-8, lines ending in CR LF, paragraphs apart by an empty line.
+    std::string text;
+    // For the status line when it failed: why, in full (which converter,
+    // which package is missing), in German.
+    std::string reason;
+
+    bool ok() const { return failure == ConversionFailure::None; }
+};
+
+// The Debian package a converter comes in.
+std::string_view package_of(std::string_view program);
+
+class DocumentConverter {
+public:
+    explicit DocumentConverter(platform::ChildRunner& runner, platform::ChildLimits limits = {});
+
+    // Converts the file at `path` as `format` (not None). `while_waiting` is
+    // called about once a second while the converter runs; false ends it.
+    ConvertedText convert(const std::filesystem::path& path, DocumentFormat format,
+                          const std::function<bool()>& while_waiting = {});
+
+    // RTF files are read into memory for their step before pandoc; larger
+    // ones are not converted.
+    static constexpr std::uintmax_t kMostRtfBytes = 256u << 20;
+
+private:
+    ConvertedText with_pandoc(const std::filesystem::path& path, DocumentFormat format,
+                              const std::function<bool()>& while_waiting);
+    ConvertedText with_pdftotext(const std::filesystem::path& path, const std::function<bool()>& while_waiting);
+    platform::ChildResult run(std::vector<std::string> argv, std::string input,
+                              const std::function<bool()>& while_waiting);
+
+    platform::ChildRunner& runner_;
+    platform::ChildLimits limits_;
+};
+
+// The converter's output as the device's text: UTF-8 made well-formed (an
+// ill-formed part becomes "?"), 0 bytes dropped, a page break an empty line,
+// every line end CR LF, no blank lines or spaces at the end. Exposed for tests.
+std::string plain_text_for_device(std::string_view converted);
+
+}  // namespace kivro::transfer
