@@ -9,20 +9,15 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "app/command_line.h"
+#include "app/file_system_lists.h"
 #include "app/console.h"
 #include "app/run_settings.h"
 #include "app/status_echo.h"
 #include "app/stop_signals.h"
 #include "core/kivro_core.h"
-#include "platform/fs/fs_drive_list.h"
-#include "platform/fs/fs_file_list.h"
-#include "platform/fs/fs_folder_list.h"
-#include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/ini_settings_store.h"
 #include "platform/qt/qt_child_runner.h"
@@ -48,13 +43,7 @@ int main(int argc, char** argv) {
     platform::qt::QtEventPump pump;
     platform::posix::SystemClock clock;
 
-    std::error_code ec;
-    const std::string cwd = std::filesystem::current_path(ec).string();
-    platform::fs::MountTableSource volumes;
-    platform::fs::FsDriveList drives(volumes, cwd);
-    platform::fs::FsFolderList folders(drives, cwd);
-    platform::fs::FsFileList files(cwd);
-    platform::posix::PosixFileSystem file_system;
+    app::FileSystemLists lists;
 
     const bool journal = app::stderr_is_journal();
     app::StatusLogFile log;
@@ -68,8 +57,8 @@ int main(int argc, char** argv) {
                                                       {store.get("keyboard", "layout", ""),
                                                        store.get("keyboard", "variant", "")});
     const auto keys = platform::uinput::UinputKeyInjector::open(layout);
-    core::KivroCore core(core::PlatformBundle{port, pump, clock, status, message_box, store, drives, folders, files,
-                                              file_system, keys.get()});
+    core::KivroCore core(core::PlatformBundle{port, pump, clock, status, message_box, store, lists.drives, lists.folders,
+                                              lists.files, lists.file_system, keys.get()});
     // Documents are converted by pandoc and pdftotext, run as children.
     platform::qt::QtChildRunner children(pump);
     core.use_child_processes(children);

@@ -5,11 +5,10 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "app/command_line.h"
+#include "app/file_system_lists.h"
 #include "app/desktop_identity.h"
 #include "app/headless_start.h"
 #include "app/key_injection.h"
@@ -18,10 +17,6 @@
 #include "app/status_echo.h"
 #include "app/stop_signals.h"
 #include "core/kivro_core.h"
-#include "platform/fs/fs_drive_list.h"
-#include "platform/fs/fs_file_list.h"
-#include "platform/fs/fs_folder_list.h"
-#include "platform/posix/posix_file_system.h"
 #include "platform/posix/probe_port.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/ini_settings_store.h"
@@ -55,13 +50,7 @@ int main(int argc, char** argv) {
     platform::qt::QtEventPump pump;
     platform::posix::SystemClock clock;
 
-    std::error_code ec;
-    const std::string cwd = std::filesystem::current_path(ec).string();
-    platform::fs::MountTableSource volumes;
-    platform::fs::FsDriveList drives(volumes, cwd);
-    platform::fs::FsFolderList folders(drives, cwd);
-    platform::fs::FsFileList files(cwd);
-    platform::posix::PosixFileSystem file_system;
+    app::FileSystemLists lists;
 
     // The braille keyboard's way of typing on this desktop. Whether one of our
     // own windows has the focus: on X11 the server says it for every window
@@ -81,8 +70,8 @@ int main(int argc, char** argv) {
     // What the status line says about the port and the link also goes to
     // standard error, for whoever started the program from a terminal.
     app::StatusEcho status(window.status_bars(), stderr);
-    core::KivroCore core(core::PlatformBundle{port, pump, clock, status, window.message_box(), store, drives, folders,
-                                              files, file_system, keys.get()});
+    core::KivroCore core(core::PlatformBundle{port, pump, clock, status, window.message_box(), store, lists.drives,
+                                              lists.folders, lists.files, lists.file_system, keys.get()});
     // Documents are converted by pandoc and pdftotext, run as children.
     platform::qt::QtChildRunner children(pump);
     core.use_child_processes(children);
