@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kOwnSections[] = {"appear", "global", "ports"};
+constexpr const char* kOwnSections[] = {"appear", "global", "ports", "keyboard"};
 
 bool own_section(const std::string& name) {
     return std::find(std::begin(kOwnSections), std::end(kOwnSections), name) != std::end(kOwnSections);

@@ -13,7 +13,7 @@ namespace kivro::platform::qt {
 //
 // The file is read once, when the store is made, and written whole by sync()
 // (a new file put in the old one's place). Only the program's own sections
-// ("appear", "global", "ports") are written back. A file that is not INI text
+// ("appear", "global", "ports", "keyboard") are written back. A file that is not INI text
 // (unreadable, binary) or holds sections of something else is never written
 // over: sync() moves it aside first, to "<name>.unlesbar" or "<name>.bak".
 // Everything the user should know about it is said by problem().

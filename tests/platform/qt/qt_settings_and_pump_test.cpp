@@ -74,7 +74,7 @@ TEST(IniSettingsStore, HandWrittenPortEntriesOverrideTheDefaults) {
 TEST(IniSettingsStore, StoringKeepsHandWrittenPortsTheLinkAndAnUnchangedFile) {
     const std::filesystem::path real = ini_file().parent_path() / "elsewhere.ini";
     std::filesystem::create_directories(real.parent_path());
-    std::ofstream(real) << "; mine\n[ports]\nCOM5=/dev/kivro,odd\n[global]\ncom_num=5\n";
+    std::ofstream(real) << "; mine\n[ports]\nCOM5=/dev/kivro,odd\n[global]\ncom_num=5\n[keyboard]\nlayout=de\n";
     std::filesystem::remove(ini_file());
     std::filesystem::create_symlink(real, ini_file());
     {
@@ -83,13 +83,15 @@ TEST(IniSettingsStore, StoringKeepsHandWrittenPortsTheLinkAndAnUnchangedFile) {
         store.set("global", "com_num", "5");
         store.sync();
         EXPECT_TRUE(store.stored());
-        EXPECT_EQ(read_file(real), "; mine\n[ports]\nCOM5=/dev/kivro,odd\n[global]\ncom_num=5\n") << "unchanged";
+        EXPECT_EQ(read_file(real), "; mine\n[ports]\nCOM5=/dev/kivro,odd\n[global]\ncom_num=5\n[keyboard]\nlayout=de\n")
+            << "unchanged";
         store.set("global", "sw_hs", "true");
         store.sync();
         EXPECT_TRUE(store.stored()) << store.problem();
     }
     EXPECT_TRUE(std::filesystem::is_symlink(ini_file()));
-    EXPECT_EQ(read_file(real), "[ports]\nCOM5=\"/dev/kivro,odd\"\n\n[global]\ncom_num=5\nsw_hs=true\n");
+    EXPECT_EQ(read_file(real),
+              "[ports]\nCOM5=\"/dev/kivro,odd\"\n\n[global]\ncom_num=5\nsw_hs=true\n\n[keyboard]\nlayout=de\n");
     std::filesystem::remove(ini_file());
 }
 
