@@ -23,6 +23,20 @@ enum class NamedKey {
     End,
 };
 
+// The named key a control character stands for (Enter for CR and LF, Tab,
+// Backspace, Escape, Delete); Character for every other character.
+inline NamedKey named_key_of(char32_t c) {
+    switch (c) {
+        case U'\n':
+        case U'\r': return NamedKey::Enter;
+        case U'\t': return NamedKey::Tab;
+        case U'\b': return NamedKey::Backspace;
+        case 0x1B: return NamedKey::Escape;
+        case 0x7F: return NamedKey::Delete;
+        default: return NamedKey::Character;
+    }
+}
+
 // One key pressed and released, the modifiers held around it.
 struct KeyAction {
     NamedKey key = NamedKey::Character;  // Character: the action types `character`

@@ -9,16 +9,7 @@ namespace kivro::platform::uinput {
 namespace {
 
 NamedKey named_key_of(const KeyAction& a) {
-    if (a.key != NamedKey::Character) return a.key;
-    switch (a.character) {
-        case U'\n':
-        case U'\r': return NamedKey::Enter;
-        case U'\t': return NamedKey::Tab;
-        case U'\b': return NamedKey::Backspace;
-        case 0x1B: return NamedKey::Escape;
-        case 0x7F: return NamedKey::Delete;
-        default: return NamedKey::Character;
-    }
+    return a.key != NamedKey::Character ? a.key : platform::named_key_of(a.character);
 }
 
 }  // namespace

@@ -85,18 +85,6 @@ std::uint32_t TypingKeymap::ctrl_code() { return kCtrl.code; }
 std::uint32_t TypingKeymap::alt_code() { return kAlt.code; }
 std::uint32_t TypingKeymap::shift_code() { return kShift.code; }
 
-NamedKey named_key_of(char32_t c) {
-    switch (c) {
-        case U'\n':
-        case U'\r': return NamedKey::Enter;
-        case U'\t': return NamedKey::Tab;
-        case U'\b': return NamedKey::Backspace;
-        case 0x1B: return NamedKey::Escape;
-        case 0x7F: return NamedKey::Delete;
-        default: return NamedKey::Character;
-    }
-}
-
 std::optional<TypingKeymap> TypingKeymap::make(std::span<const char32_t> characters) {
     TypingKeymap map;
     std::string keycodes, symbols;

@@ -52,8 +52,5 @@ private:
     std::uint32_t ctrl_ = 0, alt_ = 0, shift_ = 0;
 };
 
-// The named key a control character stands for (Enter for a line feed, ...),
-// NamedKey::Character when it has none.
-NamedKey named_key_of(char32_t c);
 
 }  // namespace kivro::platform::wayland
