@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "other_programs.h"
 #include "text_files.h"
 
 namespace kivro::test {
@@ -19,31 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string program_in_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= dirs.size();) {
-        const auto end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Waiting for another program: a look every 20 ms until a generous deadline.
-template <typename Pred>
-bool wait_until(Pred done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 void end_child(pid_t& pid) {
     if (pid <= 0) return;
@@ -61,7 +37,7 @@ HeadlessSway::~HeadlessSway() {
 }
 
 std::string HeadlessSway::start() {
-    const std::string sway = program_in_path("sway");
+    const std::string sway = find_program("sway");
     if (sway.empty()) return "no sway; scripts/install-deps.sh installs it";
     std::string tmpl = (fs::temp_directory_path() / "kivro-sway-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) return "no temporary folder";
@@ -78,7 +54,7 @@ std::string HeadlessSway::start() {
     std::vector<std::string> argv{sway, "-c", config};
     if (::geteuid() == 0) {
         const passwd* nobody = ::getpwnam("nobody");
-        const std::string setpriv = program_in_path("setpriv");
+        const std::string setpriv = find_program("setpriv");
         if (!nobody || setpriv.empty()) return "sway refuses root, and there is no user nobody or no setpriv";
         if (::chown(runtime_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return "cannot hand the runtime folder over";
         argv.insert(argv.begin(), {setpriv, "--reuid=" + std::to_string(nobody->pw_uid),
@@ -112,7 +88,7 @@ std::vector<std::string> HeadlessSway::client_env() const {
 std::string HeadlessSway::log() const { return read_text(dir_ + "/sway.log"); }
 
 bool HeadlessSway::command(const std::string& text) const {
-    const std::string program = program_in_path("swaymsg");
+    const std::string program = find_program("swaymsg");
     if (program.empty()) return false;
     const pid_t pid = start_child({program, "-s", ipc_, text}, {.out_file = "/dev/null", .err_file = "/dev/null"});
     return pid > 0 && wait_for_exit(pid, 10s) == 0;
@@ -135,7 +111,7 @@ bool HeadlessSway::wait_for_window(const std::string& app_id, std::chrono::milli
 FootTarget::~FootTarget() { end_child(pid_); }
 
 std::string FootTarget::start(const HeadlessSway& sway, const std::string& app_id, const std::string& out_file) {
-    const std::string foot = program_in_path("foot");
+    const std::string foot = find_program("foot");
     if (foot.empty()) return "no foot; scripts/install-deps.sh installs it";
     out_ = out_file;
     const std::string ready = out_file + ".ready";

@@ -30,17 +30,6 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Waiting for another program: poll with a generous deadline.
-template <typename Pred>
-bool wait_until(Pred done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 Window find_titled(Display* dpy, Window w, const std::string& title) {
     char* name = nullptr;
     if (XFetchName(dpy, w, &name) && name) {
@@ -119,16 +108,6 @@ bool wait_for_popup(const std::string& display, bool shown, std::chrono::millise
     const bool done = wait_until([&] { return any_popup_shown(dpy) == shown; }, timeout);
     XCloseDisplay(dpy);
     return done;
-}
-
-std::string find_program(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string full = dir + "/" + name;
-        if (::access(full.c_str(), X_OK) == 0) return full;
-    }
-    return {};
 }
 
 bool Child::start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace kivro::test {
+#include "other_programs.h"
 
-// The first entry of PATH holding an executable `name`; empty when none does.
-std::string find_program(const std::string& name);
+namespace kivro::test {
 
 // Windows of other programs on a display without a window manager. Window
 // ids are X11's; 0 is none.
