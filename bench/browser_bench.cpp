@@ -119,8 +119,8 @@ struct NoWaitPump : platform::EventPump {
 struct FixedClock : platform::Clock {
     double seconds_since_midnight() const override { return 43200; }
 };
-struct NullBars : platform::StatusBars {
-    void set_panel_text(platform::Bar, int, const std::string&) override {}
+struct NoFace : platform::SessionEvents {
+    void tell(const platform::SessionEvent&) override {}
 };
 
 // A volume with the big folder "viele" (g_files files, half of them *.kvr, all
@@ -131,14 +131,14 @@ struct World {
     platform::fs::FixedVolumeSource volumes;
     NoWaitPump pump;
     FixedClock clock;
-    NullBars bars;
+    NoFace face;
     InstantDevice port;
     settings::Options options;
     link::StopRequest stop;
     link::LinkClock link_clock{pump, clock};
     link::ByteLine line{port, link_clock, stop};
     link::Channel channel{line, options};
-    speech::SpeechOutput speech{channel, bars};
+    speech::SpeechOutput speech{channel};
     std::unique_ptr<platform::fs::FsDriveList> drives;
     std::unique_ptr<platform::fs::FsFolderList> folders;
     std::unique_ptr<platform::fs::FsFileList> files;
@@ -161,7 +161,7 @@ struct World {
         drives = std::make_unique<platform::fs::FsDriveList>(volumes, root);
         folders = std::make_unique<platform::fs::FsFolderList>(*drives, root);
         files = std::make_unique<platform::fs::FsFileList>(root);
-        browser = std::make_unique<browser::Browser>(speech, bars, browser::Lists{*drives, *folders, *files}, options,
+        browser = std::make_unique<browser::Browser>(speech, face, browser::Lists{*drives, *folders, *files}, options,
                                                      braille_input_on);
         browser->startup(big);
     }

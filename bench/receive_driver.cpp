@@ -37,9 +37,9 @@ namespace {
 
 using namespace kivro;
 
-class NoBars : public platform::StatusBars {
+class NoFace : public platform::SessionEvents {
 public:
-    void set_panel_text(platform::Bar, int, const std::string&) override {}
+    void tell(const platform::SessionEvent&) override {}
 };
 
 // The file list as reception sees it: only its folder and a refresh.
@@ -109,11 +109,11 @@ std::int64_t receive(const std::string& device_file, std::int64_t n, const std::
     }
     link::ByteLine line{port, link_clock, stop};
     link::Channel channel{line, opt};
-    NoBars bars;
-    speech::SpeechOutput speech{channel, bars};
+    NoFace face;
+    speech::SpeechOutput speech{channel};
     FolderOnlyList files(folder);
     platform::posix::PosixFileSystem file_system;
-    transfer::DocumentReceiver receiver({channel, speech, link_clock, opt, stop}, files, file_system);
+    transfer::DocumentReceiver receiver({channel, speech, face, link_clock, opt, stop}, files, file_system);
 
     sim::DocumentSendResult sent;
     std::thread device([&] {

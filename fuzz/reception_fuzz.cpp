@@ -69,12 +69,12 @@ struct Pc {
     link::LinkClock link_clock{device, device};
     link::ByteLine line{device, link_clock, stop};
     link::Channel channel{line, opt};
-    test::RecordingStatusBars bars;
-    speech::SpeechOutput speech{channel, bars};
+    test::RecordingFace bars;
+    speech::SpeechOutput speech{channel};
     fs::path root = fuzz::make_scratch_folder();
     fs::path folder = root / "in";
     test::StubFileList files{{}, folder.string()};
-    transfer::DocumentReceiver reception{{channel, speech, link_clock, opt, stop}, files, test::real_file_system()};
+    transfer::DocumentReceiver reception{{channel, speech, bars, link_clock, opt, stop}, files, test::real_file_system()};
     transfer::DocumentFiles docs{{link_clock, opt, stop}, [] {}, 4096};
 
     Pc() {
@@ -87,6 +87,7 @@ struct Pc {
         fs::create_directories(folder / "unten");
         for (const auto& [name, text] : files_before()) std::ofstream(folder / name) << text;
         bars.history.clear();
+        bars.events.clear();
     }
 };
 

@@ -27,14 +27,15 @@ set(_rules
   "transfer: phrases speech link settings charset platform"
   "browser: phrases transfer keyboard speech link settings charset platform"
   "core: phrases browser transfer keyboard speech link settings charset platform"
-  "ui: phrases core browser transfer keyboard speech link settings charset platform"
+  "faces: phrases platform"
+  "ui: phrases faces core browser transfer keyboard speech link settings charset platform"
   "platform/posix: platform"
   "platform/fs: platform"
   "platform/qt: platform/posix platform"
   "platform/x11: platform"
   "platform/wayland: platform"
   "platform/uinput: platform"
-  "app: phrases ui core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11 platform/wayland platform/uinput"
+  "app: phrases ui faces core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11 platform/wayland platform/uinput"
 )
 
 file(GLOB_RECURSE _sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")

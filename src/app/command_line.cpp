@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "kivro_version.h"
 
@@ -106,23 +107,24 @@ struct Program {
     bool headless;
 };
 
-// The choices of a menu as option values, and the settings they stand for.
+// The choices of a menu as option values, and the change each stands for.
 struct Choice {
     const char* option;
     const char* value;
-    std::vector<SettingOverride> settings;
+    void (*choose)(settings::RunChanges&);
 };
 
 const std::vector<Choice>& choices() {
+    using settings::CharTable;
+    using settings::RunChanges;
     static const std::vector<Choice> table{
-        {"handshake", "software", {{"global", "sw_hs", "true"}}},
-        {"handshake", "hardware", {{"global", "sw_hs", "false"}}},
-        // UTF-8 keeps switch_ansi on, as the menu does.
-        {"table", "ansi", {{"global", "switch_ansi", "true"}, {"global", "switch_utf8", "false"}}},
-        {"table", "ascii", {{"global", "switch_ansi", "false"}, {"global", "switch_utf8", "false"}}},
-        {"table", "utf8", {{"global", "switch_ansi", "true"}, {"global", "switch_utf8", "true"}}},
-        {"mode", "text", {{"global", "switch_binary", "false"}}},
-        {"mode", "binary", {{"global", "switch_binary", "true"}}},
+        {"handshake", "software", [](RunChanges& c) { c.sw_hs = true; }},
+        {"handshake", "hardware", [](RunChanges& c) { c.sw_hs = false; }},
+        {"table", "ansi", [](RunChanges& c) { c.char_table = CharTable::Ansi; }},
+        {"table", "ascii", [](RunChanges& c) { c.char_table = CharTable::Ascii; }},
+        {"table", "utf8", [](RunChanges& c) { c.char_table = CharTable::Utf8; }},
+        {"mode", "text", [](RunChanges& c) { c.switch_binary = false; }},
+        {"mode", "binary", [](RunChanges& c) { c.switch_binary = true; }},
     };
     return table;
 }
@@ -188,9 +190,9 @@ CommandLine read(int argc, char** argv, const Program& program) {
         bool number = false;
         const int n = value.toInt(&number);
         if (number && n >= 1 && n <= 16)
-            out.overrides.push_back({"global", "com_num", std::to_string(n)});
+            out.changes.com_num = n;
         else if (value.startsWith(QLatin1Char('/')))
-            out.port_device = value.toStdString();
+            out.changes.port_device = value.toStdString();
         else
             return fail(QStringLiteral("--port %1: eine Zahl von 1 bis 16 oder ein Gerät wie /dev/ttyUSB0").arg(value));
     }
@@ -199,7 +201,7 @@ CommandLine read(int argc, char** argv, const Program& program) {
         std::error_code ec;
         if (!std::filesystem::is_directory(path.toStdString(), ec))
             return fail(QStringLiteral("--folder %1: kein Ordner").arg(parser.value(folder)));
-        out.overrides.push_back({"global", "startpath", path.toStdString()});
+        out.changes.startpath = path.toStdString();
     }
     for (const QCommandLineOption* option : {&handshake, &table, &mode}) {
         if (!parser.isSet(*option)) continue;
@@ -215,7 +217,7 @@ CommandLine read(int argc, char** argv, const Program& program) {
         if (!found)
             return fail(QStringLiteral("--%1 %2: erlaubt sind %3")
                             .arg(name, parser.value(*option), allowed.join(QStringLiteral(", "))));
-        out.overrides.insert(out.overrides.end(), found->settings.begin(), found->settings.end());
+        found->choose(out.changes);
     }
     out.braille_keyboard = parser.isSet(braille);
     return out;

@@ -5,7 +5,8 @@
 // --headless to run without a window. The program without a window adds the
 // options that the window's menus choose.
 #include <string>
-#include <vector>
+
+#include "settings/run_changes.h"
 
 namespace kivro::app {
 
@@ -15,12 +16,6 @@ inline constexpr int kExitNoDisplay = 1;
 inline constexpr int kExitWrongArgument = 2;
 inline constexpr int kExitSettingsNotStored = 3;
 
-// A value of the settings file replaced for one run.
-struct SettingOverride {
-    std::string section, key, value;
-    bool operator==(const SettingOverride&) const = default;
-};
-
 struct CommandLine {
     // -1: go on and run; else end the program with this code (0 after --help
     // or --version, 2 after a wrong argument).
@@ -28,11 +23,9 @@ struct CommandLine {
     // The settings file for this run; empty: the per-user file.
     std::string settings_file;
 
-    // Without a window only: the options given, as values of the settings
-    // file; the device of the port (--port PATH) for the port number the
-    // settings give; the braille keyboard on from the start.
-    std::vector<SettingOverride> overrides;
-    std::string port_device;
+    // Without a window only: the options given, for this run; the braille
+    // keyboard on from the start.
+    settings::RunChanges changes;
     bool braille_keyboard = false;
 };
 

@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string_view>
 #include <system_error>
 
-#include "platform/qt/ini_settings_store.h"
+#include "app/program_parts.h"
 #include "settings/settings_text.h"
 
 namespace kivro::app {
@@ -38,9 +37,8 @@ bool no_display_in_environment() {
 }
 
 bool settings_ask_for_headless(const std::string& settings_file) {
-    const auto store = settings_file.empty() ? std::make_unique<platform::qt::IniSettingsStore>()
-                                             : std::make_unique<platform::qt::IniSettingsStore>(settings_file);
-    return settings::bool_from_text(store->get("global", "headless", "false")).value_or(false);
+    return settings::bool_from_text(open_settings_store(settings_file)->get("global", "headless", "false"))
+        .value_or(false);
 }
 
 int exec_headless(char** argv) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/key_injection.h"
 
-#include "platform/uinput/keyboard_layout.h"
-#include "platform/uinput/uinput_key_injector.h"
 #include "platform/wayland/wayland_key_injector.h"
 #include "platform/x11/x11_key_injector.h"
 
@@ -58,9 +56,7 @@ ChosenInjector make_key_injector(Session session, const KeyboardChoice& keyboard
         offers.virtual_keyboard = wayland->available();
     }
     if (session != Session::None && !offers.xtest && !offers.virtual_keyboard) {
-        const auto found = platform::uinput::find_layout(platform::uinput::LayoutPlaces::of_this_session(),
-                                                         {keyboard.layout, keyboard.variant});
-        uinput = platform::uinput::UinputKeyInjector::open(found);
+        uinput = open_uinput_typing(keyboard);
         offers.uinput = uinput->available();
         offers.uinput_problem = uinput->unavailable_reason();
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/uinput_typing.h"
 #include "platform/key_injector.h"
 
 namespace kivro::app {
@@ -37,12 +38,6 @@ struct InjectionChoice {
 };
 
 InjectionChoice choose_key_injection(Session session, const InjectionOffers& offers);
-
-// The INI's [keyboard] layout and variant; empty: the desktop's.
-struct KeyboardChoice {
-    std::string layout;
-    std::string variant;
-};
 
 struct ChosenInjector {
     std::unique_ptr<platform::KeyInjector> injector;  // never null; unavailable when way is None

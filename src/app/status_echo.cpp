@@ -7,16 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "link/status_texts.h"
+#include "faces/panel_texts.h"
 
 namespace kivro::app {
-
-namespace {
-constexpr std::string_view kStatus = "Status: ";
-constexpr std::string_view kPortFailed = "kein Zugriff auf ";
-constexpr int kError = 3, kWarning = 4, kNotice = 5, kInfo = 6;
-constexpr std::string_view kSettings = "Einstellungen";
-}  // namespace
 
 void say_line(std::FILE* out, bool journal, int priority, const std::string& line) {
     if (journal)
@@ -38,27 +31,50 @@ bool stderr_is_journal() {
 
 void StatusEcho::say(int priority, const std::string& line) { say_line(out_, options_.journal, priority, line); }
 
-void StatusEcho::set_panel_text(platform::Bar bar, int panel, const std::string& text) {
-    window_.set_panel_text(bar, panel, text);
-    if (bar != platform::Bar::Lower || panel != 3 || text.rfind(kStatus, 0) != 0) return;
-    const std::string status = text.substr(kStatus.size());
-    if (status.rfind(kSettings, 0) == 0) {
-        say(kWarning, status);
-    } else if (status.rfind(kPortFailed, 0) == 0) {
-        if (link_ != Link::PortFailed || status != port_failure_) say(kError, status);
+void StatusEcho::say_other(const std::string& status) {
+    if (!options_.every_status) {
+        last_other_.clear();
+        return;
+    }
+    if (status != last_other_) say(kInfo, status);
+    last_other_ = status;
+}
+
+void StatusEcho::tell(const platform::SessionEvent& event) {
+    using namespace platform;
+    // The panels of the current entry and the path are the window's alone.
+    const std::optional<std::string> status = faces::status_text(event);
+    if (!status) return;
+    if (std::holds_alternative<SettingsProblem>(event)) {
+        say(kWarning, *status);
+    } else if (const auto* failed = std::get_if<PortFailed>(&event)) {
+        if (link_ != Link::PortFailed || *status != port_failure_) say(kError, *status);
         link_ = Link::PortFailed;
-        port_failure_ = status;
-    } else if (status == link::kLinkUpStatus) {
-        // Also said after every transfer; only the first time is news.
-        if (link_ != Link::Up) say(kNotice, status);
-        link_ = Link::Up;
-    } else if (status == link::kWaitingStatus) {
-        // Said after every handshake attempt that found no device.
-        if (link_ == Link::Up) say(kWarning, "Verbindung verloren, PC wartet auf den kivro");
-        link_ = Link::Unknown;
-    } else if (options_.every_status && !status.ends_with('%')) {
-        if (status != last_other_) say(kInfo, status);
-        last_other_ = status;
+        port_failure_ = *status;
+        if (options_.every_status) {
+            std::string message;
+            for (const std::string& line : faces::port_failure_message(*failed))
+                message += (message.empty() ? "" : " – ") + line;
+            say(kError, message);
+        }
+    } else if (const auto* link = std::get_if<LinkStatus>(&event)) {
+        switch (link->state) {
+            case LinkState::Up:
+                // Also told after every transfer; only the first time is news.
+                if (link_ != Link::Up) say(kNotice, *status);
+                link_ = Link::Up;
+                break;
+            case LinkState::Lost:
+                // A port failure since has said why already.
+                if (link_ == Link::Up) say(kWarning, "Verbindung verloren, PC wartet auf den kivro");
+                link_ = Link::Unknown;
+                break;
+            case LinkState::Waiting: link_ = Link::Unknown; break;
+        }
+    } else if (std::holds_alternative<SendProgress>(event) || std::holds_alternative<ReceiveProgress>(event)) {
+        // Progress is for the window's eyes.
+    } else {
+        say_other(*status);
         return;
     }
     last_other_.clear();

@@ -1,44 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The status bars of the window, with what the status line says about the
-// port and the link also written to standard error: a port that cannot be
-// opened, the link coming up, the link lost, settings that cannot be read or
-// stored. One line when the state changes, never one per handshake attempt.
+// The session on standard error. For the window program, what its status line
+// says about the port and the link, for whoever started it from a terminal: a
+// port that cannot be opened, the link coming up, the link lost, settings that
+// cannot be read or stored. One line when the state changes, never one per
+// handshake attempt. Without a window this is the program's face.
 #include <cstdio>
 #include <string>
 
-#include "platform/status_bars.h"
+#include "platform/session_events.h"
 
 namespace kivro::app {
 
 struct EchoOptions {
-    // Without a window nobody sees the status line: every other status text
-    // is written too, once each time it changes; only the progress of a
-    // transfer ("empfangen: 10%") is left out.
+    // Without a window nobody sees the status line nor the message box:
+    // every other status is written too, once each time it changes (only the
+    // progress of a transfer is left out), and the message as one line.
     bool every_status = false;
     // Standard error goes to the system journal: each line begins with its
     // priority ("<3>" an error, "<4>" a warning, "<5>" a notice, "<6>" information).
     bool journal = false;
 };
 
-class StatusEcho : public platform::StatusBars {
+class StatusEcho : public platform::SessionEvents {
 public:
-    StatusEcho(platform::StatusBars& window, std::FILE* out, EchoOptions options = {})
-        : window_(window), out_(out), options_(options) {}
+    StatusEcho(std::FILE* out, EchoOptions options = {}) : out_(out), options_(options) {}
 
-    void set_panel_text(platform::Bar bar, int panel, const std::string& text) override;
+    void tell(const platform::SessionEvent& event) override;
 
 private:
     enum class Link { Unknown, PortFailed, Up };
     void say(int priority, const std::string& line);
+    // Any other status: said once while it stays the same.
+    void say_other(const std::string& status);
 
-    platform::StatusBars& window_;
     std::FILE* out_;
     EchoOptions options_;
     Link link_ = Link::Unknown;
     std::string port_failure_;
     std::string last_other_;
 };
+
+// The journal's priorities of the lines.
+inline constexpr int kError = 3, kWarning = 4, kNotice = 5, kInfo = 6;
 
 // One line "kivrolink: <line>" on `out`, with the journal's priority in front
 // when `journal` is set.

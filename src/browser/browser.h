@@ -17,7 +17,7 @@
 #include "browser/commands.h"
 #include "keyboard/braille_keyboard.h"
 #include "platform/list_controls.h"
-#include "platform/status_bars.h"
+#include "platform/session_events.h"
 #include "settings/options.h"
 #include "speech/speech_output.h"
 #include "transfer/copy_commands.h"
@@ -41,7 +41,7 @@ enum Step { kOneEntry = 0, kLetterGroup = 1, kPage = 2 };
 
 class Browser {
 public:
-    Browser(speech::SpeechOutput& speech, platform::StatusBars& bars, Lists lists,
+    Browser(speech::SpeechOutput& speech, platform::SessionEvents& events, Lists lists,
             const settings::Options& options, const bool& braille_input_on);
 
     // Collaborators that may come later; without them their commands answer
@@ -131,7 +131,7 @@ private:
     void recover_open_folder();
 
     speech::SpeechOutput& speech_;
-    platform::StatusBars& bars_;
+    platform::SessionEvents& events_;
     platform::DriveList& drives_;
     platform::FolderList& folders_;
     platform::FileList& files_;

@@ -32,10 +32,10 @@ const char* table_announcement(settings::CharTable table) {
 
 }  // namespace
 
-Browser::Browser(speech::SpeechOutput& speech, platform::StatusBars& bars, Lists lists,
+Browser::Browser(speech::SpeechOutput& speech, platform::SessionEvents& events, Lists lists,
                  const settings::Options& options, const bool& braille_input_on)
     : speech_(speech),
-      bars_(bars),
+      events_(events),
       drives_(lists.drives),
       folders_(lists.folders),
       files_(lists.files),

@@ -189,34 +189,35 @@ void Browser::move_next(int step) {
 }
 
 void Browser::announce_entry() {
-    std::string marker = "(d)";
+    using platform::EntryKind;
+    EntryKind kind = EntryKind::File;
     std::string name;
     bool marked = false;
     if (list_focus_ == ListFocus::Folder) {
         const int i = folders_.index();
         name = speech::last_path_part(folders_.item(i));
         if (i == -1) {
-            marker = "(ü)";
+            kind = EntryKind::ParentFolder;
             name = "andere Laufwerke";
         } else {
-            marker = i < -1 ? "(ü)" : "(v)";
+            kind = i < -1 ? EntryKind::ParentFolder : EntryKind::Folder;
         }
     } else if (list_focus_ == ListFocus::Drive) {
-        marker = "(l)";
+        kind = EntryKind::Drive;
         name = drives_.item(drive_index_);
     } else {
         name = files_.item(files_.index());
         marked = files_.selected(files_.index());
     }
-    bars_.set_panel_text(platform::Bar::Lower, 1, "Auswahl: " + marker + " " + name);
+    events_.tell(platform::CurrentEntry{kind, name});
 
-    if (marker == "(ü)") {
+    if (kind == EntryKind::ParentFolder) {
         speech_.speak_text(phrases::kParentFolder, 0);
         speech_.parse_text(name, detail_level_);
-    } else if (marker == "(v)") {
+    } else if (kind == EntryKind::Folder) {
         speech_.speak_text(phrases::kFolder, 0);
         speech_.parse_text(name, detail_level_);
-    } else if (marker == "(l)") {
+    } else if (kind == EntryKind::Drive) {
         speech_.speak_text(phrases::kDrive, 0);
         speech_.speak_text(first_character(name), detail_level_ == 0 ? 1 : detail_level_);
     } else if (files_.count() <= 0) {
@@ -242,6 +243,6 @@ void Browser::choose_list() {
     drive_index_ = static_cast<std::uint8_t>(drives_.index() < 0 ? 0 : drives_.index());
 }
 
-void Browser::show_path() { bars_.set_panel_text(platform::Bar::Upper, 1, "Pfad: " + files_.path()); }
+void Browser::show_path() { events_.tell(platform::CurrentPath{files_.path()}); }
 
 }  // namespace kivro::browser

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/device_session.h"
 
-#include "link/status_texts.h"
-
 namespace kivro::core {
 
 void DeviceSession::handle_block(const link::Block& block) {
@@ -50,6 +48,7 @@ void DeviceSession::receive_loop() {
 SessionEnd DeviceSession::run() {
     idle_timeout_ = link::timeout::kIdle;
     bool gone_shown = false;
+    bool was_up = false;  // the next attempt that finds no device has lost the link
     while (!stop_.stopping()) {
         if (!channel_.port_open()) {
             if (channel_.port_gone() && !gone_shown) {
@@ -67,17 +66,18 @@ SessionEnd DeviceSession::run() {
         }
         if (channel_.connect_device() == link::Connection::Connected) {
             host_.on_connected();
-            host_.show_status(link::kLinkUpStatus);
+            was_up = true;
+            host_.tell(platform::LinkStatus{platform::LinkState::Up});
             receive_loop();
             continue;
         }
         if (stop_.stopping()) break;
         if (const auto sw_hs = channel_.device_sw_hs()) {
             host_.take_device_handshake(*sw_hs);
-            host_.show_status(*sw_hs ? "Gerät verwendet Software-Handshake – PC stellt um"
-                                     : "Gerät verwendet Hardware-Handshake – PC stellt um");
+            host_.tell(platform::HandshakeSwitched{*sw_hs});
         } else {
-            host_.show_status(link::kWaitingStatus);
+            host_.tell(platform::LinkStatus{was_up ? platform::LinkState::Lost : platform::LinkState::Waiting});
+            was_up = false;
         }
     }
     channel_.end_conversation();

@@ -12,6 +12,7 @@
 #include "link/channel.h"
 #include "link/stop_request.h"
 #include "platform/event_pump.h"
+#include "platform/session_events.h"
 
 namespace kivro::core {
 
@@ -27,8 +28,8 @@ enum class DocumentReception : std::uint8_t {
 class SessionHost {
 public:
     virtual ~SessionHost() = default;
-    // The link's state for the status line: "Verbindung aktiv", "PC wartet".
-    virtual void show_status(const std::string& /*text*/) {}
+    // What became of the link: up, waiting, lost, the handshake switched.
+    virtual void tell(const platform::SessionEvent& /*event*/) {}
     // A connection was made.
     virtual void on_connected() {}
     // The device answered the handshake offer with the other handshake (true

@@ -12,48 +12,42 @@ KivroCore::KivroCore(PlatformBundle p)
       line_(p.port, link_clock_, stop_),
       channel_(line_, options_),
       session_(channel_, stop_, p.pump, *this),
-      speech_(channel_, p.bars),
+      speech_(channel_),
       receiver_(transfer_context(), p.files, p.file_system),
       copy_to_device_(transfer_context(), p.files),
-      browser_(speech_, p.bars, {p.drives, p.folders, p.files}, options_, braille_input_on_),
+      browser_(speech_, p.events, {p.drives, p.folders, p.files}, options_, braille_input_on_),
       // The keyboard speaks only inside a key command, where the device takes speech.
-      braille_keyboard_(
-          p.keys, [this](const std::string& text) { show_status(text); },
-          [this](const std::string& text) { speech_.speak_text(text, 0); }) {
+      braille_keyboard_(p.keys, &p.events, [this](const std::string& text) { speech_.speak_text(text, 0); }) {
     browser_.set_braille_keyboard(&braille_keyboard_);
     browser_.set_copy_commands(&copy_to_device_);
 }
 
-transfer::TransferContext KivroCore::transfer_context() { return {channel_, speech_, link_clock_, options_, stop_}; }
+transfer::TransferContext KivroCore::transfer_context() {
+    return {channel_, speech_, platform_.events, link_clock_, options_, stop_};
+}
 
 bool KivroCore::open_port() {
-    if (platform_.port.open() == platform::PortOpen::Ok) {
+    const platform::PortOpen result = platform_.port.open();
+    if (result == platform::PortOpen::Ok) {
         port_opened();
         return true;
     }
-    // Why (no such device, no permission, in use) on the status line and as
-    // the box's second line: the status line is cut short in a narrow window.
-    const std::string why = platform_.port.last_error_text();
-    show_status("kein Zugriff auf " + port_name() + ": " + why);
-    platform_.message_box.show_ok("kein Zugriff auf " + port_name() + (why.empty() ? "" : "\r\n" + why) +
-                                  "\r\nBitte wählen Sie einen anderen Anschluss!");
+    tell(platform::PortFailed{platform_.port.port_number(), result, platform_.port.last_error_text()});
     return false;
 }
 
 void KivroCore::on_port_gone() {
-    show_status(port_name() + (platform_.port.comes_back_by_itself() ? " getrennt – warte auf das Gerät"
-                                                                     : " getrennt – Schnittstelle neu wählen"));
+    tell(platform::PortGone{platform_.port.port_number(), platform_.port.comes_back_by_itself()});
 }
 
 void KivroCore::port_opened() {
-    platform_.message_box.dismiss();
-    const std::string device = platform_.port.stand_in_device();
-    if (!device.empty()) show_status(port_name() + " fehlt – verwende " + device);
+    tell(platform::PortOpened{platform_.port.port_number(), platform_.port.stand_in_device()});
 }
 
 void KivroCore::load_settings() {
     stop_.quit_flag = false;
     settings::load_settings(platform_.store, options_);
+    run_changes_.apply_to(options_);
     braille_input_on_ = false;
 }
 
@@ -63,13 +57,14 @@ void KivroCore::startup() {
     link_clock_.reset_clock();
     line_.ring_reset();
     platform_.port.set_port_number(options_.com_num);
+    platform_.port.set_device(options_.port_device);
     platform_.port.set_settings(link::kHandshakeSettings);
     open_port();
     channel_.end_conversation();
     browser_.startup(options_.startpath);
     // Settings that could not be read, or will not be stored: said after the
     // port, whose own failure has its box.
-    if (const std::string problem = platform_.store.problem(); !problem.empty()) show_status(problem);
+    if (const std::string problem = platform_.store.problem(); !problem.empty()) tell(platform::SettingsProblem{problem});
 }
 
 void KivroCore::run() {
@@ -98,7 +93,9 @@ DocumentReception KivroCore::receive_document(const link::Block& opening) {
 void KivroCore::choose_port(int n) {
     if (platform_.port.is_open()) platform_.port.close();
     options_.com_num = n;
+    options_.port_device.clear();
     platform_.port.set_port_number(n);
+    platform_.port.set_device({});
     open_port();
     // Whatever stood on the old port is gone.
     channel_.end_conversation();
@@ -131,8 +128,8 @@ void KivroCore::abort() {
 
 void KivroCore::store_settings() {
     if (capture_) capture_(options_);
-    settings::store_settings(platform_.store, options_);
-    if (const std::string problem = platform_.store.problem(); !problem.empty()) show_status(problem);
+    settings::store_settings(platform_.store, options_, run_changes_);
+    if (const std::string problem = platform_.store.problem(); !problem.empty()) tell(platform::SettingsProblem{problem});
 }
 
 }  // namespace kivro::core

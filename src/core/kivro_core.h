@@ -16,6 +16,7 @@
 #include "link/link_clock.h"
 #include "link/stop_request.h"
 #include "settings/options.h"
+#include "settings/run_changes.h"
 #include "speech/speech_output.h"
 #include "transfer/copy_to_device.h"
 #include "transfer/document_receiver.h"
@@ -29,6 +30,8 @@ public:
     KivroCore& operator=(const KivroCore&) = delete;
 
     // --- Start and end ---------------------------------------------------------
+    // Options given for this run only: applied at every load, never stored.
+    void set_run_changes(settings::RunChanges changes) { run_changes_ = std::move(changes); }
     // The window's load: no quit pending, the options from the settings store,
     // the braille keyboard off.
     void load_settings();
@@ -56,13 +59,13 @@ public:
     void set_binary_mode(bool on) { options_.switch_binary = on; }
     // The folder list's folder becomes the start folder.
     void set_start_folder() { options_.startpath = platform_.folders.path(); }
-    // Opens the link port with its current number. On failure shows
-    // "kein Zugriff auf COM<n>" and returns false; the port stays closed (or
-    // waits for its device, and takes the message back when it opens).
+    // Opens the link port with its current number. On failure tells the face
+    // why and returns false; the port stays closed (or waits for its device,
+    // and tells the face when it opens).
     bool open_port();
     bool port_open() const { return platform_.port.is_open(); }
-    // Closes the link port, reopens it as port n and makes the session
-    // connect anew.
+    // Closes the link port, reopens it as port n (with the device that number
+    // names) and makes the session connect anew.
     void choose_port(int n);
     bool braille_input_on() const { return braille_input_on_; }
     // Switches the braille keyboard mode; the device announces it when it goes
@@ -96,7 +99,8 @@ public:
     bool in_device_command() const { return gate_.in_command(); }
 
     // --- SessionHost ------------------------------------------------------------------
-    void show_status(const std::string& text) override { speech_.show_status(text); }
+    // Also for the window's own lists: what could not be done there.
+    void tell(const platform::SessionEvent& event) override { platform_.events.tell(event); }
     void on_connected() override;
     // Kept as the current handshake, shown in the menu and stored at the end
     // like a menu choice.
@@ -113,13 +117,13 @@ public:
 
 private:
     transfer::TransferContext transfer_context();
-    std::string port_name() const { return "COM" + std::to_string(platform_.port.port_number()); }
-    // Takes back a message about the port given up before, and says so when
-    // the only USB adapter stands in for the port's missing device.
+    // Tells the face that the port is open, perhaps through the only USB
+    // adapter standing in for its missing device.
     void port_opened();
 
     PlatformBundle platform_;
     settings::Options options_;
+    settings::RunChanges run_changes_;
     link::StopRequest stop_;
     bool braille_input_on_ = false;
     std::function<void(settings::Options&)> capture_;

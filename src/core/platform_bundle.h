@@ -6,10 +6,9 @@
 #include "platform/file_system.h"
 #include "platform/key_injector.h"
 #include "platform/list_controls.h"
-#include "platform/message_box.h"
 #include "platform/serial_port.h"
+#include "platform/session_events.h"
 #include "platform/settings_store.h"
-#include "platform/status_bars.h"
 
 namespace kivro::core {
 
@@ -17,8 +16,8 @@ struct PlatformBundle {
     platform::SerialPort& port;
     platform::EventPump& pump;
     platform::Clock& clock;
-    platform::StatusBars& bars;
-    platform::MessageBox& message_box;
+    // The program's face: told what happens.
+    platform::SessionEvents& events;
     platform::SettingsStore& store;
     platform::DriveList& drives;
     platform::FolderList& folders;

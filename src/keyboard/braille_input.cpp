@@ -7,34 +7,13 @@
 #include "keyboard/keystroke.h"
 
 namespace kivro::keyboard {
-namespace {
 
-std::string utf8(std::u32string_view text) {
-    std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+BrailleInput::BrailleInput(platform::KeyInjector* keys, platform::SessionEvents* events, Speaker warn)
+    : keys_(keys), events_(events), warn_(std::move(warn)) {}
+
+void BrailleInput::tell(const platform::SessionEvent& event) {
+    if (events_) events_->tell(event);
 }
-
-}  // namespace
-
-BrailleInput::BrailleInput(platform::KeyInjector* keys, StatusSink show_status, Speaker warn)
-    : keys_(keys), show_status_(std::move(show_status)), warn_(std::move(warn)) {}
 
 void BrailleInput::type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) {
     const std::string stroke = keystroke_for(key_code, key_flags);
@@ -50,28 +29,25 @@ void BrailleInput::type_braille_key(std::uint8_t key_code, std::uint8_t key_flag
         if (!actions || keys_->send_keys(*actions)) return;
         if (const std::u32string missing = keys_->characters_without_key(); !missing.empty()) {
             if (warn_) warn_(kCharacterNotOnKeyboard);
-            if (show_status_) show_status_(std::string(kCharacterNotOnKeyboard) + ": " + utf8(missing));
+            tell(platform::CharactersWithoutKey{missing});
         }
         return;
     }
     if (told_unavailable_) return;
     told_unavailable_ = true;
-    const std::string reason = keys_ ? keys_->unavailable_reason() : std::string();
-    if (show_status_)
-        show_status_("Braille-Eingabe: keine Tastatur-Einspeisung" + (reason.empty() ? "" : " (" + reason + ")"));
+    tell(platform::BrailleKeysDropped{keys_ ? keys_->unavailable_reason() : std::string()});
 }
 
 bool BrailleInput::mode_switched_on() {
     warned_stay_ = 0;
     if (keys_ && keys_->available()) {
         const std::string way = keys_->way_of_typing();
-        if (show_status_ && !way.empty()) show_status_("Braille-Eingabe über " + way);
+        if (!way.empty()) tell(platform::BrailleTyping{way});
         return true;
     }
-    // Said now, the status line need not say it again at the first chord.
+    // Told now, the face need not be told again at the first chord.
     told_unavailable_ = true;
-    const std::string reason = keys_ ? keys_->unavailable_reason() : std::string();
-    if (show_status_) show_status_(std::string(phrases::kBrailleInputImpossible) + (reason.empty() ? "" : ": " + reason));
+    tell(platform::BrailleCannotType{keys_ ? keys_->unavailable_reason() : std::string()});
     return false;
 }
 

@@ -10,12 +10,12 @@
 #include "keyboard/braille_keyboard.h"
 #include "phrases/phrases.h"
 #include "platform/key_injector.h"
+#include "platform/session_events.h"
 
 namespace kivro::keyboard {
 
 class BrailleInput : public BrailleKeyboard {
 public:
-    using StatusSink = std::function<void(const std::string&)>;
     using Speaker = std::function<void(const std::string&)>;
 
     // What the device says instead of typing while the program itself has
@@ -25,14 +25,14 @@ public:
     // key on the user's keyboard layout and was left out.
     static constexpr const char* kCharacterNotOnKeyboard = phrases::kCharacterNotOnKeyboard;
 
-    // `keys` may be null (no injection on this platform). `show_status` gets
-    // the status-line texts: how the keys are typed, or why they cannot be,
-    // and a character left out; `warn` speaks to the device.
-    BrailleInput(platform::KeyInjector* keys, StatusSink show_status, Speaker warn = {});
+    // `keys` may be null (no injection on this platform). `events` (may be
+    // null) is told how the keys are typed, or why they cannot be, and the
+    // characters left out; `warn` speaks to the device.
+    BrailleInput(platform::KeyInjector* keys, platform::SessionEvents* events, Speaker warn = {});
 
     // Types the chord and returns once the target window has the keys. Chords
     // that type nothing are dropped silently; without key injection every
-    // keystroke is dropped and the status line says so the first time.
+    // keystroke is dropped and the face is told so the first time.
     //
     // A chord is never typed into the program itself (it would work the
     // program's own lists, and a key on the main window ends the program):
@@ -41,15 +41,17 @@ public:
     // was switched on anew.
     //
     // A character the keyboard has no key for is left out: the device hears
-    // kCharacterNotOnKeyboard and the status line names the character.
+    // kCharacterNotOnKeyboard and the face is told the character.
     void type_braille_key(std::uint8_t key_code, std::uint8_t key_flags) override;
-    // The mode was switched on: the status line says how the keys are typed,
-    // or why they cannot be. False when they cannot.
+    // The mode was switched on: the face is told how the keys are typed, or
+    // why they cannot be. False when they cannot.
     bool mode_switched_on();
 
 private:
+    void tell(const platform::SessionEvent& event);
+
     platform::KeyInjector* keys_;
-    StatusSink show_status_;
+    platform::SessionEvents* events_;
     bool told_unavailable_ = false;
     Speaker warn_;
     unsigned long warned_stay_ = 0;  // the focus's stay in the program last warned of

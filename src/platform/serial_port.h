@@ -33,6 +33,10 @@ public:
     // Port number 1 to 16; set while the port is closed.
     virtual void set_port_number(int n) = 0;
     virtual int port_number() const = 0;
+    // The device to open for the port number, in place of the one the number
+    // names (empty: that one again); set while the port is closed. A port
+    // that plays its device itself has none to choose.
+    virtual void set_device(const std::string& /*path*/) {}
 
     // "9600,N,8,1", "19200,N,8,1" or "115200,N,8,1"; may be set on an open port.
     virtual void set_settings(std::string_view settings) = 0;

@@ -20,6 +20,9 @@ struct Options {
     // Documents (Word, PDF, ...) go to the device as their text, in text mode.
     bool convert_documents = true;
     std::string startpath;        // folder shown at start (UTF-8)
+    // For one run, never stored: the port's device in place of the one its
+    // number names (empty: that one).
+    std::string port_device;
     float window_left = 0.1f;     // fractions of the screen size
     float window_top = 0.1f;
     float window_width = 0.55f;

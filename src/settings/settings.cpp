@@ -45,19 +45,22 @@ void load_settings(const platform::SettingsStore& store, Options& opt) {
     opt.startpath = store.get(kGlobal, "startpath", opt.startpath);
 }
 
-void store_settings(platform::SettingsStore& store, const Options& opt) {
+void store_settings(platform::SettingsStore& store, const Options& opt, const RunChanges& run) {
     store.set(kAppear, "left", float_to_text(opt.window_left));
     store.set(kAppear, "top", float_to_text(opt.window_top));
     store.set(kAppear, "width", float_to_text(opt.window_width));
     store.set(kAppear, "height", float_to_text(opt.window_height));
     store.set(kAppear, "window", float_to_text(opt.window_state));
-    store.set(kGlobal, "switch_binary", bool_to_text(opt.switch_binary));
-    store.set(kGlobal, "switch_ansi", bool_to_text(opt.switch_ansi));
-    store.set(kGlobal, "switch_utf8", bool_to_text(opt.switch_utf8));
-    store.set(kGlobal, "convert_documents", bool_to_text(opt.convert_documents));
-    store.set(kGlobal, "com_num", std::to_string(opt.com_num));
-    store.set(kGlobal, "sw_hs", bool_to_text(opt.sw_hs));
-    store.set(kGlobal, "startpath", opt.startpath);
+    const auto set_global = [&](const char* key, const std::string& value) {
+        if (!run.touches(key)) store.set(kGlobal, key, value);
+    };
+    set_global("switch_binary", bool_to_text(opt.switch_binary));
+    set_global("switch_ansi", bool_to_text(opt.switch_ansi));
+    set_global("switch_utf8", bool_to_text(opt.switch_utf8));
+    set_global("convert_documents", bool_to_text(opt.convert_documents));
+    set_global("com_num", std::to_string(opt.com_num));
+    set_global("sw_hs", bool_to_text(opt.sw_hs));
+    set_global("startpath", opt.startpath);
     store.sync();
 }
 

@@ -4,15 +4,16 @@
 // at start and written once when the main loop ends.
 #include "platform/settings_store.h"
 #include "settings/options.h"
+#include "settings/run_changes.h"
 
 namespace kivro::settings {
 
 // Reads the ten persisted values, each with its default. A value that cannot be
 // converted to its type (a hand-edited file) counts as absent.
 void load_settings(const platform::SettingsStore& store, Options& opt);
-// Writes the ten values back; the caller captures the window geometry first
-// (capture_window_geometry).
-void store_settings(platform::SettingsStore& store, const Options& opt);
+// Writes the ten values back, except those `run` touches; the caller captures
+// the window geometry first (capture_window_geometry).
+void store_settings(platform::SettingsStore& store, const Options& opt, const RunChanges& run = {});
 
 // Window state as stored: 0 normal, 1 minimized, 2 maximized.
 enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };

@@ -10,9 +10,6 @@
 
 namespace kivro::speech {
 
-SpeechOutput::SpeechOutput(link::Channel& channel, platform::StatusBars& bars)
-    : channel_(channel), bars_(bars) {}
-
 void SpeechOutput::speak_text(std::string_view text, int level) {
     const std::string cp = charset::utf8_to_cp1252(text);
     std::vector<std::uint8_t> device_text;
@@ -63,10 +60,6 @@ void SpeechOutput::parse_text(std::string_view text, int level) {
         run_start = i + 1;
     }
     if (cp.size() > run_start) speak_text(charset::cp1252_to_utf8(cp.substr(run_start)), 0);
-}
-
-void SpeechOutput::show_status(std::string_view text) {
-    bars_.set_panel_text(platform::Bar::Lower, 3, "Status: " + std::string(text));
 }
 
 std::string last_path_part(std::string_view path, std::string_view separators) {

@@ -8,13 +8,12 @@
 #include <string_view>
 
 #include "link/channel.h"
-#include "platform/status_bars.h"
 
 namespace kivro::speech {
 
 class SpeechOutput {
 public:
-    SpeechOutput(link::Channel& channel, platform::StatusBars& bars);
+    explicit SpeechOutput(link::Channel& channel) : channel_(channel) {}
 
     void speak_text(std::string_view text, int level);
     void speak_number(std::int32_t value, std::uint8_t b);
@@ -26,12 +25,9 @@ public:
     void speak_file_count(std::int32_t n);
     // A name as words and single characters (level 0), or whole (levels 1, 2).
     void parse_text(std::string_view text, int level);
-    // "Status: " + text in the third panel of the lower status bar.
-    void show_status(std::string_view text);
 
 private:
     link::Channel& channel_;
-    platform::StatusBars& bars_;
 };
 
 // The separators of a path on this system.

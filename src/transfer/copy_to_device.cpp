@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "link/status_texts.h"
 #include "phrases/phrases.h"
 #include "transfer/kvi_format.h"
 
@@ -72,10 +71,10 @@ CopyRequest CopyToDevice::request_copy(int mode) {
     for (int j = 0; j < count; ++j) {
         if (files_.selected(j)) {
             const std::string name = files_.item(j);
-            ctx_.speech.show_status("prüfen: " + name);
+            ctx_.events.tell(platform::CheckingFile{name});
             const FileCheck check = docs_.check_file(folder() / name);
             // Said now, before the question, and again when the copy passes it by.
-            if (check.converted && !check.converted->ok()) tell_not_converted(ctx_.speech, name, *check.converted);
+            if (check.converted && !check.converted->ok()) tell_not_converted(ctx_, name, *check.converted);
             if (check.kind != FileKind::Unusable) {
                 ++found;
                 texts += std::int64_t{check.size} + 16;
@@ -114,7 +113,7 @@ CopyRequest CopyToDevice::request_copy(int mode) {
         return CopyRequest::NotPossible;
     }
 
-    ctx_.speech.show_status(link::kLinkUpStatus);
+    ctx_.events.tell(platform::LinkStatus{platform::LinkState::Up});
     ctx_.speech.speak_file_count(static_cast<std::int16_t>(std::min(found, 32767)));
     if (found == 0) {
         say(phrases::kFoundNothingToReceive);
@@ -128,16 +127,16 @@ CopyRequest CopyToDevice::request_copy(int mode) {
 bool CopyToDevice::reorganise_fixed_memory() {
     if (ctx_.channel.send_acknowledged(link::control_block(link::kReorganise), link::timeout::kBlockOut,
                                        link::timeout::kAck) != link::Outcome::Ok) {
-        ctx_.speech.show_status("Übertragungsfehler");
+        ctx_.events.tell(platform::TransferFailed{platform::TransferFailure::Transmission});
         say(phrases::kTransmissionError);
         return false;
     }
-    ctx_.speech.show_status("Fixspeicher neu ordnen!");
+    ctx_.events.tell(platform::ReorganisingFixedMemory{});
     // The device reports the end with one block, whatever it holds; up to
     // about 436 s.
     link::Block done{};
     if (ctx_.channel.receive(done, link::timeout::kReorganised) != link::Outcome::Ok) {
-        ctx_.speech.show_status("Fixspeicher ordnen: Fehler");
+        ctx_.events.tell(platform::TransferFailed{platform::TransferFailure::ReorganiseFailed});
         say(phrases::kReorganiseBroken);
         return false;
     }
@@ -157,7 +156,7 @@ CopyResult CopyToDevice::carry_out_copy(int mode, bool space_flag) {
             ctx_.speech.parse_text(name, 0);
             say(mode == 1 ? phrases::kSave : phrases::kCopy);
         }
-        ctx_.speech.show_status("Datei " + name);
+        ctx_.events.tell(platform::SendingFile{name});
         const StreamResult r = streamer_.stream_file(folder(), name, mode);
         // It stays marked; the others still go.
         if (r == StreamResult::Skipped) continue;
@@ -191,7 +190,7 @@ void CopyToDevice::announce_file_info(const std::string& name) {
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(folder() / name);
     if (check.converted && !check.converted->ok()) {
-        tell_not_converted(ctx_.speech, name, *check.converted);
+        tell_not_converted(ctx_, name, *check.converted);
         return;
     }
     if (check.kind == FileKind::Unusable) {

@@ -122,7 +122,7 @@ ReceiveResult DocumentReceiver::receive_document(const link::Block& opening) {
     // The first text block: it also gives the document its name.
     r.remaining = announced;
     r.name = name_from_text(link::payload_of(block), announced);
-    ctx_.speech.show_status("empfangen: 0%");
+    ctx_.events.tell(platform::ReceiveProgress{0});
     int last = 0;
     while (r.remaining > 0) {
         store_text_block(r, block);
@@ -130,7 +130,7 @@ ReceiveResult DocumentReceiver::receive_document(const link::Block& opening) {
             break;
         if (!receive_next()) return link_failure(r);
         const int p = percent_of(static_cast<std::int64_t>(announced) - r.remaining, announced);
-        if (p != last) ctx_.speech.show_status("empfangen: " + std::to_string(p) + "%");
+        if (p != last) ctx_.events.tell(platform::ReceiveProgress{p});
         last = p;
     }
     return finish(r);
@@ -190,7 +190,7 @@ ReceiveResult DocumentReceiver::finish(Reception& r) {
         return refuse(r);
     }
 
-    ctx_.speech.show_status("fertig");
+    ctx_.events.tell(platform::DocumentReceived{});
     files_.refresh();
     return ReceiveResult::Stored;
 }

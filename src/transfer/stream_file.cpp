@@ -8,7 +8,6 @@
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
-#include "link/status_texts.h"
 #include "phrases/phrases.h"
 #include "transfer/document_receiver.h"  // percent_of
 #include "transfer/kvi_format.h"
@@ -27,21 +26,21 @@ std::int32_t file_date_code(const std::filesystem::path& path) {
     return link::date_code(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday);
 }
 
-void tell_not_converted(speech::SpeechOutput& speech, const std::string& name, const ConvertedText& failure) {
-    speech.show_status(name + ": " + failure.reason);
-    speech.speak_text(spoken_failure(failure.failure), 0);
+void tell_not_converted(const TransferContext& ctx, const std::string& name, const ConvertedText& failure) {
+    ctx.events.tell(platform::DocumentNotConverted{name, failure.reason});
+    ctx.speech.speak_text(spoken_failure(failure.failure), 0);
 }
 
 DocumentStreamer::DocumentStreamer(const TransferContext& ctx, DocumentFiles& docs) : ctx_(ctx), docs_(docs) {}
 
 StreamResult DocumentStreamer::transmission_error() {
-    ctx_.speech.show_status("Übertragungsfehler");
+    ctx_.events.tell(platform::TransferFailed{platform::TransferFailure::Transmission});
     ctx_.speech.speak_text(phrases::kTransmissionError, 0);
     return StreamResult::Failed;
 }
 
 StreamResult DocumentStreamer::read_error() {
-    ctx_.speech.show_status("Datei kann nicht gelesen werden");
+    ctx_.events.tell(platform::TransferFailed{platform::TransferFailure::FileUnreadable});
     ctx_.speech.speak_text(phrases::kFileCannotBeRead, 0);
     return StreamResult::Failed;
 }
@@ -97,7 +96,7 @@ bool DocumentStreamer::send_text(DeviceStream& stream, std::int64_t size, const 
         if (!send_acknowledged(link::encode_text(bytes, left == 0 || ended))) return false;
         const int p = percent_of(size - left, size);
         if (p != last) {
-            ctx_.speech.show_status("senden " + std::to_string(p) + "% " + name);
+            ctx_.events.tell(platform::SendProgress{name, p});
             ctx_.link_clock.pump().do_events();
         }
         last = p;
@@ -114,12 +113,12 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(path);
     if (check.converted && !check.converted->ok()) {
-        tell_not_converted(ctx_.speech, name, *check.converted);
+        tell_not_converted(ctx_, name, *check.converted);
         return StreamResult::Skipped;
     }
     if (check.kind == FileKind::Unusable) {
         if (check.too_large) {
-            ctx_.speech.show_status("Datei zu groß");
+            ctx_.events.tell(platform::TransferFailed{platform::TransferFailure::FileTooLarge});
             ctx_.speech.speak_text(phrases::kFileTooLarge, 0);
         }
         return StreamResult::NotTaken;
@@ -131,7 +130,7 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
     if (opened && check.kind != FileKind::Plain) opened = info.open(check.info_name) && info.seek(kKviHeaderOffset);
     link::Block opening{};
     if (!opened || !build_opening(check, path, name, mode, info, opening)) {
-        ctx_.speech.show_status("Datei nicht gefunden");
+        ctx_.events.tell(platform::TransferFailed{platform::TransferFailure::FileNotFound});
         ctx_.speech.speak_text(phrases::kFileCannotBeOpened, 0);
         return StreamResult::NotTaken;
     }
@@ -142,7 +141,7 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
         return transmission_error();
     const std::optional<link::DocumentReply> answer = link::decode_document_reply(reply);
     if (answer == link::DocumentReply::Refused) {
-        ctx_.speech.show_status("Speicher voll");
+        ctx_.events.tell(platform::TransferFailed{platform::TransferFailure::MemoryFull});
         ctx_.speech.speak_text(phrases::kTooLittleMemoryInDevice, 0);
         return StreamResult::NotTaken;
     }
@@ -169,7 +168,7 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
                         check.utf8);
     if (!send_text(stream, check.size, name, read_failed)) return transmission_error();
     if (read_failed || text.failed() || info.failed()) return read_error();
-    ctx_.speech.show_status(link::kLinkUpStatus);
+    ctx_.events.tell(platform::LinkStatus{platform::LinkState::Up});
     return StreamResult::Done;
 }
 

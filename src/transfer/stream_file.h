@@ -53,8 +53,8 @@ private:
 };
 
 // Why the document `name` could not be converted: the device hears it, the
-// status line says it in full.
-void tell_not_converted(speech::SpeechOutput& speech, const std::string& name, const ConvertedText& failure);
+// face is told it in full.
+void tell_not_converted(const TransferContext& ctx, const std::string& name, const ConvertedText& failure);
 
 // year * 65536 + month * 256 + day of the file's last modification, local
 // time; 0 when it cannot be read.

@@ -47,7 +47,7 @@ void ListEvents::drive_chosen(int index) {
         }
         if (!drives.set_drive(text)) {
             if (drive_view_) drive_view_->redraw();  // back to the drive in force
-            core_.show_status("Laufwerk nicht bereit");
+            core_.tell(platform::DriveNotReady{});
             return;
         }
         core_.drive_changed();
@@ -77,7 +77,7 @@ void ListEvents::folder_opened(int index) {
         if (!folders.set_path(path)) {
             // Gone meanwhile: show what is there now.
             folders.refresh();
-            core_.show_status("Verzeichnis nicht gefunden");
+            core_.tell(platform::FolderNotFound{});
             return;
         }
         // A folder may be the top of another volume: the drive list follows,
@@ -96,7 +96,7 @@ void ListEvents::folder_enter(int index) {
         // the device, which takes speech only inside its own commands.
         if (index != -1 && !is_folder(folders.item(index))) {
             folders.refresh();
-            core_.show_status("Verzeichnis nicht gefunden");
+            core_.tell(platform::FolderNotFound{});
             return;
         }
         if (folders.index() != index) folders.set_index(index);

@@ -48,6 +48,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     build_controls();
     build_menus();
     message_box_ = std::make_unique<QtMessageBox>(this);
+    face_ = std::make_unique<WindowFace>(*bars_, *message_box_);
     // Design size of the layout: 6900 x 7680 twips below the menu bar.
     resize(static_cast<int>(std::lround(twips_to_px(6900, logicalDpiX()))),
            static_cast<int>(std::lround(twips_to_px(7680, logicalDpiY()))) + menuBar()->sizeHint().height());

@@ -26,6 +26,7 @@
 #include "ui/list_views.h"
 #include "ui/qt_message_box.h"
 #include "ui/qt_status_bars.h"
+#include "ui/window_face.h"
 
 namespace kivro::core {
 class KivroCore;
@@ -42,9 +43,9 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // What the core needs from the window.
-    platform::StatusBars& status_bars() { return *bars_; }
-    platform::MessageBox& message_box() { return *message_box_; }
+    // What the core needs from the window: its face, the status bars and the
+    // message box.
+    platform::SessionEvents& session_events() { return *face_; }
 
     // Connects the window to the core (options, link state, lists) and to the
     // port probe of the port menu.
@@ -133,6 +134,7 @@ private:
     QStatusBar* status_bar_ = nullptr;
     std::unique_ptr<QtStatusBars> bars_;
     std::unique_ptr<QtMessageBox> message_box_;
+    std::unique_ptr<WindowFace> face_;
     std::unique_ptr<ListEvents> list_events_;
 
     QMenu* port_menu_ = nullptr;

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/message_box.h"
+#include "ui/message_box.h"
 
 namespace kivro::ui {
 
@@ -13,7 +13,7 @@ namespace kivro::ui {
 // information, and the user may pick another port while it is up; a box that
 // nobody sees, as on a platform without a screen, blocks nothing). A second
 // message replaces the text of a box still open.
-class QtMessageBox : public platform::MessageBox {
+class QtMessageBox : public MessageBox {
 public:
     explicit QtMessageBox(QWidget* parent) : parent_(parent) {}
     void show_ok(const std::string& text) override;

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/qt_status_bars.h"
 
-#include <cstdlib>
-#include <fstream>
-
 namespace kivro::ui {
 
 namespace {
@@ -23,29 +20,24 @@ QtStatusBars::QtStatusBars(QStatusBar* upper, QStatusBar* lower) : announcer_(ne
     lower_.push_back(add_panel(lower, "StatusBar1_Panel2", 2));
     lower_.push_back(add_panel(lower, "StatusBar1_Panel3", 4));
     lower_[1]->set_full_text(QString::fromLatin1(kDesignText));
-    if (const char* log = std::getenv("KIVRO_STATUS_LOG")) log_path_ = log;
 }
 
-StatusPanel* QtStatusBars::panel(platform::Bar bar, int n) const {
-    const auto& panels = bar == platform::Bar::Upper ? upper_ : lower_;
+StatusPanel* QtStatusBars::panel(faces::Bar bar, int n) const {
+    const auto& panels = bar == faces::Bar::Upper ? upper_ : lower_;
     if (n < 1 || n > static_cast<int>(panels.size())) return nullptr;
     return panels[n - 1];
 }
 
-void QtStatusBars::set_panel_text(platform::Bar bar, int n, const std::string& text) {
+void QtStatusBars::set_panel_text(faces::Bar bar, int n, const std::string& text) {
     StatusPanel* label = panel(bar, n);
     if (!label) return;
     const QString shown = QString::fromStdString(text);
-    const bool news = bar == platform::Bar::Lower && n == 3 && shown != label->text();
+    const bool news = bar == faces::Bar::Lower && n == 3 && shown != label->text();
     label->set_full_text(shown);
     if (news) announcer_->announce(shown);
-    if (!log_path_.empty()) {
-        std::ofstream log(log_path_, std::ios::app);
-        log << (bar == platform::Bar::Upper ? "StatusBar2." : "StatusBar1.") << n << '\t' << text << '\n';
-    }
 }
 
-QString QtStatusBars::panel_text(platform::Bar bar, int n) const {
+QString QtStatusBars::panel_text(faces::Bar bar, int n) const {
     const StatusPanel* label = panel(bar, n);
     return label ? label->text() : QString();
 }

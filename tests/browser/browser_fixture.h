@@ -97,8 +97,8 @@ struct BrowserFixture : ::testing::Test, FakeWorldCore {
     }
 
     browser::Browser& browser() { return core->browser(); }
-    std::string selection_line() const { return bars.text(platform::Bar::Lower, 1); }
-    std::string path_line() const { return bars.text(platform::Bar::Upper, 1); }
+    std::string selection_line() const { return bars.text(faces::Bar::Lower, 1); }
+    std::string path_line() const { return bars.text(faces::Bar::Upper, 1); }
 };
 
 // Chords of the commands, by what they do.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/device_session.h"
+#include "faces/panel_texts.h"
 #include "link_fixture.h"
 
 namespace kivro::test {
@@ -13,7 +14,7 @@ struct RecordingHost : core::SessionHost {
     std::vector<std::string> statuses;
     int dispatched = 0;
     int connected = 0;
-    void show_status(const std::string& t) override { statuses.push_back(t); }
+    void tell(const platform::SessionEvent& e) override { statuses.push_back(faces::status_text(e).value_or("")); }
     void on_connected() override { ++connected; }
     void dispatch_command(const browser::KeyCommand&) override { ++dispatched; }
 };

@@ -41,7 +41,7 @@ quit
 
     EXPECT_TRUE(fx.run_until_sim_ends(kGuardTicks));
     EXPECT_EQ(fx.sim().wait(), 0) << fx.sim().stderr_text();
-    EXPECT_TRUE(fx.box.shown.empty());
+    EXPECT_TRUE(fx.bars.statuses<platform::PortFailed>().empty());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "recording_platform.h"
+
 namespace kivro::keyboard {
 namespace {
 
@@ -36,10 +38,14 @@ public:
     unsigned long stay = 0;  // the input focus's stay in this program, 0: elsewhere
 };
 
+// What the face is told, in the status line's words.
+using Face = test::RecordingFace;
+
 struct Fixture {
     RecordingInjector injector;
-    std::vector<std::string> status;
-    BrailleInput kb{&injector, [this](const std::string& t) { status.push_back(t); }};
+    Face face;
+    BrailleInput kb{&injector, &face};
+    std::vector<std::string> status() const { return face.statuses(); }
 };
 
 TEST(BrailleInput, SendsEachChordThatTypesSomething) {
@@ -55,26 +61,26 @@ TEST(BrailleInput, SendsEachChordThatTypesSomething) {
                                                  {{.character = U' '}},
                                                  {{.key = NamedKey::Backspace}},
                                                  {{.key = NamedKey::Enter}}}));
-    EXPECT_TRUE(f.status.empty());
+    EXPECT_TRUE(f.status().empty());
 }
 
 TEST(BrailleInput, WithoutInjectionDropsKeysAndSaysSoOnce) {
     Fixture f;
     f.injector.reason = "kein X11";
     f.kb.type_braille_key(152, 0);  // types nothing: no reason to say anything yet
-    EXPECT_TRUE(f.status.empty());
+    EXPECT_TRUE(f.status().empty());
     f.kb.type_braille_key(16, 0);
     f.kb.type_braille_key(0, 16);
     EXPECT_TRUE(f.injector.sent.empty());
-    EXPECT_EQ(f.status, (std::vector<std::string>{"Braille-Eingabe: keine Tastatur-Einspeisung (kein X11)"}));
+    EXPECT_EQ(f.status(), (std::vector<std::string>{"Braille-Eingabe: keine Tastatur-Einspeisung (kein X11)"}));
 }
 
 TEST(BrailleInput, WithNoInjectorAtAllDropsKeysAndSaysSoOnce) {
-    std::vector<std::string> status;
-    BrailleInput kb(nullptr, [&](const std::string& t) { status.push_back(t); });
+    Face face;
+    BrailleInput kb(nullptr, &face);
     kb.type_braille_key(16, 0);
     kb.type_braille_key(48, 0);
-    EXPECT_EQ(status, (std::vector<std::string>{"Braille-Eingabe: keine Tastatur-Einspeisung"}));
+    EXPECT_EQ(face.statuses(), (std::vector<std::string>{"Braille-Eingabe: keine Tastatur-Einspeisung"}));
 }
 
 // A chord is never typed into the program's own window: the device hears one
@@ -82,10 +88,9 @@ TEST(BrailleInput, WithNoInjectorAtAllDropsKeysAndSaysSoOnce) {
 // once the mode was switched on anew.
 TEST(BrailleInput, ChordsForTheProgramsOwnWindowAreNotTypedButWarnedOnceEachTimeTheFocusComesIn) {
     RecordingInjector injector;
-    std::vector<std::string> status, heard;
-    BrailleInput kb(
-        &injector, [&status](const std::string& t) { status.push_back(t); },
-        [&heard](const std::string& t) { heard.push_back(t); });
+    Face face;
+    std::vector<std::string> heard;
+    BrailleInput kb(&injector, &face, [&heard](const std::string& t) { heard.push_back(t); });
     const std::string warning = BrailleInput::kOwnWindowWarning;
     struct Step {
         const char* what;
@@ -115,7 +120,7 @@ TEST(BrailleInput, ChordsForTheProgramsOwnWindowAreNotTypedButWarnedOnceEachTime
     kb.type_braille_key(16, 0);
     EXPECT_EQ(heard.size(), 4u) << "switched on anew: warned again";
     EXPECT_EQ(injector.sent.size(), 1u);
-    EXPECT_TRUE(status.empty());
+    EXPECT_TRUE(face.events.empty());
 }
 
 // Switching the mode on tells the status line how the keys are typed, or why
@@ -141,12 +146,12 @@ TEST(BrailleInput, SwitchedOnSaysHowTheKeysAreTypedOrWhyNot) {
         f.injector.way = c.way;
         EXPECT_EQ(f.kb.mode_switched_on(), c.can_type);
         f.kb.type_braille_key(16, 0);
-        EXPECT_EQ(f.status, c.status);
+        EXPECT_EQ(f.status(), c.status);
     }
-    std::vector<std::string> status;
-    BrailleInput none(nullptr, [&](const std::string& t) { status.push_back(t); });
+    Face face;
+    BrailleInput none(nullptr, &face);
     EXPECT_FALSE(none.mode_switched_on());
-    EXPECT_EQ(status, (std::vector<std::string>{"Braille-Eingabe nicht möglich"}));
+    EXPECT_EQ(face.statuses(), (std::vector<std::string>{"Braille-Eingabe nicht möglich"}));
 }
 
 // A character the user's keyboard has no key for is left out: the device hears
@@ -155,17 +160,16 @@ TEST(BrailleInput, SwitchedOnSaysHowTheKeysAreTypedOrWhyNot) {
 TEST(BrailleInput, ACharacterWithoutAKeyIsToldOncePerChord) {
     RecordingInjector injector;
     injector.without_key = U"\u00e4\u00df";
-    std::vector<std::string> status, heard;
-    BrailleInput kb(
-        &injector, [&status](const std::string& t) { status.push_back(t); },
-        [&heard](const std::string& t) { heard.push_back(t); });
+    Face face;
+    std::vector<std::string> heard;
+    BrailleInput kb(&injector, &face, [&heard](const std::string& t) { heard.push_back(t); });
     kb.type_braille_key(16, 0);  // a
     kb.type_braille_key(75, 0);  // ä: no key
     kb.type_braille_key(79, 0);  // ß: no key
     kb.type_braille_key(16, 0);  // a
     EXPECT_EQ(injector.sent.size(), 4u);
     EXPECT_EQ(heard, (std::vector<std::string>{"Zeichen nicht auf der Tastatur", "Zeichen nicht auf der Tastatur"}));
-    EXPECT_EQ(status, (std::vector<std::string>{"Zeichen nicht auf der Tastatur: \xC3\xA4",
+    EXPECT_EQ(face.statuses(), (std::vector<std::string>{"Zeichen nicht auf der Tastatur: \xC3\xA4",
                                                 "Zeichen nicht auf der Tastatur: \xC3\x9F"}));
 }
 

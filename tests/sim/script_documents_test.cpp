@@ -53,13 +53,12 @@ struct DocumentScript {
     Folder pc, device;
     sim::FakeWorld world;
     platform::fs::FixedVolumeSource volumes{{pc.path.string()}};
-    RecordingStatusBars bars;
-    RecordingMessageBox box;
+    RecordingFace bars;
     MemorySettingsStore store;
     platform::fs::FsDriveList drives{volumes, pc.path.string()};
     platform::fs::FsFolderList folders{drives, pc.path.string()};
     platform::fs::FsFileList files{pc.path.string()};
-    core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), bars, box, store, drives,
+    core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), bars, store, drives,
                                               folders, files, real_file_system(), nullptr}};
 
     sim::RunResult result;

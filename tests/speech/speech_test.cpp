@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "link_fixture.h"
-#include "recording_platform.h"
 #include "speech/speech_output.h"
 
 namespace kivro::test {
@@ -25,8 +24,7 @@ Heard T(std::string t, int level) { return {Kind::Text, std::move(t), level}; }
 Heard N(int n) { return {Kind::Number, "", n}; }
 
 struct SpeechTest : LinkFixture {
-    RecordingStatusBars bars;
-    speech::SpeechOutput speech{channel, bars};
+    speech::SpeechOutput speech{channel};
     std::vector<sim::Spoken> spoken;
 
     SpeechTest() { opt.sw_hs = false; }
@@ -180,11 +178,6 @@ TEST_F(SpeechTest, ParseTextSplitsNamesIntoWordsAndSigns) {
         run([&] { speech.parse_text(c.text, c.level); });
         EXPECT_EQ(heard(), c.want) << c.text << " level " << c.level;
     }
-}
-
-TEST_F(SpeechTest, StatusLine) {
-    speech.show_status("Verbindung aktiv");
-    EXPECT_EQ(bars.status(), "Status: Verbindung aktiv");
 }
 
 TEST(LastPathPart, DriveLetterAndSlashPaths) {

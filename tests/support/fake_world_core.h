@@ -19,8 +19,7 @@ namespace kivro::test {
 
 struct FakeWorldCore {
     sim::FakeWorld world;
-    RecordingStatusBars bars;
-    RecordingMessageBox box;
+    RecordingFace bars;
     MemorySettingsStore store;
     std::unique_ptr<platform::fs::FsDriveList> drives;
     std::unique_ptr<platform::fs::FsFolderList> folders;
@@ -35,7 +34,7 @@ struct FakeWorldCore {
         folders = std::make_unique<platform::fs::FsFolderList>(*drives, folder);
         files = std::make_unique<platform::fs::FsFileList>(folder);
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      bars, box, store, *drives,
+                                                                      bars, store, *drives,
                                                                       *folders, *files, real_file_system(), &keys});
         core->set_software_handshake(true);
         edit_options(*core, [&](settings::Options& o) { o.startpath = folder; });

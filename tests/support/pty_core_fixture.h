@@ -28,8 +28,7 @@ class PtyCoreFixture {
 public:
     sim::PollPump pump;
     platform::posix::SystemClock clock;
-    RecordingStatusBars bars;
-    RecordingMessageBox box;
+    RecordingFace bars;
     MemorySettingsStore store;
 
     // Starts kivro-sim with `script`; fatal failure when it does not start.
@@ -50,7 +49,7 @@ public:
         folders_ = std::make_unique<platform::fs::FsFolderList>(*drives_, folder);
         files_ = std::make_unique<platform::fs::FsFileList>(folder);
         core_ = std::make_unique<core::KivroCore>(
-            core::PlatformBundle{*port_, pump, clock, bars, box, store, *drives_, *folders_, *files_, real_file_system(), keys});
+            core::PlatformBundle{*port_, pump, clock, bars, store, *drives_, *folders_, *files_, real_file_system(), keys});
         core_->set_software_handshake(true);
     }
     core::KivroCore& core() { return *core_; }

@@ -2,41 +2,51 @@
 #pragma once
 // In-memory stand-ins for the window's facilities, for core tests.
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "faces/panel_texts.h"
 #include "platform/key_injector.h"
 #include "platform/list_controls.h"
-#include "platform/message_box.h"
+#include "platform/session_events.h"
 #include "platform/settings_store.h"
-#include "platform/status_bars.h"
 
 namespace kivro::test {
 
-class RecordingStatusBars : public platform::StatusBars {
+// The core's events, recorded, and the window's panels as they would show
+// them (the words of faces/panel_texts.h).
+class RecordingFace : public platform::SessionEvents {
 public:
-    void set_panel_text(platform::Bar bar, int panel, const std::string& text) override {
-        panels[{bar, panel}] = text;
-        history.push_back(text);
+    void tell(const platform::SessionEvent& event) override {
+        events.push_back(event);
+        if (const std::optional<faces::PanelText> shown = faces::panel_text(event)) {
+            panels[{shown->bar, shown->panel}] = shown->text;
+            history.push_back(shown->text);
+        }
     }
-    std::string text(platform::Bar bar, int panel) const {
+    std::string text(faces::Bar bar, int panel) const {
         auto it = panels.find({bar, panel});
         return it == panels.end() ? std::string() : it->second;
     }
     // "Status: ..." panel of the lower bar.
-    std::string status() const { return text(platform::Bar::Lower, 3); }
-    std::map<std::pair<platform::Bar, int>, std::string> panels;
+    std::string status() const { return text(faces::Bar::Lower, 3); }
+    // The status line's texts in order, without "Status: "; only those of
+    // events of the kinds given, when any are.
+    template <class... Kinds>
+    std::vector<std::string> statuses() const {
+        std::vector<std::string> out;
+        for (const platform::SessionEvent& e : events) {
+            if (sizeof...(Kinds) > 0 && !(std::holds_alternative<Kinds>(e) || ...)) continue;
+            if (std::optional<std::string> status = faces::status_text(e)) out.push_back(*status);
+        }
+        return out;
+    }
+    std::vector<platform::SessionEvent> events;
+    std::map<std::pair<faces::Bar, int>, std::string> panels;
     std::vector<std::string> history;
-};
-
-class RecordingMessageBox : public platform::MessageBox {
-public:
-    void show_ok(const std::string& text) override { shown.push_back(text); }
-    void dismiss() override { ++dismissed; }
-    std::vector<std::string> shown;
-    int dismissed = 0;
 };
 
 class MemorySettingsStore : public platform::SettingsStore {

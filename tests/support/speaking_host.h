@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "core/device_session.h"
-#include "recording_platform.h"
+#include "faces/panel_texts.h"
 #include "speech/speech_output.h"
 
 namespace kivro::test {
 
 struct SpeakingHost : core::SessionHost {
-    explicit SpeakingHost(link::Channel& channel) : speech(channel, bars) {}
+    explicit SpeakingHost(link::Channel& channel) : speech(channel) {}
 
     static std::string answer(int code) { return "Taste " + std::to_string(code) + " gedrückt"; }
 
-    void show_status(const std::string& t) override { statuses.push_back(t); }
+    void tell(const platform::SessionEvent& e) override { statuses.push_back(faces::status_text(e).value_or("")); }
     void on_connected() override { ++connected; }
     void dispatch_command(const browser::KeyCommand& key) override {
         keys.push_back(key.code);
@@ -30,7 +30,6 @@ struct SpeakingHost : core::SessionHost {
         return false;
     }
 
-    RecordingStatusBars bars;
     speech::SpeechOutput speech;
     std::vector<std::string> statuses;
     std::vector<int> keys;

@@ -200,9 +200,9 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     link::ByteLine line{world.pc_port(), link_clock, stop};
     link::Channel channel{line, opt};
     ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
-    RecordingStatusBars bars;
-    speech::SpeechOutput speech{channel, bars};
-    const transfer::TransferContext context{channel, speech, link_clock, opt, stop};
+    RecordingFace bars;
+    speech::SpeechOutput speech{channel};
+    const transfer::TransferContext context{channel, speech, bars, link_clock, opt, stop};
     transfer::DocumentFiles docs{context.scan(), transfer::spoken_wait_note(context), 4096};
     opt.sw_hs = true;
     channel.assume_connected(true);

@@ -207,8 +207,8 @@ TEST_F(ReceiveFixture, TargetFolderIsFixedAtTheStart) {
     const std::string moved = dir.path + "-moved";
     // While the blocks come, the user browses to another folder and the
     // folder itself is renamed; the process's current folder is a third one.
-    bars.on_text = [&](const std::string& t) {
-        if (t == "Status: empfangen: 0%") {
+    bars.on_event = [&](const platform::SessionEvent& e) {
+        if (const auto* p = std::get_if<platform::ReceiveProgress>(&e); p && p->percent == 0) {
             files.set_path(elsewhere.path);
             std::filesystem::rename(original, moved);
         }

@@ -18,22 +18,22 @@
 
 namespace kivro::test {
 
-// Status bars that can act when a text is shown, e.g. let the user browse on.
-class HookedStatusBars : public RecordingStatusBars {
+// A face that can act when it is told something, e.g. let the user browse on.
+class HookedFace : public RecordingFace {
 public:
-    void set_panel_text(platform::Bar bar, int panel, const std::string& text) override {
-        RecordingStatusBars::set_panel_text(bar, panel, text);
-        if (on_text) on_text(text);
+    void tell(const platform::SessionEvent& event) override {
+        RecordingFace::tell(event);
+        if (on_event) on_event(event);
     }
-    std::function<void(const std::string&)> on_text;
+    std::function<void(const platform::SessionEvent&)> on_event;
 };
 
 struct ReceiveFixture : LinkFixture {
-    HookedStatusBars bars;
-    speech::SpeechOutput speech{channel, bars};
+    HookedFace bars;
+    speech::SpeechOutput speech{channel};
     TempDir dir;
     StubFileList files{{}, dir.path};
-    transfer::DocumentReceiver receiver{{channel, speech, link_clock, opt, stop}, files, real_file_system()};
+    transfer::DocumentReceiver receiver{{channel, speech, bars, link_clock, opt, stop}, files, real_file_system()};
     sim::DocumentSendResult sent;
 
     ReceiveFixture() { opt.sw_hs = true; }
@@ -59,12 +59,7 @@ struct ReceiveFixture : LinkFixture {
         return r;
     }
 
-    std::vector<std::string> statuses() const {
-        std::vector<std::string> out;
-        for (const auto& t : bars.history)
-            if (t.rfind("Status: ", 0) == 0) out.push_back(t.substr(8));
-        return out;
-    }
+    std::vector<std::string> statuses() const { return bars.statuses(); }
 };
 
 inline sim::OutgoingDocument document_of(const Bytes& stream) {

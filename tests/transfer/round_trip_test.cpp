@@ -103,8 +103,7 @@ struct DeviceRun {
 struct PcSide {
     TempDir dir;
     platform::fs::FixedVolumeSource volumes{{dir.path}};
-    RecordingStatusBars bars;
-    RecordingMessageBox box;
+    RecordingFace bars;
     MemorySettingsStore store;
     platform::fs::FsDriveList drives{volumes, dir.path};
     platform::fs::FsFolderList folders{drives, dir.path};
@@ -153,7 +152,7 @@ struct PcSide {
 TEST(RoundTrip, InProcess) {
     PcSide pc;
     sim::FakeWorld world;
-    core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), pc.bars, pc.box, pc.store,
+    core::KivroCore core{core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), pc.bars, pc.store,
                                               pc.drives, pc.folders, pc.files, real_file_system(), nullptr}};
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name());
@@ -180,7 +179,7 @@ TEST(RoundTrip, OverAPseudoTerminal) {
     sim::PollPump pump;
     platform::posix::SystemClock clock;
     sim::PollSerialPort port(pump, pty->slave_path());
-    core::KivroCore core{core::PlatformBundle{port, pump, clock, pc.bars, pc.box, pc.store, pc.drives, pc.folders,
+    core::KivroCore core{core::PlatformBundle{port, pump, clock, pc.bars, pc.store, pc.drives, pc.folders,
                                               pc.files, real_file_system(), nullptr}};
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name());

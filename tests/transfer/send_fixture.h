@@ -76,10 +76,10 @@ inline Bytes kvi(std::int32_t length, std::uint16_t u, const Bytes& info_data,
 
 struct SendFixture : LinkFixture {
     TempFolder folder;
-    RecordingStatusBars bars;
+    RecordingFace bars;
     StubFileList files{{}, folder.path.string()};
-    speech::SpeechOutput speech{channel, bars};
-    transfer::TransferContext context{channel, speech, link_clock, opt, stop};
+    speech::SpeechOutput speech{channel};
+    transfer::TransferContext context{channel, speech, bars, link_clock, opt, stop};
     transfer::CopyToDevice copier{context, files};
     sim::DocumentsIn kivro;  // the device's side; read it after drain()
 

@@ -34,12 +34,7 @@ struct StreamFile : SendFixture {
             if (b[1] != 2) types.push_back(b[1]);
         return types;
     }
-    std::vector<std::string> sending_status() const {
-        std::vector<std::string> out;
-        for (const auto& t : bars.history)
-            if (t.rfind("Status: senden ", 0) == 0) out.push_back(t.substr(8));
-        return out;
-    }
+    std::vector<std::string> sending_status() const { return bars.statuses<platform::SendProgress>(); }
 };
 
 // Sets the file's modification time to noon of the given local date.

@@ -39,9 +39,9 @@ struct AccessibilityTest : WindowFixture {
 };
 
 TEST_F(AccessibilityTest, ControlsAndStatusBarsHaveGermanNamesAndTheirRoles) {
-    window.status_bars().set_panel_text(platform::Bar::Upper, 1, "Pfad: /home/anna");
-    window.status_bars().set_panel_text(platform::Bar::Lower, 1, "Auswahl: (d) brief.kvr");
-    window.status_bars().set_panel_text(platform::Bar::Lower, 3, "Status: PC wartet");
+    window.qt_status_bars().set_panel_text(faces::Bar::Upper, 1, "Pfad: /home/anna");
+    window.qt_status_bars().set_panel_text(faces::Bar::Lower, 1, "Auswahl: (d) brief.kvr");
+    window.qt_status_bars().set_panel_text(faces::Bar::Lower, 3, "Status: PC wartet");
     struct Case {
         const char* control;
         QAccessible::Role role;
@@ -87,7 +87,7 @@ TEST_F(AccessibilityTest, ControlsAndStatusBarsHaveGermanNamesAndTheirRoles) {
 TEST_F(AccessibilityTest, TheWholeStatusIsInTheNameAndTooltipWhileThePanelShortensIt) {
     window.show();
     const QString cause = QString::fromUtf8("Status: kein Zugriff auf COM5: /dev/ttyUSB0: Permission denied (Gruppe dialout?)");
-    window.status_bars().set_panel_text(platform::Bar::Lower, 3, cause.toStdString());
+    window.qt_status_bars().set_panel_text(faces::Bar::Lower, 3, cause.toStdString());
     ui::StatusPanel* p = panel("StatusBar1_Panel3");
     ASSERT_NE(p, nullptr);
     window.resize(400, window.height());

@@ -39,7 +39,6 @@ struct ListEventsTest : ::testing::Test {
     std::unique_ptr<platform::fs::FsFolderList> folders;
     std::unique_ptr<platform::fs::FsFileList> files;
     sim::FakeWorld world;
-    RecordingMessageBox box;
     MemorySettingsStore store;
     ui::MainWindow window;
     std::unique_ptr<core::KivroCore> core;
@@ -53,7 +52,7 @@ struct ListEventsTest : ::testing::Test {
         folders = std::make_unique<platform::fs::FsFolderList>(*drives, t.path("c/Texte"));
         files = std::make_unique<platform::fs::FsFileList>(t.path("c/Texte"));
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      window.status_bars(), box, store, *drives,
+                                                                      window.session_events(), store, *drives,
                                                                       *folders, *files, real_file_system()});
         window.attach(*core, [](int) { return platform::PortOpen::Ok; });
         core->browser().startup(t.path("c/Texte"));
@@ -65,7 +64,7 @@ struct ListEventsTest : ::testing::Test {
     QComboBox& drive_view() { return *window.findChild<QComboBox*>("AuswahlLaufwerk"); }
     ui::FolderListView& folder_view() { return *window.findChild<ui::FolderListView*>("AuswahlOrdner"); }
     ui::FileListView& file_view() { return *window.findChild<ui::FileListView*>("AuswahlDatei"); }
-    std::string path_line() { return window.qt_status_bars().panel_text(platform::Bar::Upper, 1).toStdString(); }
+    std::string path_line() { return window.qt_status_bars().panel_text(faces::Bar::Upper, 1).toStdString(); }
     // Runs `what` inside a key command of the device (braille keyboard mode:
     // the command hands its key to the keyboard and does nothing else).
     void during_a_device_command(std::function<void()> what) {
@@ -138,7 +137,7 @@ TEST_F(ListEventsTest, ADriveThatIsNotReadyLeavesEverythingAndSaysSo) {
     EXPECT_EQ(drives->drive(), "c: " + t.path("c"));
     EXPECT_EQ(drive_view().currentIndex(), 0) << "the drop-down goes back to the drive in force";
     EXPECT_EQ(folders->path(), t.path("c/Texte"));
-    EXPECT_EQ(window.qt_status_bars().panel_text(platform::Bar::Lower, 3), "Status: Laufwerk nicht bereit");
+    EXPECT_EQ(window.qt_status_bars().panel_text(faces::Bar::Lower, 3), "Status: Laufwerk nicht bereit");
 }
 
 TEST_F(ListEventsTest, FolderListClickSelectsDoubleClickOpensEnterOpensLikeTheDevice) {
@@ -222,7 +221,7 @@ TEST_F(ListEventsTest, EnterOnAFolderThatWentAwaySaysSoInTheStatusLine) {
     QTest::keyClick(&v, Qt::Key_Return);
     EXPECT_EQ(folders->path(), t.path("c/Texte"));
     EXPECT_EQ(folder_index_of("Rezepte"), -100) << "the list is read again";
-    EXPECT_EQ(window.qt_status_bars().panel_text(platform::Bar::Lower, 3), "Status: Verzeichnis nicht gefunden");
+    EXPECT_EQ(window.qt_status_bars().panel_text(faces::Bar::Lower, 3), "Status: Verzeichnis nicht gefunden");
     EXPECT_TRUE(world.bytes_from_pc().empty());
 }
 

@@ -74,7 +74,7 @@ struct PortMessageTest : ::testing::Test {
 
     PortMessageTest() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{port, world.pump(), world.clock(),
-                                                                      window.status_bars(), window.message_box(), store,
+                                                                      window.session_events(), store,
                                                                       drives, folders, files, real_file_system()});
         window.attach(*core, [](int) { return platform::PortOpen::Ok; });
     }

@@ -53,6 +53,15 @@ private:
     std::string path_ = "/";
 };
 
+// The window's message box, recorded.
+class RecordingMessageBox : public ui::MessageBox {
+public:
+    void show_ok(const std::string& text) override { shown.push_back(text); }
+    void dismiss() override { ++dismissed; }
+    std::vector<std::string> shown;
+    int dismissed = 0;
+};
+
 struct WindowFixture : ::testing::Test {
     sim::FakeWorld world;
     RecordingMessageBox box;
@@ -61,6 +70,8 @@ struct WindowFixture : ::testing::Test {
     StubFolderList folders;
     StubFileList files{{"brief.kvr", "brief.kvi", "liste.txt"}};
     ui::MainWindow window;
+    // The window's face with the recorded box in place of its own.
+    ui::WindowFace face{window.qt_status_bars(), box};
     std::unique_ptr<core::KivroCore> core;
     RecordingKeyInjector keys;  // the braille keyboard types here
 
@@ -71,7 +82,7 @@ struct WindowFixture : ::testing::Test {
 
     WindowFixture() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      window.status_bars(), box, store, drives, folders,
+                                                                      face, store, drives, folders,
                                                                       files, real_file_system(), &keys});
         window.attach(*core, [this](int n) {
             probed.push_back(n);

@@ -64,11 +64,11 @@ TEST_F(MainWindowTest, ControlsCaptionsAndStatusBars) {
     EXPECT_EQ(lower->geometry().bottom() + 1, window.centralWidget()->height());
     EXPECT_EQ(upper->findChildren<QLabel*>().size(), 1);
     EXPECT_EQ(lower->findChildren<QLabel*>().size(), 3);
-    EXPECT_EQ(window.qt_status_bars().panel_text(platform::Bar::Lower, 2), QString("KivroLink ") + kProgramVersion);
+    EXPECT_EQ(window.qt_status_bars().panel_text(faces::Bar::Lower, 2), QString("KivroLink ") + kProgramVersion);
 
-    window.status_bars().set_panel_text(platform::Bar::Upper, 1, "Pfad: /home/anna");
-    window.status_bars().set_panel_text(platform::Bar::Lower, 3, "Status: PC wartet");
-    EXPECT_EQ(window.qt_status_bars().panel_text(platform::Bar::Upper, 1), "Pfad: /home/anna");
+    window.qt_status_bars().set_panel_text(faces::Bar::Upper, 1, "Pfad: /home/anna");
+    window.qt_status_bars().set_panel_text(faces::Bar::Lower, 3, "Status: PC wartet");
+    EXPECT_EQ(window.qt_status_bars().panel_text(faces::Bar::Upper, 1), "Pfad: /home/anna");
     EXPECT_EQ(status(), "Status: PC wartet");
 
     window.show_typed_selection("*.kvr");

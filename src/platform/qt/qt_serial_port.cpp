@@ -33,15 +33,21 @@ void QtSerialPort::set_settings(std::string_view settings) {
     if (is_open()) tty_.set_settings(settings_);
 }
 
+std::string QtSerialPort::wanted_device() const {
+    return device_.empty() ? posix::device_path_for_port(store_, port_number_) : device_;
+}
+
+bool QtSerialPort::mapped() const { return !device_.empty() || posix::port_is_mapped(store_, port_number_); }
+
 PortOpen QtSerialPort::open_device() {
     stand_in_.clear();
-    const std::string path = posix::device_path_for_port(store_, port_number_);
+    const std::string path = wanted_device();
     if (path.empty()) {
         error_text_ = posix::port_name(port_number_) + ": keine solche Schnittstelle";
         return PortOpen::NoSuchPort;
     }
     PortOpen result = tty_.open(path, settings_);
-    if (result == PortOpen::NoSuchPort && !posix::port_is_mapped(store_, port_number_)) {
+    if (result == PortOpen::NoSuchPort && !mapped()) {
         // The usual case on a PC without serial ports of its own: the one USB
         // adapter plugged in is the device, whatever number it got.
         const std::string adapter = posix::only_usb_adapter(system_.usb_adapters);
@@ -67,7 +73,7 @@ PortOpen QtSerialPort::open() {
     if (result == PortOpen::Ok) {
         state_ = PortState::Open;
         start_io();
-    } else if (result == PortOpen::NoSuchPort && !posix::device_path_for_port(store_, port_number_).empty()) {
+    } else if (result == PortOpen::NoSuchPort && !wanted_device().empty()) {
         state_ = PortState::Gone;
         watch_for_return();
     }
@@ -126,8 +132,8 @@ void QtSerialPort::device_gone() {
 }
 
 void QtSerialPort::watch_for_return() {
-    std::vector<std::string> folders{posix::folder_of(posix::device_path_for_port(store_, port_number_))};
-    if (!posix::port_is_mapped(store_, port_number_)) folders.push_back(system_.usb_adapters);
+    std::vector<std::string> folders{posix::folder_of(wanted_device())};
+    if (!mapped()) folders.push_back(system_.usb_adapters);
     device_watch_.watch(folders, true);
 }
 
@@ -138,7 +144,7 @@ void QtSerialPort::look_at_device() {
         return;
     }
     if (state_ != PortState::Gone) return;
-    if (gone_link_ && posix::link_identity(posix::device_path_for_port(store_, port_number_)) == gone_link_) return;
+    if (gone_link_ && posix::link_identity(wanted_device()) == gone_link_) return;
     if (open_device() != PortOpen::Ok) {
         // Folders that appeared meanwhile are watched from now on.
         watch_for_return();

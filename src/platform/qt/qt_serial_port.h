@@ -37,6 +37,7 @@ public:
 
     void set_port_number(int n) override { port_number_ = n; }
     int port_number() const override { return port_number_; }
+    void set_device(const std::string& path) override { device_ = path; }
     void set_settings(std::string_view settings) override;
 
     // A port whose device is missing (PortOpen::NoSuchPort) is Gone from then on: it
@@ -74,6 +75,10 @@ private:
     // notifier rests and the driver keeps the rest.
     static constexpr std::size_t kMaxBuffered = 4096;
 
+    // The device chosen for the port, else the one the store names for its
+    // number; whether either names one (no stand-in is looked for then).
+    std::string wanted_device() const;
+    bool mapped() const;
     // Opens the port's device, or the only USB adapter in its place.
     PortOpen open_device();
     void start_io();
@@ -95,6 +100,7 @@ private:
     const PortSystem system_;
     posix::TtyPort tty_;
     int port_number_ = 1;
+    std::string device_;
     std::string settings_ = "9600,N,8,1";
     std::string error_text_;
     PortState state_ = PortState::Closed;

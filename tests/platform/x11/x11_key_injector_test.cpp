@@ -14,6 +14,7 @@
 #include "keyboard/braille_input.h"
 #include "keyboard/key_notation.h"
 #include "platform/x11/keysyms.h"
+#include "recording_platform.h"
 #include "x_session.h"
 
 namespace kivro::platform::x11 {
@@ -125,8 +126,8 @@ TEST(X11KeyInjectorOnXvfb, TypesIntoTheFocusedWindowOfAnotherProgram) {
     EXPECT_TRUE(keys.send_keys(keys_of("Gr\xC3\xBC\xC3\x9F" "e Tx{BS}{ENTER}")));
 
     // The braille keyboard sends the key actions of one keystroke string per chord.
-    std::vector<std::string> status;
-    keyboard::BrailleInput braille(&keys, [&](const std::string& t) { status.push_back(t); });
+    test::RecordingFace face;
+    keyboard::BrailleInput braille(&keys, &face);
     const std::pair<int, int> chords[] = {
         {176, 0},   // B
         {75, 0},    // ä
@@ -140,7 +141,7 @@ TEST(X11KeyInjectorOnXvfb, TypesIntoTheFocusedWindowOfAnotherProgram) {
         {0, 16},    // thumb key: Enter
     };
     for (auto [code, flags] : chords) braille.type_braille_key(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(flags));
-    EXPECT_TRUE(status.empty());
+    EXPECT_TRUE(face.events.empty());
 
     EXPECT_EQ(target.wait_for_lines(2, 10s), "Gr\xC3\xBC\xC3\x9F" "e T\n" "B\xC3\xA4r \xC3\xA4\xC2\xA0%\n");
     ::unlink(out.c_str());

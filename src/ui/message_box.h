@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+// The window's message with one OK button, as its face uses it (QtMessageBox;
+// tests record it).
 #include <string>
 
-namespace kivro::platform {
+namespace kivro::ui {
 
-// A message with one OK button. Text is UTF-8, lines separated by "\r\n".
+// Text is UTF-8, lines separated by "\r\n".
 class MessageBox {
 public:
     virtual ~MessageBox() = default;
@@ -14,4 +16,4 @@ public:
     virtual void dismiss() = 0;
 };
 
-}  // namespace kivro::platform
+}  // namespace kivro::ui
