@@ -74,7 +74,8 @@ struct Pc {
     fs::path root = fuzz::make_scratch_folder();
     fs::path folder = root / "in";
     test::StubFileList files{{}, folder.string()};
-    transfer::DocumentReceiver reception{{channel, speech, bars, link_clock, opt, stop}, files, test::real_file_system()};
+    transfer::DocumentReceiver reception{
+        {channel, speech, bars, link_clock, opt, stop}, files, test::real_file_system()};
     transfer::DocumentFiles docs{{link_clock, opt, stop}, [] {}, 4096};
 
     Pc() {

@@ -46,14 +46,12 @@ int main(int argc, char** argv) {
     core->set_braille_input(command_line.braille_keyboard);
 
     auto quit = [&core] { core->quit(); };
-    app::StopSignals signal_actions({{SIGINT, quit},
-                                     {SIGTERM, quit},
-                                     {SIGHUP, quit},
-                                     {SIGUSR1, [&] {
-                                          const bool on = core->toggle_braille_input();
-                                          app::say_line(stderr, journal, app::kNotice,
-                                                        std::string("kivro als Braille-Eingabe: ") + (on ? "ein" : "aus"));
-                                      }}});
+    auto switch_braille_keyboard = [&] {
+        const bool on = core->toggle_braille_input();
+        app::say_line(stderr, journal, app::kNotice, std::string("kivro als Braille-Eingabe: ") + (on ? "ein" : "aus"));
+    };
+    app::StopSignals signal_actions(
+        {{SIGINT, quit}, {SIGTERM, quit}, {SIGHUP, quit}, {SIGUSR1, switch_braille_keyboard}});
     core->run();
     parts.port.close();
     return 0;

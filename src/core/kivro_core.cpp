@@ -64,7 +64,8 @@ void KivroCore::startup() {
     browser_.startup(options_.startpath);
     // Settings that could not be read, or will not be stored: said after the
     // port, whose own failure has its box.
-    if (const std::string problem = platform_.store.problem(); !problem.empty()) tell(platform::SettingsProblem{problem});
+    if (const std::string problem = platform_.store.problem(); !problem.empty())
+        tell(platform::SettingsProblem{problem});
 }
 
 void KivroCore::run() {
@@ -129,7 +130,8 @@ void KivroCore::abort() {
 void KivroCore::store_settings() {
     if (capture_) capture_(options_);
     settings::store_settings(platform_.store, options_, run_changes_);
-    if (const std::string problem = platform_.store.problem(); !problem.empty()) tell(platform::SettingsProblem{problem});
+    if (const std::string problem = platform_.store.problem(); !problem.empty())
+        tell(platform::SettingsProblem{problem});
 }
 
 }  // namespace kivro::core

@@ -38,7 +38,8 @@ std::string echo_of(const std::vector<SessionEvent>& told, app::EchoOptions opti
 
 TEST(StatusEcho, SaysEachChangeOfPortAndLinkOnce) {
     const LinkStatus waiting{LinkState::Waiting}, up{LinkState::Up}, lost{LinkState::Lost};
-    const PortFailed no_port{2, PortOpen::NoSuchPort, "/dev/ttyUSB1: No such file or directory (Gerät nicht vorhanden)"};
+    const PortFailed no_port{2, PortOpen::NoSuchPort,
+                             "/dev/ttyUSB1: No such file or directory (Gerät nicht vorhanden)"};
     const PortFailed busy{3, PortOpen::Busy, "/dev/ttyUSB2: Device or resource busy (Anschluss belegt)"};
     const std::string no_port_line =
         "kein Zugriff auf COM2: /dev/ttyUSB1: No such file or directory (Gerät nicht vorhanden)";
@@ -58,7 +59,8 @@ TEST(StatusEcho, SaysEachChangeOfPortAndLinkOnce) {
         {"the same port failing again after a working port",
          {no_port, waiting, no_port},
          "kivrolink: " + no_port_line + "\nkivrolink: " + no_port_line + "\n"},
-        {"a port failure says why the link went, nothing more is said of it", {up, no_port, lost},
+        {"a port failure says why the link went, nothing more is said of it",
+         {up, no_port, lost},
          "kivrolink: Verbindung aktiv\nkivrolink: " + no_port_line + "\n"},
         {"other texts stay in the window",
          {TransferFailed{TransferFailure::Transmission}, ReceiveProgress{10},

@@ -213,8 +213,8 @@ TEST_F(Dispatch, StartFolderThatIsNotThereLeavesTheListsWhereTheyAre) {
     folders = std::make_unique<platform::fs::FsFolderList>(*drives, tree.path("c/Daten"));
     files = std::make_unique<platform::fs::FsFileList>(tree.path("c/Daten"));
     core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(), bars,
-                                                                  store, *drives, *folders, *files,
-                                                                  real_file_system(), nullptr});
+                                                                  store, *drives, *folders, *files, real_file_system(),
+                                                                  nullptr});
     for (const std::string& start_folder : {std::string(), tree.path("weg"), std::string("relativ/weg")}) {
         edit_options(*core, [&](settings::Options& o) { o.startpath = start_folder; });
         core->startup();

@@ -170,7 +170,7 @@ TEST(BrailleInput, ACharacterWithoutAKeyIsToldOncePerChord) {
     EXPECT_EQ(injector.sent.size(), 4u);
     EXPECT_EQ(heard, (std::vector<std::string>{"Zeichen nicht auf der Tastatur", "Zeichen nicht auf der Tastatur"}));
     EXPECT_EQ(face.statuses(), (std::vector<std::string>{"Zeichen nicht auf der Tastatur: \xC3\xA4",
-                                                "Zeichen nicht auf der Tastatur: \xC3\x9F"}));
+                                                         "Zeichen nicht auf der Tastatur: \xC3\x9F"}));
 }
 
 }  // namespace

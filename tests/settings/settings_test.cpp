@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,48 @@ TEST(LoadSettings, CharacterTable) {
         load_settings(store, in);
         EXPECT_EQ(in.char_table(), table);
     }
+}
+
+// The options of one run replace the file's after loading; storing leaves
+// the file's own values of what they touch, also a value that changed in the
+// run (the device switched the handshake), and adds none it did not have.
+TEST(RunChanges, HoldForTheRunAndAreNeverStored) {
+    MemorySettingsStore store;
+    store.values = {{"global/com_num", "4"}, {"global/sw_hs", "false"}, {"global/startpath", "/home/anna"}};
+    const std::map<std::string, std::string> file = store.values;
+    RunChanges run;
+    run.com_num = 2;
+    run.port_device = "/dev/pts/7";
+    run.startpath = "/srv/eingang";
+    run.sw_hs = true;
+    run.char_table = CharTable::Utf8;
+    run.switch_binary = true;
+
+    Options opt;
+    load_settings(store, opt);
+    run.apply_to(opt);
+    EXPECT_EQ(opt.com_num, 2);
+    EXPECT_EQ(opt.port_device, "/dev/pts/7");
+    EXPECT_EQ(opt.startpath, "/srv/eingang");
+    EXPECT_TRUE(opt.sw_hs);
+    EXPECT_EQ(opt.char_table(), CharTable::Utf8);
+    EXPECT_TRUE(opt.switch_binary);
+
+    opt.sw_hs = false;  // as the device may switch it
+    opt.convert_documents = false;
+    opt.window_left = 0.25f;
+    store_settings(store, opt, run);
+    for (const auto& [key, value] : file) EXPECT_EQ(store.values[key], value) << key;
+    for (const char* absent : {"global/switch_ansi", "global/switch_utf8", "global/switch_binary"})
+        EXPECT_EQ(store.values.count(absent), 0u) << absent;
+    // What the run does not touch is stored as usual.
+    EXPECT_EQ(store.values["global/convert_documents"], "false");
+    EXPECT_EQ(store.values["appear/left"], "0.25");
+
+    // Without changes every value is stored.
+    store_settings(store, opt, {});
+    EXPECT_EQ(store.values["global/com_num"], "2");
+    EXPECT_EQ(store.values["global/switch_utf8"], "true");
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ struct FakeWorldCore {
         folders = std::make_unique<platform::fs::FsFolderList>(*drives, folder);
         files = std::make_unique<platform::fs::FsFileList>(folder);
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      bars, store, *drives,
-                                                                      *folders, *files, real_file_system(), &keys});
+                                                                      bars, store, *drives, *folders, *files,
+                                                                      real_file_system(), &keys});
         core->set_software_handshake(true);
         edit_options(*core, [&](settings::Options& o) { o.startpath = folder; });
     }

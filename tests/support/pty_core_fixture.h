@@ -48,8 +48,8 @@ public:
         drives_ = std::make_unique<platform::fs::FsDriveList>(volumes_, folder);
         folders_ = std::make_unique<platform::fs::FsFolderList>(*drives_, folder);
         files_ = std::make_unique<platform::fs::FsFileList>(folder);
-        core_ = std::make_unique<core::KivroCore>(
-            core::PlatformBundle{*port_, pump, clock, bars, store, *drives_, *folders_, *files_, real_file_system(), keys});
+        core_ = std::make_unique<core::KivroCore>(core::PlatformBundle{*port_, pump, clock, bars, store, *drives_,
+                                                                       *folders_, *files_, real_file_system(), keys});
         core_->set_software_handshake(true);
     }
     core::KivroCore& core() { return *core_; }

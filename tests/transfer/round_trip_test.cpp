@@ -179,8 +179,8 @@ TEST(RoundTrip, OverAPseudoTerminal) {
     sim::PollPump pump;
     platform::posix::SystemClock clock;
     sim::PollSerialPort port(pump, pty->slave_path());
-    core::KivroCore core{core::PlatformBundle{port, pump, clock, pc.bars, pc.store, pc.drives, pc.folders,
-                                              pc.files, real_file_system(), nullptr}};
+    core::KivroCore core{core::PlatformBundle{port, pump, clock, pc.bars, pc.store, pc.drives, pc.folders, pc.files,
+                                              real_file_system(), nullptr}};
     for (const Mode& m : kModes) {
         SCOPED_TRACE(m.name());
         pc.start(core, m);

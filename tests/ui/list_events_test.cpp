@@ -52,8 +52,8 @@ struct ListEventsTest : ::testing::Test {
         folders = std::make_unique<platform::fs::FsFolderList>(*drives, t.path("c/Texte"));
         files = std::make_unique<platform::fs::FsFileList>(t.path("c/Texte"));
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      window.session_events(), store, *drives,
-                                                                      *folders, *files, real_file_system()});
+                                                                      window.session_events(), store, *drives, *folders,
+                                                                      *files, real_file_system()});
         window.attach(*core, [](int) { return platform::PortOpen::Ok; });
         core->browser().startup(t.path("c/Texte"));
         window.show();

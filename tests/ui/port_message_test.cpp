@@ -74,8 +74,8 @@ struct PortMessageTest : ::testing::Test {
 
     PortMessageTest() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{port, world.pump(), world.clock(),
-                                                                      window.session_events(), store,
-                                                                      drives, folders, files, real_file_system()});
+                                                                      window.session_events(), store, drives, folders,
+                                                                      files, real_file_system()});
         window.attach(*core, [](int) { return platform::PortOpen::Ok; });
     }
     ~PortMessageTest() override {

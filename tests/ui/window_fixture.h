@@ -82,8 +82,8 @@ struct WindowFixture : ::testing::Test {
 
     WindowFixture() {
         core = std::make_unique<core::KivroCore>(core::PlatformBundle{world.pc_port(), world.pump(), world.clock(),
-                                                                      face, store, drives, folders,
-                                                                      files, real_file_system(), &keys});
+                                                                      face, store, drives, folders, files,
+                                                                      real_file_system(), &keys});
         window.attach(*core, [this](int n) {
             probed.push_back(n);
             auto it = probe_results.find(n);
