@@ -23,7 +23,7 @@ set(_rules
   "phrases:"
   "charset:"
   "platform:"
-  "settings: platform"
+  "settings: charset platform"
   "link: platform"
   "speech: phrases link settings charset platform"
   "keyboard: phrases charset platform"

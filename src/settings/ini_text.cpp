@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "charset/utf8.h"
+
 namespace kivro::settings {
 
 namespace {
@@ -18,33 +20,12 @@ std::string_view trim(std::string_view s) {
 // Text a person could have written: well-formed UTF-8 without control
 // characters other than the tab.
 bool is_text_line(std::string_view line) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
     for (std::size_t i = 0; i < line.size();) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-            ++i;
-            continue;
-        }
-        int more = 0;
-        unsigned min = 0;
-        if (c >= 0xc2 && c <= 0xdf) {
-            more = 1, min = 0x80;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            more = 2, min = 0x800;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            more = 3, min = 0x10000;
-        } else {
-            return false;
-        }
-        unsigned code = c & (0x3f >> more);
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= line.size()) return false;
-            const auto d = static_cast<unsigned char>(line[i + k]);
-            if ((d & 0xc0) != 0x80) return false;
-            code = (code << 6) | (d & 0x3f);
-        }
-        if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-        i += more + 1;
+        const charset::Utf8Char c = charset::read_utf8(bytes + i, line.size() - i);
+        if (c.status != charset::Utf8Char::Status::Ok) return false;
+        if ((c.cp < 0x20 && c.cp != '\t') || c.cp == 0x7f) return false;
+        i += static_cast<std::size_t>(c.length);
     }
     return true;
 }
@@ -57,24 +38,6 @@ int hex_digit(char c) {
 }
 
 bool is_hex_digit(char c) { return hex_digit(c) >= 0; }
-
-void append_utf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xc0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xe0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    }
-}
 
 // The code of a \x escape: up to four hex digits after raw[i], the 'x';
 // i ends on the last one.
@@ -130,7 +93,7 @@ std::string ini_value_from_text(std::string_view raw) {
                 case 't': out += '\t'; break;
                 case 'v': out += '\v'; break;
                 case '0': out += '\0'; break;
-                case 'x': append_utf8(out, escaped_character(raw, i)); break;
+                case 'x': charset::append_utf8(out, escaped_character(raw, i)); break;
                 default: out += e; break;  // \\ \" \' \? and anything else stands for itself
             }
         } else {
