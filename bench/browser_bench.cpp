@@ -137,7 +137,8 @@ struct World {
     link::StopRequest stop;
     link::LinkClock link_clock{pump, clock};
     link::ByteLine line{port, link_clock, stop};
-    link::Channel channel{line, options};
+    link::Channel channel{line,
+                          [this] { return options.sw_hs ? link::Handshake::Software : link::Handshake::Hardware; }};
     speech::SpeechOutput speech{channel};
     std::unique_ptr<platform::fs::FsDriveList> drives;
     std::unique_ptr<platform::fs::FsFolderList> folders;

@@ -99,7 +99,6 @@ std::int64_t receive(const std::string& device_file, std::int64_t n, const std::
     sim::PollPump pump;
     platform::posix::SystemClock clock;
     settings::Options opt;
-    opt.sw_hs = true;  // a pseudo-terminal has no modem lines
     link::StopRequest stop;
     link::LinkClock link_clock{pump, clock};
     sim::PollSerialPort port{pump, pty->slave_path()};
@@ -108,7 +107,8 @@ std::int64_t receive(const std::string& device_file, std::int64_t n, const std::
         return -1;
     }
     link::ByteLine line{port, link_clock, stop};
-    link::Channel channel{line, opt};
+    // A pseudo-terminal has no modem lines.
+    link::Channel channel{line, [] { return link::Handshake::Software; }};
     NoFace face;
     speech::SpeechOutput speech{channel};
     FolderOnlyList files(folder);
@@ -125,9 +125,11 @@ std::int64_t receive(const std::string& device_file, std::int64_t n, const std::
     });
     std::optional<transfer::ReceiveResult> result;
     if (channel.connect_device() == link::Connection::Connected) {
-        link::Block opening{};
-        if (channel.receive_acknowledged(opening, link::timeout::kIdle) == link::Outcome::Ok)
-            result = receiver.receive_document(opening);
+        link::Message opening;
+        if (channel.receive(opening, link::timeout::kIdle) == link::Outcome::Ok &&
+            channel.send(link::encode(link::Acknowledgement{}), link::timeout::kBlockOut) == link::Outcome::Ok &&
+            std::holds_alternative<link::DocumentOpening>(opening))
+            result = receiver.receive_document(std::get<link::DocumentOpening>(opening));
     }
     device.join();
     std::int64_t stored = 0;

@@ -68,7 +68,7 @@ struct Pc {
     link::StopRequest stop;
     link::LinkClock link_clock{device, device};
     link::ByteLine line{device, link_clock, stop};
-    link::Channel channel{line, opt};
+    link::Channel channel{line, [] { return link::Handshake::Software; }};
     test::RecordingFace bars;
     speech::SpeechOutput speech{channel};
     fs::path root = fuzz::make_scratch_folder();
@@ -78,10 +78,7 @@ struct Pc {
         {channel, speech, bars, link_clock, opt, stop}, files, test::real_file_system()};
     transfer::DocumentFiles docs{{link_clock, opt, stop}, [] {}, 4096};
 
-    Pc() {
-        opt.sw_hs = true;
-        std::ofstream(root / "draussen.txt") << "draussen";
-    }
+    Pc() { std::ofstream(root / "draussen.txt") << "draussen"; }
 
     void prepare_folder() {
         fs::remove_all(folder);
@@ -132,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc.device.start(blocks);
     pc.line.ring_reset();
     pc.channel.assume_connected(true);
-    const transfer::ReceiveResult result = pc.reception.receive_document(opening);
+    const transfer::ReceiveResult result = pc.reception.receive_document(link::decode_opening(opening));
 
     // Outside the folder, and in the folder below it, nothing changed.
     const auto outside = contents(pc.root);

@@ -15,23 +15,26 @@ endif()
 # Folder, then the folders it may include besides itself. The core folders
 # (link, speech, browser, transfer, keyboard, settings, charset, core) reach
 # the world only through the interfaces in platform/, never through one of its
-# implementations.
+# implementations. platform/qt's settings store reads and writes the settings
+# file in the INI text form that settings/ defines beside the options it
+# serves (settings/ini_text.h, pure text functions): the one implementation
+# that uses a core folder, which itself includes only platform.
 set(_rules
   "phrases:"
   "charset:"
   "platform:"
-  "settings: platform"
-  "link: settings platform"
+  "settings: charset platform"
+  "link: platform"
   "speech: phrases link settings charset platform"
   "keyboard: phrases charset platform"
   "transfer: phrases speech link settings charset platform"
   "browser: phrases transfer keyboard speech link settings charset platform"
   "core: phrases browser transfer keyboard speech link settings charset platform"
-  "faces: phrases platform"
+  "faces: phrases charset platform"
   "ui: phrases faces core browser transfer keyboard speech link settings charset platform"
   "platform/posix: platform"
   "platform/fs: platform"
-  "platform/qt: platform/posix platform"
+  "platform/qt: settings platform/posix platform"
   "platform/x11: platform"
   "platform/wayland: platform"
   "platform/uinput: platform"

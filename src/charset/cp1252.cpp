@@ -73,20 +73,6 @@ constexpr Approximation kApproximations[] = {
 static_assert(std::is_sorted(std::begin(kApproximations), std::end(kApproximations),
                              [](const Approximation& a, const Approximation& b) { return a.cp < b.cp; }));
 
-void append_utf8(std::string& out, char32_t cp) {
-    // Only code points up to U+FFFF occur here (Windows-1252 holds nothing above).
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string utf8_to_cp1252(std::string_view utf8) {

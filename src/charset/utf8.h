@@ -2,9 +2,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Reading UTF-8 one character at a time, strictly: overlong forms, surrogates
-// and anything above U+10FFFF are ill-formed.
+// and anything above U+10FFFF are ill-formed; and writing it.
 namespace kivro::charset {
 
 inline constexpr char32_t kByteOrderMark = 0xFEFF;
@@ -28,5 +29,8 @@ int utf8_sequence_length(std::uint8_t lead);
 
 // The character at the start of data[0, n); n is at least 1.
 Utf8Char read_utf8(const std::uint8_t* data, std::size_t n);
+
+// Appends cp (at most U+10FFFF, no surrogate) in 1 to 4 bytes.
+void append_utf8(std::string& out, char32_t cp);
 
 }  // namespace kivro::charset

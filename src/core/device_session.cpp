@@ -3,42 +3,41 @@
 
 namespace kivro::core {
 
-void DeviceSession::handle_block(const link::Block& block) {
-    if (link::is_control(block, link::kLongWait)) {
+void DeviceSession::handle(const link::Message& message) {
+    if (std::holds_alternative<link::LongWait>(message)) {
         idle_timeout_ = link::timeout::kLongWait;
-        return;
-    }
-    if (link::is_data(block, link::block_type::kDocumentOpening)) {
-        host_.on_document_start();
-        switch (host_.receive_document(block)) {
-            case DocumentReception::Stored: return;
-            case DocumentReception::NoReceiver:
-                (void)channel_.send(link::encode(link::DocumentReply::Refused), link::timeout::kBlockOut);
-                break;
-            case DocumentReception::NotStored: break;
-        }
-        channel_.end_conversation();
-        return;
-    }
-    if (link::is_data(block, link::block_type::kKeyCommand)) {
-        host_.dispatch_command(link::decode_key_command(block));
+    } else if (const auto* opening = std::get_if<link::DocumentOpening>(&message)) {
+        receive_document(*opening);
+    } else if (const auto* key = std::get_if<link::KeyCommand>(&message)) {
+        host_.dispatch_command(*key);
         // The command is finished: tell the device, which acknowledges.
-        channel_.send_acknowledged(link::control_block(link::kReady), link::timeout::kCommandDone,
-                                   link::timeout::kAck);
+        channel_.send_acknowledged(link::encode(link::Ready{}), link::timeout::kCommandDone, link::timeout::kAck);
     }
     // A ready block only keeps the link alive; other blocks are ignored.
 }
 
+void DeviceSession::receive_document(const link::DocumentOpening& opening) {
+    host_.on_document_start();
+    switch (host_.receive_document(opening)) {
+        case DocumentReception::Stored: return;
+        case DocumentReception::NoReceiver:
+            (void)channel_.send(link::encode(link::DocumentReply::Refused), link::timeout::kBlockOut);
+            break;
+        case DocumentReception::NotStored: break;
+    }
+    channel_.end_conversation();
+}
+
 void DeviceSession::receive_loop() {
     while (channel_.link_active() && !stop_.stopping()) {
-        link::Block block{};
-        const link::Outcome received = channel_.receive(block, idle_timeout_);
+        link::Message message;
+        const link::Outcome received = channel_.receive(message, idle_timeout_);
         // A long wait extends only the one receive after it.
         idle_timeout_ = link::timeout::kIdle;
         if (received != link::Outcome::Ok) continue;
         // Every block is acknowledged before it is handled.
-        switch (channel_.send(link::control_block(link::kAck), link::timeout::kBlockOut)) {
-            case link::Outcome::Ok: handle_block(block); break;
+        switch (channel_.send(link::encode(link::Acknowledgement{}), link::timeout::kBlockOut)) {
+            case link::Outcome::Ok: handle(message); break;
             case link::Outcome::Quit: stop_.quit_flag = true; break;
             default: break;
         }

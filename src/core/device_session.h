@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device session, the program's spine: the connection handshake until the
-// device answers, then one block after the other from the device, each
-// acknowledged, parsed once and handed on by value: a key command to the
-// dispatcher, a document's opening block to the reception. The session ends
-// only when the program does.
+// device answers, then one message after the other from the device (each
+// block decoded once by the channel), each acknowledged and handed on by
+// value: a key command to the dispatcher, a document's opening to the
+// reception. The session ends only when the program does.
 #include <cstdint>
 #include <string>
 
@@ -46,7 +46,7 @@ public:
     // tells the device that the command is finished.
     virtual void dispatch_command(const browser::KeyCommand& /*key*/) {}
     // Receives the document that `opening` announces.
-    virtual DocumentReception receive_document(const link::Block& /*opening*/) {
+    virtual DocumentReception receive_document(const link::DocumentOpening& /*opening*/) {
         return DocumentReception::NoReceiver;
     }
 };
@@ -63,17 +63,18 @@ public:
     // Runs until the program is to end.
     SessionEnd run();
     // The limit for the device's next block.
-    link::Timeout idle_timeout() const { return idle_timeout_; }
+    link::TimeLimit idle_timeout() const { return idle_timeout_; }
 
 private:
     void receive_loop();
-    void handle_block(const link::Block& block);
+    void handle(const link::Message& message);
+    void receive_document(const link::DocumentOpening& opening);
 
     link::Channel& channel_;
     link::StopRequest& stop_;
     platform::EventPump& pump_;
     SessionHost& host_;
-    link::Timeout idle_timeout_ = link::timeout::kIdle;
+    link::TimeLimit idle_timeout_ = link::timeout::kIdle;
 };
 
 }  // namespace kivro::core

@@ -10,7 +10,7 @@ KivroCore::KivroCore(PlatformBundle p)
     : platform_(p),
       link_clock_(p.pump, p.clock),
       line_(p.port, link_clock_, stop_),
-      channel_(line_, options_),
+      channel_(line_, [this] { return options_.sw_hs ? link::Handshake::Software : link::Handshake::Hardware; }),
       session_(channel_, stop_, p.pump, *this),
       speech_(channel_),
       receiver_(transfer_context(), p.files, p.file_system),
@@ -85,7 +85,7 @@ void KivroCore::dispatch_command(const browser::KeyCommand& key) {
     gate_.talk_now();  // asked for while the command ran
 }
 
-DocumentReception KivroCore::receive_document(const link::Block& opening) {
+DocumentReception KivroCore::receive_document(const link::DocumentOpening& opening) {
     const CommandGate::Command command(gate_);
     return receiver_.receive_document(opening) == transfer::ReceiveResult::Stored ? DocumentReception::Stored
                                                                                    : DocumentReception::NotStored;

@@ -109,7 +109,7 @@ public:
     void on_port_back() override { port_opened(); }
     void on_document_start() override;
     void dispatch_command(const browser::KeyCommand& key) override;
-    DocumentReception receive_document(const link::Block& opening) override;
+    DocumentReception receive_document(const link::DocumentOpening& opening) override;
 
     // --- For tests: the modules themselves ----------------------------------------
     browser::Browser& browser() { return browser_; }

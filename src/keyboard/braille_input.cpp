@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "charset/utf8.h"
 #include "keyboard/key_notation.h"
 #include "keyboard/keystroke.h"
 

@@ -3,37 +3,44 @@
 
 namespace kivro::link {
 
-Channel::Channel(ByteLine& line, const settings::Options& opt) : line_(line), opt_(opt) {}
+Channel::Channel(ByteLine& line, HandshakeSource handshake) : line_(line), handshake_(std::move(handshake)) {}
 
 Outcome Channel::settle(Outcome o, OnFailure f) {
     if (o != Outcome::Ok && f == OnFailure::LoseLink) link_active_ = false;
     return o;
 }
 
-Outcome Channel::send(const Block& block, Timeout t, OnFailure f) { return settle(block_send(block, t), f); }
+Outcome Channel::send(const Block& block, TimeLimit t, OnFailure f) { return settle(block_send(block, t), f); }
 
-Outcome Channel::receive(Block& block, Timeout t, OnFailure f) { return settle(block_rcv(block, t), f); }
-
-Outcome Channel::await_ack(Timeout t, OnFailure f) {
-    Block answer{};
-    Outcome o = block_rcv(answer, t);
-    if (o == Outcome::Ok && !is_control(answer, kAck)) o = Outcome::Lost;
+Outcome Channel::receive(Message& message, TimeLimit t, OnFailure f) {
+    Block block{};
+    const Outcome o = block_rcv(block, t);
+    if (o == Outcome::Ok) message = decode(block);
     return settle(o, f);
 }
 
-Outcome Channel::send_acknowledged(const Block& block, Timeout out, Timeout ack, OnFailure f) {
+Outcome Channel::await_ack(TimeLimit t, OnFailure f) {
+    Message answer;
+    Outcome o = receive(answer, t, OnFailure::KeepLink);
+    if (o == Outcome::Ok && !std::holds_alternative<Acknowledgement>(answer)) o = Outcome::Lost;
+    return settle(o, f);
+}
+
+Outcome Channel::send_acknowledged(const Block& block, TimeLimit out, TimeLimit ack, OnFailure f) {
     const Outcome o = block_send(block, out);
     if (o != Outcome::Ok) return settle(o, f);
     return await_ack(ack, f);
 }
 
-Outcome Channel::receive_acknowledged(Block& block, Timeout t, OnFailure f) {
+Outcome Channel::receive_acknowledged(DocumentBlock& document_block, TimeLimit t, OnFailure f) {
+    Block block{};
     const Outcome o = block_rcv(block, t);
     if (o != Outcome::Ok) return settle(o, f);
-    return send(control_block(kAck), timeout::kBlockOut, f);
+    document_block = decode_document_block(block);
+    return send(encode(Acknowledgement{}), timeout::kBlockOut, f);
 }
 
-Outcome Channel::request(const Block& out, Block& reply, Timeout reply_within, OnFailure f) {
+Outcome Channel::request(const Block& out, Message& reply, TimeLimit reply_within, OnFailure f) {
     const Outcome o = send_acknowledged(out, timeout::kBlockOut, timeout::kAck, f);
     if (o != Outcome::Ok) return o;
     return receive(reply, reply_within, f);
@@ -50,15 +57,15 @@ void Channel::send_and_feed(Block& block, std::size_t i) {
     }
 }
 
-Outcome Channel::block_send(const Block& out, Timeout t) {
+Outcome Channel::block_send(const Block& out, TimeLimit t) {
     Block block = out;
     const std::int64_t start = line_.now();
-    const std::int64_t limit = t.units();
+    const std::int64_t limit = LinkClock::units_of(t);
     crc_.reset();
     const std::size_t length = is_control_block(block) ? kControlBlockLength : kDataBlockLength;
     auto failed = [](ByteLine::Wait w) { return w == ByteLine::Wait::TimedOut ? Outcome::TimedOut : Outcome::Quit; };
 
-    if (opt_.sw_hs) {
+    if (software_handshake()) {
         const bool was_send = last_was_send_;
         last_was_send_ = true;
         std::uint8_t b = 0;
@@ -93,10 +100,10 @@ Outcome Channel::block_send(const Block& out, Timeout t) {
     return Outcome::Ok;
 }
 
-Outcome Channel::block_rcv(Block& block, Timeout t) {
-    const std::int64_t limit = t.units();
+Outcome Channel::block_rcv(Block& block, TimeLimit t) {
+    const std::int64_t limit = LinkClock::units_of(t);
     crc_.reset();
-    if (opt_.sw_hs && last_was_send_) line_.send_byte(kReadyByte);
+    if (software_handshake() && last_was_send_) line_.send_byte(kReadyByte);
     last_was_send_ = false;
     std::uint16_t reg = 0;
     for (std::size_t i = 0; i < kDataBlockLength; ++i) {
@@ -109,7 +116,7 @@ Outcome Channel::block_rcv(Block& block, Timeout t) {
             return Outcome::Quit;
         }
         block[i] = b;
-        if (opt_.sw_hs)
+        if (software_handshake())
             line_.send_byte(b);
         else
             line_.toggle_rts();

@@ -9,22 +9,26 @@
 // below. Each names its time limit and reports a typed outcome; when one
 // fails, the channel marks the link lost (unless the caller asked to keep it),
 // and the session then goes back to the connection handshake. No one else
-// decides that the link is lost.
+// decides that the link is lost. Every block from the device is decoded here,
+// once, as it arrives; the callers get the message.
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "link/byte_line.h"
 #include "link/crc16.h"
+#include "link/messages.h"
 #include "link/protocol.h"
-#include "settings/options.h"
 
 namespace kivro::link {
 
+// The handshake in use, asked afresh for every block: the menu and the
+// device may switch it between two blocks.
+using HandshakeSource = std::function<Handshake()>;
+
 class Channel {
 public:
-    // The handshake mode (software or hardware) is read from `opt` afresh for
-    // every block.
-    Channel(ByteLine& line, const settings::Options& opt);
+    Channel(ByteLine& line, HandshakeSource handshake);
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
@@ -49,20 +53,21 @@ public:
 
     // --- Exchanges ---------------------------------------------------------
     // One block to the device; the CRC of a data block is added here.
-    Outcome send(const Block& block, Timeout t, OnFailure f = OnFailure::LoseLink);
-    // One block from the device: a control block after 2 bytes, a data block
-    // after 68 with a good CRC. On failure the bytes received so far stay in
-    // `block`.
-    Outcome receive(Block& block, Timeout t, OnFailure f = OnFailure::LoseLink);
+    Outcome send(const Block& block, TimeLimit t, OnFailure f = OnFailure::LoseLink);
+    // One block from the device (a control block after 2 bytes, a data block
+    // after 68 with a good CRC), decoded. On failure `message` is left as it
+    // was.
+    Outcome receive(Message& message, TimeLimit t, OnFailure f = OnFailure::LoseLink);
     // The device's ack block; any other block is Lost.
-    Outcome await_ack(Timeout t, OnFailure f = OnFailure::LoseLink);
+    Outcome await_ack(TimeLimit t, OnFailure f = OnFailure::LoseLink);
     // A block out, then the device's ack block.
-    Outcome send_acknowledged(const Block& block, Timeout out, Timeout ack, OnFailure f = OnFailure::LoseLink);
-    // A block from the device, then the PC's ack block.
-    Outcome receive_acknowledged(Block& block, Timeout t, OnFailure f = OnFailure::LoseLink);
+    Outcome send_acknowledged(const Block& block, TimeLimit out, TimeLimit ack, OnFailure f = OnFailure::LoseLink);
+    // The next block of a document the device sends, decoded as such, then
+    // the PC's ack block.
+    Outcome receive_acknowledged(DocumentBlock& block, TimeLimit t, OnFailure f = OnFailure::LoseLink);
     // A request acknowledged by the device, then its reply (whatever it is: the
     // caller looks at it).
-    Outcome request(const Block& out, Block& reply, Timeout reply_within, OnFailure f = OnFailure::LoseLink);
+    Outcome request(const Block& out, Message& reply, TimeLimit reply_within, OnFailure f = OnFailure::LoseLink);
 
     // --- Where a conversation stands ----------------------------------------
     // True when the last block operation was a send in software handshake: the
@@ -79,15 +84,16 @@ public:
 
 private:
     // The block operations themselves; they leave the link state alone.
-    Outcome block_send(const Block& block, Timeout t);
-    Outcome block_rcv(Block& block, Timeout t);
+    Outcome block_send(const Block& block, TimeLimit t);
+    Outcome block_rcv(Block& block, TimeLimit t);
+    bool software_handshake() const { return handshake_() == Handshake::Software; }
     Outcome settle(Outcome o, OnFailure f);
     // Sends byte i of `block` and feeds the CRC; at byte 65 the CRC goes into
     // bytes 66 and 67, which are sent next.
     void send_and_feed(Block& block, std::size_t i);
 
     ByteLine& line_;
-    const settings::Options& opt_;
+    HandshakeSource handshake_;
     Crc16 crc_;
     bool link_active_ = false;
     bool last_was_send_ = false;

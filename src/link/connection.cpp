@@ -18,13 +18,13 @@ Connection Channel::connect_device() {
     line_.ring_reset();
     auto echoed = [this](std::uint8_t b) {
         line_.send_byte(b);
-        return line_.get_byte(timeout::kHandshakeEchoUnits) == b;
+        return line_.get_byte(LinkClock::units_of(timeout::kHandshakeEcho)) == b;
     };
     device_sw_hs_.reset();
     if (!echoed(kHello)) return Connection::NoHello;
-    const std::uint8_t offer = opt_.sw_hs ? kSoftwareHandshake : kHardwareHandshake;
+    const std::uint8_t offer = software_handshake() ? kSoftwareHandshake : kHardwareHandshake;
     line_.send_byte(offer);
-    const std::uint8_t answer = line_.get_byte(timeout::kHandshakeEchoUnits);
+    const std::uint8_t answer = line_.get_byte(LinkClock::units_of(timeout::kHandshakeEcho));
     if (answer != offer) {
         // A device set to the other handshake answers with its own byte.
         if (answer == kSoftwareHandshake || answer == kHardwareHandshake) device_sw_hs_ = answer == kSoftwareHandshake;
@@ -37,10 +37,9 @@ Connection Channel::connect_device() {
     line_.send_byte(kReadyByte);
     last_was_send_ = false;
     Block ready{};
-    if (block_rcv(ready, timeout::kHandshakeReady) != Outcome::Ok || !is_control(ready, kReady))
+    if (block_rcv(ready, timeout::kHandshakeReady) != Outcome::Ok || !std::holds_alternative<Ready>(decode(ready)))
         return Connection::NoDeviceReady;
-    if (block_send(control_block(kReady), timeout::kHandshakeReadyOut) != Outcome::Ok)
-        return Connection::PcReadyNotTaken;
+    if (block_send(encode(Ready{}), timeout::kHandshakeReadyOut) != Outcome::Ok) return Connection::PcReadyNotTaken;
     link_active_ = true;
     return Connection::Connected;
 }

@@ -16,6 +16,15 @@ public:
     static constexpr std::int64_t kUnitsPerTick = 55;
     static constexpr std::chrono::milliseconds kTick{50};
 
+    // A time limit in the clock's count. A wait that began at the clock's
+    // value v ends once the clock passes v + units_of(limit): on the tick at
+    // which the limit has passed in full (950 ms, 19 ticks: a count of 1044).
+    // A limit between two ticks lasts until the later one.
+    static constexpr std::int64_t units_of(std::chrono::milliseconds limit) {
+        const std::int64_t ticks = (limit + kTick - std::chrono::milliseconds(1)) / kTick;
+        return kUnitsPerTick * ticks - 1;
+    }
+
     LinkClock(platform::EventPump& pump, const platform::Clock& clock)
         : pump_(pump), clock_(clock), epoch_(pump.now()) {}
 

@@ -134,4 +134,37 @@ MemoryReport decode_memory_report(const Block& block) {
             bytes_to_int32(payload(block) + kMemoryByReorganising)};
 }
 
+Block encode(Ready) { return control_block(kReady); }
+Block encode(Acknowledgement) { return control_block(kAck); }
+Block encode(LongWait) { return control_block(kLongWait); }
+
+Message decode(const Block& block) {
+    if (is_control_block(block)) {
+        if (is_control(block, kReady)) return Ready{};
+        if (is_control(block, kAck)) return Acknowledgement{};
+        if (is_control(block, kLongWait)) return LongWait{};
+        if (const auto reply = decode_document_reply(block)) return *reply;
+        return UnknownBlock{block};
+    }
+    if (is_data(block, block_type::kKeyCommand)) return decode_key_command(block);
+    if (is_data(block, block_type::kDocumentOpening)) return decode_opening(block);
+    if (is_data(block, block_type::kMemoryReport)) return decode_memory_report(block);
+    return UnknownBlock{block};
+}
+
+DocumentBlock decode_document_block(const Block& block) {
+    CarriedBytes carried;
+    const Payload p = payload_of(block);
+    std::copy(p.begin(), p.end(), carried.data.begin());
+    carried.size = p.size();
+    // Inside a document only the type byte counts.
+    if (!is_control_block(block) && block_type_of(block) == block_type::kInfo) return InformationBlock{carried};
+    return TextBlock{carried, !is_control_block(block) && block_type_of(block) == block_type::kText};
+}
+
+TextBlock text_of(const DocumentBlock& block) {
+    if (const auto* info = std::get_if<InformationBlock>(&block)) return TextBlock{info->bytes, false};
+    return std::get<TextBlock>(block);
+}
+
 }  // namespace kivro::link

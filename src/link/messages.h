@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What the data blocks carry, by name: each message the PC and the device
+// What the blocks carry, by name: each message the PC and the device
 // exchange, with its encode (into a block) and decode (out of one) beside the
-// block layout of protocol.h. Nothing outside the link reads or writes a block
-// by its byte positions.
+// block layout of protocol.h. The channel decodes every block from the device
+// once, as it arrives, into a Message (or, inside a document, a
+// DocumentBlock); nothing outside the link reads or writes a block by its
+// byte positions.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <variant>
 
 #include "link/protocol.h"
 
@@ -137,5 +140,67 @@ struct MemoryReport {
 };
 Block encode(const MemoryReport& report);
 MemoryReport decode_memory_report(const Block& block);
+
+// --- Control blocks -------------------------------------------------------------
+
+// The ready block: the device's keep-alive and its part of the connection
+// handshake; the PC's end of a key command.
+struct Ready {
+    bool operator==(const Ready&) const = default;
+};
+// The block just sent has arrived.
+struct Acknowledgement {
+    bool operator==(const Acknowledgement&) const = default;
+};
+// The device's next block may take long.
+struct LongWait {
+    bool operator==(const LongWait&) const = default;
+};
+Block encode(Ready);
+Block encode(Acknowledgement);
+Block encode(LongWait);
+
+// --- Every block from the device ------------------------------------------------
+
+// A block that says nothing to the PC, kept as it came.
+struct UnknownBlock {
+    Block block{};
+    bool operator==(const UnknownBlock&) const = default;
+};
+
+// A block from the device, by what it says.
+using Message = std::variant<UnknownBlock, Ready, Acknowledgement, LongWait, DocumentReply, KeyCommand, DocumentOpening,
+                             MemoryReport>;
+Message decode(const Block& block);
+
+// --- The blocks of a document the device sends ------------------------------------
+
+// What a block carried: the 64 payload bytes of a data block, none of a
+// control block.
+struct CarriedBytes {
+    std::array<std::uint8_t, kPayloadSize> data{};
+    std::size_t size = 0;
+    Payload view() const { return {data.data(), size}; }
+    bool operator==(const CarriedBytes&) const = default;
+};
+
+// After the PC's ready reply the device sends the document's information
+// blocks, then its text: the first block that is no information block, and
+// every block after it, whatever it is. A text block of type 3 announces
+// more; any other block ends the text.
+struct InformationBlock {
+    CarriedBytes bytes;
+    bool operator==(const InformationBlock&) const = default;
+};
+struct TextBlock {
+    CarriedBytes bytes;
+    bool more = false;
+    bool operator==(const TextBlock&) const = default;
+};
+using DocumentBlock = std::variant<InformationBlock, TextBlock>;
+DocumentBlock decode_document_block(const Block& block);
+// The block as text, once the text has begun: an information block then ends
+// it like any other block but type 3.
+TextBlock text_of(const DocumentBlock& block);
 
 }  // namespace kivro::link

@@ -5,6 +5,7 @@
 // connection handshake, the time limit of every exchange, and the outcome an
 // exchange reports.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -80,51 +81,50 @@ inline constexpr std::uint8_t kReadyByte = 14;
 inline constexpr std::uint8_t kHello = 165;
 inline constexpr std::uint8_t kHardwareHandshake = 166;
 inline constexpr std::uint8_t kSoftwareHandshake = 167;
+// How the receiver confirms each byte of a block: with its echo (software)
+// or by toggling its RTS line, which the sender sees as CTS (hardware).
+enum class Handshake : std::uint8_t { Hardware, Software };
 // The line speed offered: 7 9600, 8 19200, 11 115200 baud.
 inline constexpr std::uint8_t kBaudCode = 11;
 inline constexpr const char* kHandshakeSettings = "9600,N,8,1";
 
 // --- Time limits -----------------------------------------------------------
 
-// The time limit t of a block operation. It counts on the tick clock (55 units
-// per 50 ms tick) as 2 × t units: for the whole block when sending, for each
-// byte when receiving. t = 500 lasts about 0.95 s, 1000 about 1.85 s, 2000
-// about 3.65 s, 20000 about 36.4 s.
-struct Timeout {
-    std::int32_t t;
-    constexpr std::int64_t units() const { return 2 * static_cast<std::int64_t>(t); }
-    constexpr bool operator==(const Timeout&) const = default;
-    constexpr auto operator<=>(const Timeout&) const = default;
-};
+// How long an exchange may take: for the whole block when sending, for each
+// byte when receiving. The link's clock moves in whole ticks of 50 ms, and a
+// limit ends on the tick at which it has passed in full, counted from the
+// tick in which the wait began (LinkClock::units_of turns it into the clock's
+// count); the limits below are whole ticks.
+using TimeLimit = std::chrono::milliseconds;
 
 namespace timeout {
 // A block from the PC, every byte confirmed by the device.
-inline constexpr Timeout kBlockOut{500};
+inline constexpr TimeLimit kBlockOut{950};
 // The device's ack block after a block of the PC.
-inline constexpr Timeout kAck{500};
+inline constexpr TimeLimit kAck{950};
 // The device's next block while the link stands.
-inline constexpr Timeout kIdle{2000};
+inline constexpr TimeLimit kIdle{3650};
 // The next block after a long-wait block.
-inline constexpr Timeout kLongWait{20000};
+inline constexpr TimeLimit kLongWait{36400};
 // The PC's ready block at the end of a key command.
-inline constexpr Timeout kCommandDone{1000};
+inline constexpr TimeLimit kCommandDone{1850};
 // A speech block: the device takes it, then reports the end of speech (each
 // byte of that report may take this long).
-inline constexpr Timeout kSpeechTaken{1000};
-inline constexpr Timeout kSpeechSpoken{20000};
+inline constexpr TimeLimit kSpeechTaken{1850};
+inline constexpr TimeLimit kSpeechSpoken{36400};
 // The next block of a document the device sends.
-inline constexpr Timeout kDocumentBlock{1000};
+inline constexpr TimeLimit kDocumentBlock{1850};
 // The device's memory report after the PC's query.
-inline constexpr Timeout kMemoryReport{1000};
+inline constexpr TimeLimit kMemoryReport{1850};
 // The device's ready or refusal reply to the opening block of a document.
-inline constexpr Timeout kDocumentReply{5000};
-// The device's block at the end of a reorganisation (about 436 s).
-inline constexpr Timeout kReorganised{240000};
-// The connection handshake: the device's ready block, then the PC's.
-inline constexpr Timeout kHandshakeReady{1000};
-inline constexpr Timeout kHandshakeReadyOut{1500};
-// Each echo of the connection handshake, in clock units (about 0.95 s).
-inline constexpr std::int64_t kHandshakeEchoUnits = 1000;
+inline constexpr TimeLimit kDocumentReply{9100};
+// The device's block at the end of a reorganisation of its fixed memory.
+inline constexpr TimeLimit kReorganised{436400};
+// The connection handshake: each echo, then the device's ready block and the
+// PC's.
+inline constexpr TimeLimit kHandshakeEcho{950};
+inline constexpr TimeLimit kHandshakeReady{1850};
+inline constexpr TimeLimit kHandshakeReadyOut{2750};
 }  // namespace timeout
 
 // --- Outcomes --------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <variant>
 
 #include "phrases/phrases.h"
 #include "transfer/kvi_format.h"
@@ -48,15 +49,15 @@ int CopyToDevice::mark_current_file() {
 bool CopyToDevice::query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& v) {
     // The report itself is not acknowledged. A failure is left to the key
     // command's closing exchange, which finds a dead device.
-    link::Block rx{};
-    if (ctx_.channel.request(link::encode_memory_query(), rx, link::timeout::kMemoryReport,
-                             link::OnFailure::KeepLink) != link::Outcome::Ok ||
-        !link::is_data(rx, link::block_type::kMemoryReport))
+    link::Message reply;
+    if (ctx_.channel.request(link::encode_memory_query(), reply, link::timeout::kMemoryReport,
+                             link::OnFailure::KeepLink) != link::Outcome::Ok)
         return false;
-    const link::MemoryReport report = link::decode_memory_report(rx);
-    g = report.normal;
-    o = report.fixed;
-    v = report.fixed_by_reorganising;
+    const auto* report = std::get_if<link::MemoryReport>(&reply);
+    if (report == nullptr) return false;
+    g = report->normal;
+    o = report->fixed;
+    v = report->fixed_by_reorganising;
     return true;
 }
 
@@ -134,7 +135,7 @@ bool CopyToDevice::reorganise_fixed_memory() {
     ctx_.events.tell(platform::ReorganisingFixedMemory{});
     // The device reports the end with one block, whatever it holds; up to
     // about 436 s.
-    link::Block done{};
+    link::Message done;
     if (ctx_.channel.receive(done, link::timeout::kReorganised) != link::Outcome::Ok) {
         ctx_.events.tell(platform::TransferFailed{platform::TransferFailure::ReorganiseFailed});
         say(phrases::kReorganiseBroken);

@@ -2,6 +2,7 @@
 #include "transfer/document_receiver.h"
 
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "transfer/device_to_pc.h"
@@ -72,13 +73,13 @@ ReceiveResult DocumentReceiver::refuse(Reception& r) {
         r.folder->remove_file(std::string(kTempText));
         r.folder->remove_file(std::string(kTempInfo));
     }
-    if (ctx_.channel.send(link::control_block(link::kRefusalReply), link::timeout::kBlockOut) == link::Outcome::Ok)
+    if (ctx_.channel.send(link::encode(link::DocumentReply::Refused), link::timeout::kBlockOut) == link::Outcome::Ok)
         return ReceiveResult::Refused;
     return ReceiveResult::LinkFailed;
 }
 
-ReceiveResult DocumentReceiver::receive_document(const link::Block& opening) {
-    const link::DocumentHeader fields = link::decode_opening(opening).header;
+ReceiveResult DocumentReceiver::receive_document(const link::DocumentOpening& opening) {
+    const link::DocumentHeader& fields = opening.header;
     const std::int32_t announced = fields.length;
     std::int32_t info_left = fields.received_info_bytes();
     std::uint8_t header[kHeaderSize];
@@ -102,33 +103,35 @@ ReceiveResult DocumentReceiver::receive_document(const link::Block& opening) {
         return refuse(r);
     }
 
-    if (ctx_.channel.send(link::control_block(link::kReadyReply), link::timeout::kBlockOut) != link::Outcome::Ok)
+    if (ctx_.channel.send(link::encode(link::DocumentReply::Ready), link::timeout::kBlockOut) != link::Outcome::Ok)
         return link_failure(r);
 
     // Information blocks come first; a surplus beyond the announced size is dropped.
-    link::Block block{};
+    link::DocumentBlock block;
     auto receive_next = [&] {
         return ctx_.channel.receive_acknowledged(block, link::timeout::kDocumentBlock) == link::Outcome::Ok;
     };
     for (;;) {
         if (!receive_next()) return link_failure(r);
-        if (link::is_control_block(block) || link::block_type_of(block) != link::block_type::kInfo) break;
-        const std::int32_t n = std::min<std::int32_t>(info_left, link::kPayloadSize);
-        if (n > 0 && !r.write_failed && !r.info->write(link::payload_of(block).data(), static_cast<std::size_t>(n)))
+        const auto* info = std::get_if<link::InformationBlock>(&block);
+        if (info == nullptr) break;
+        const std::int32_t n = std::min<std::int32_t>(info_left, static_cast<std::int32_t>(info->bytes.size));
+        if (n > 0 && !r.write_failed && !r.info->write(info->bytes.view().data(), static_cast<std::size_t>(n)))
             r.write_failed = true;
         info_left -= n;
     }
 
     // The first text block: it also gives the document its name.
+    link::TextBlock text = link::text_of(block);
     r.remaining = announced;
-    r.name = name_from_text(link::payload_of(block), announced);
+    r.name = name_from_text(text.bytes.view(), announced);
     ctx_.events.tell(platform::ReceiveProgress{0});
     int last = 0;
     while (r.remaining > 0) {
-        store_text_block(r, block);
-        if (link::is_control_block(block) || link::block_type_of(block) != link::block_type::kText || r.remaining <= 0)
-            break;
+        store_text_block(r, text.bytes.view());
+        if (!text.more || r.remaining <= 0) break;
         if (!receive_next()) return link_failure(r);
+        text = link::text_of(block);
         const int p = percent_of(static_cast<std::int64_t>(announced) - r.remaining, announced);
         if (p != last) ctx_.events.tell(platform::ReceiveProgress{p});
         last = p;
@@ -136,8 +139,8 @@ ReceiveResult DocumentReceiver::receive_document(const link::Block& opening) {
     return finish(r);
 }
 
-void DocumentReceiver::store_text_block(Reception& r, const link::Block& block) {
-    for (const std::uint8_t b : link::payload_of(block)) {
+void DocumentReceiver::store_text_block(Reception& r, link::Payload text) {
+    for (const std::uint8_t b : text) {
         if (r.remaining <= 0) break;
         --r.remaining;
         r.conv.feed(b, r.text_out, r.marker_out);

@@ -28,7 +28,7 @@ public:
     DocumentReceiver(const TransferContext& ctx, platform::FileList& files, platform::FileSystem& file_system);
 
     // `opening`: the document's opening block, already acknowledged.
-    [[nodiscard]] ReceiveResult receive_document(const link::Block& opening);
+    [[nodiscard]] ReceiveResult receive_document(const link::DocumentOpening& opening);
 
     // Gives one temporary file its final name in the reception's folder,
     // never replacing a file. Tests put their own step in between.
@@ -39,9 +39,9 @@ public:
 private:
     struct Reception;
 
-    // Takes the text of `block` (while announced bytes remain) for the two
+    // Takes the text of a block (while announced bytes remain) for the two
     // files; they are written in large pieces by write_out().
-    void store_text_block(Reception& r, const link::Block& block);
+    void store_text_block(Reception& r, link::Payload text);
     void write_out(Reception& r);
     ReceiveResult finish(Reception& r);
     ReceiveResult refuse(Reception& r);

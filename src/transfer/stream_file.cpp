@@ -4,7 +4,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
-#include <optional>
+#include <variant>
 
 #include "charset/ansi_convert.h"
 #include "charset/cp1252.h"
@@ -135,17 +135,17 @@ StreamResult DocumentStreamer::stream_file(const std::filesystem::path& folder, 
         return StreamResult::NotTaken;
     }
     // The device decides whether it takes the document.
-    link::Block reply{};
+    link::Message reply;
     if (ctx_.channel.request(opening, reply, link::timeout::kDocumentReply, link::OnFailure::KeepLink) !=
         link::Outcome::Ok)
         return transmission_error();
-    const std::optional<link::DocumentReply> answer = link::decode_document_reply(reply);
-    if (answer == link::DocumentReply::Refused) {
+    const link::DocumentReply* answer = std::get_if<link::DocumentReply>(&reply);
+    if (answer != nullptr && *answer == link::DocumentReply::Refused) {
         ctx_.events.tell(platform::TransferFailed{platform::TransferFailure::MemoryFull});
         ctx_.speech.speak_text(phrases::kTooLittleMemoryInDevice, 0);
         return StreamResult::NotTaken;
     }
-    if (answer != link::DocumentReply::Ready) return transmission_error();
+    if (answer == nullptr || *answer != link::DocumentReply::Ready) return transmission_error();
 
     // The device now counts on every byte announced: a file that cannot be read
     // to the end still gets the amount of information data announced, and its

@@ -76,5 +76,18 @@ TEST(Utf8, AgreesWithTheCLibraryOnWhatIsWellFormed) {
   }
 }
 
+// Every character written is the one the C library reads back, in as many
+// bytes as it needs.
+TEST(Utf8, WritesEveryCharacterAsTheCLibraryReadsIt) {
+  for (char32_t cp = 0; cp <= 0x10FFFF; cp += cp < 0x10000 ? 1 : 61) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string s;
+    append_utf8(s, cp);
+    const std::size_t length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    ASSERT_EQ(s.size(), length) << std::hex << static_cast<std::uint32_t>(cp);
+    ASSERT_EQ(test::utf8_to_unicode(s), cp) << std::hex << static_cast<std::uint32_t>(cp);
+  }
+}
+
 }  // namespace
 }  // namespace kivro::charset

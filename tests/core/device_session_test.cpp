@@ -209,7 +209,7 @@ TEST_F(DeviceSessionTest, LongWaitExtendsOnlyTheNextReceive) {
     EXPECT_FALSE(second);
     EXPECT_EQ(host.dispatched, 1);
     EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), "PC wartet"), host.statuses.end());
-    EXPECT_EQ(session.idle_timeout(), link::Timeout{2000});
+    EXPECT_EQ(session.idle_timeout(), std::chrono::milliseconds(3650));
 }
 
 TEST_F(DeviceSessionTest, LostLinkGoesBackToTheHandshake) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "options_handshake.h"
 #include "platform/posix/system_clock.h"
 #include "sim/poll_pump.h"
 #include "sim/poll_serial_port.h"
@@ -48,7 +49,7 @@ struct SimE2eTest : ::testing::Test {
         port = std::make_unique<sim::PollSerialPort>(pump, path);
         ASSERT_EQ(port->open(), platform::PortOpen::Ok) << port->last_error_text();
         line = std::make_unique<link::ByteLine>(*port, link_clock, stop);
-        channel = std::make_unique<link::Channel>(*line, opt);
+        channel = std::make_unique<link::Channel>(*line, handshake_of(opt));
         host = std::make_unique<SpeakingHost>(*channel);
         core::DeviceSession session(*channel, stop, pump, *host);
         const auto t0 = pump.ticks();

@@ -10,7 +10,7 @@ using link::Block;
 using Bytes = std::vector<std::uint8_t>;
 
 using link::Outcome;
-using link::Timeout;
+using namespace std::chrono_literals;
 
 std::uint16_t crc_of(std::string_view msg) {
     link::Crc16 crc;
@@ -38,7 +38,7 @@ TEST_F(LinkFixture, SoftwareHandshakeAckBlockOnTheWire) {
     });
     channel.assume_last_was_send(false);  // the PC has just received it
     Block ack = make_block({241, 14});
-    ASSERT_EQ(channel.send(ack, Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.send(ack, 950ms), Outcome::Ok);
     drain();
     // device 14, PC 241, device 241, PC 14, device 14
     std::vector<std::pair<bool, int>> seq;
@@ -60,14 +60,14 @@ TEST_F(LinkFixture, ReadyByteOnlyOnAChangeOfDirection) {
     channel.assume_last_was_send(false);
     Block a = make_block({241, 14});
     Block b = make_block({250, 5});
-    ASSERT_EQ(channel.send(a, Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.send(a, 950ms), Outcome::Ok);
     world.clear_wire();
-    ASSERT_EQ(channel.send(b, Timeout{500}), Outcome::Ok);  // second send in a row: no ready byte
+    ASSERT_EQ(channel.send(b, 950ms), Outcome::Ok);  // second send in a row: no ready byte
     EXPECT_EQ(world.bytes_from_pc(), (Bytes{250, 5}));
     EXPECT_EQ(world.bytes_from_device(), (Bytes{250, 5}));
     world.clear_wire();
-    Block in{};
-    ASSERT_EQ(channel.receive(in, Timeout{500}), Outcome::Ok);  // receiving after a send: the PC sends 14 first
+    link::Message in;
+    ASSERT_EQ(channel.receive(in, 950ms), Outcome::Ok);  // receiving after a send: the PC sends 14 first
     EXPECT_EQ(world.bytes_from_pc(), (Bytes{14, 250, 5}));
     EXPECT_FALSE(channel.last_was_send());
 }
@@ -82,7 +82,7 @@ TEST_F(LinkFixture, DataBlockCarriesItsCrcHighByteFirst) {
     blk[2] = 'a';
     blk[3] = 'b';
     blk[4] = 'c';
-    ASSERT_EQ(channel.send(blk, Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.send(blk, 950ms), Outcome::Ok);
     drain();
     ASSERT_EQ(got.size(), 68u);
     EXPECT_EQ(got[66], 0xA3);
@@ -93,8 +93,8 @@ TEST_F(LinkFixture, AllZeroDataBlockHasAValidChecksum) {
     opt.sw_hs = true;
     device(true, [&](sim::Device& d) { d.send_block(Bytes(66, 0)); });
     channel.assume_last_was_send(true);
-    Block in{};
-    EXPECT_EQ(channel.receive(in, Timeout{500}), Outcome::Ok);
+    link::Message in;
+    EXPECT_EQ(channel.receive(in, 950ms), Outcome::Ok);
 }
 
 TEST_F(LinkFixture, HardwareHandshakeFirstByteGoesOutWithoutCts) {
@@ -104,7 +104,7 @@ TEST_F(LinkFixture, HardwareHandshakeFirstByteGoesOutWithoutCts) {
     const bool cts_before = world.pc_port().cts();
     Block ack = make_block({241, 14});
     // Byte 0 is written before the PC ever waits: nothing ran on the device yet.
-    ASSERT_EQ(channel.send(ack, Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.send(ack, 950ms), Outcome::Ok);
     ASSERT_GE(world.wire().size(), 1u);
     EXPECT_EQ(world.wire()[0].from_pc, true);
     EXPECT_EQ(world.wire()[0].b, 241);
@@ -131,7 +131,7 @@ TEST_F(LinkFixture, HardwareHandshakeNextByteGoesOutOnTheLineChange) {
             l.toggle_pc_cts();
         }
     });
-    ASSERT_EQ(channel.send(make_block({241, 14}), Timeout{500}), Outcome::Ok);
+    ASSERT_EQ(channel.send(make_block({241, 14}), 950ms), Outcome::Ok);
     drain();
     ASSERT_EQ(toggled_at.size(), 2u);
     ASSERT_EQ(world.wire().size(), 2u);
@@ -143,11 +143,10 @@ TEST_F(LinkFixture, HardwareHandshakeNextByteGoesOutOnTheLineChange) {
 TEST_F(LinkFixture, HardwareHandshakeReceiveTogglesRtsPerByte) {
     opt.sw_hs = false;
     device(false, [&](sim::Device& d) { d.send_block(sim::Device::control(250)); });
-    Block in{};
+    link::Message in;
     const bool rts = world.pc_port().rts();
-    ASSERT_EQ(channel.receive(in, Timeout{500}), Outcome::Ok);
-    EXPECT_EQ(in[0], 250);
-    EXPECT_EQ(in[1], 5);
+    ASSERT_EQ(channel.receive(in, 950ms), Outcome::Ok);
+    EXPECT_TRUE(std::holds_alternative<link::Ready>(in));
     EXPECT_EQ(world.pc_port().rts(), rts);  // toggled twice
 }
 
@@ -158,9 +157,9 @@ TEST_F(LinkFixture, ControlBlockCompletesAfterTwoBytes) {
         d.link().sleep_ms(60000);  // then silence
     });
     channel.assume_last_was_send(true);
-    Block in{};
+    link::Message in;
     const auto t0 = world.now_ms();
-    EXPECT_EQ(channel.receive(in, Timeout{500}), Outcome::Ok);
+    EXPECT_EQ(channel.receive(in, 950ms), Outcome::Ok);
     EXPECT_LT(world.now_ms() - t0, 100);
 }
 
@@ -173,9 +172,9 @@ TEST_F(LinkFixture, ReceiveTimeoutAndChecksumError) {
         d.send_block(Bytes{0, 11, 16});
     });
     channel.assume_last_was_send(true);
-    Block in{};
-    EXPECT_EQ(channel.receive(in, Timeout{500}), Outcome::BadCrc);
-    EXPECT_EQ(channel.receive(in, Timeout{500}), Outcome::TimedOut);
+    link::Message in;
+    EXPECT_EQ(channel.receive(in, 950ms), Outcome::BadCrc);
+    EXPECT_EQ(channel.receive(in, 950ms), Outcome::TimedOut);
     EXPECT_TRUE(line.rx_timed_out());
 }
 
@@ -188,24 +187,25 @@ TEST_F(LinkFixture, WrongEchoFailsAtOnce) {
     });
     channel.assume_last_was_send(true);
     Block blk = make_block({250, 5});
-    EXPECT_EQ(channel.send(blk, Timeout{500}), Outcome::Lost);
+    EXPECT_EQ(channel.send(blk, 950ms), Outcome::Lost);
     EXPECT_LT(world.now_ms(), 100);
 }
 
-// Limits count on the tick clock: N units expire once it exceeds the start by
-// more than N, 55 units per 50 ms tick.
+// Limits count on the tick clock: the named limits end on the tick at which
+// they have passed, whole ticks of 50 ms from the start.
 TEST_F(LinkFixture, TimeLimitsHoldOnTheTickClock) {
     struct Case {
-        std::int32_t t;
-        std::int64_t block_ms;  // whole block_send limit (2 t units)
+        link::TimeLimit limit;
+        std::int64_t block_ms;  // the whole block's limit
     };
-    for (Case c : {Case{500, 950}, Case{1000, 1850}, Case{2000, 3650}, Case{20000, 36400}}) {
+    for (Case c : {Case{link::timeout::kBlockOut, 950}, Case{link::timeout::kCommandDone, 1850},
+                   Case{link::timeout::kIdle, 3650}, Case{link::timeout::kLongWait, 36400}}) {
         opt.sw_hs = true;
         channel.assume_last_was_send(true);
         Block blk = make_block({250, 5});
         const auto t0 = world.now_ms();
-        EXPECT_EQ(channel.send(blk, Timeout{c.t}), Outcome::TimedOut) << c.t;
-        EXPECT_NEAR(static_cast<double>(world.now_ms() - t0), static_cast<double>(c.block_ms), 50.0) << c.t;
+        EXPECT_EQ(channel.send(blk, c.limit), Outcome::TimedOut) << c.block_ms;
+        EXPECT_NEAR(static_cast<double>(world.now_ms() - t0), static_cast<double>(c.block_ms), 50.0) << c.block_ms;
     }
     const auto t0 = world.now_ms();
     line.get_byte(1000);
@@ -220,10 +220,10 @@ TEST_F(LinkFixture, QuitEndsWaitsAtOnce) {
     EXPECT_FALSE(line.rx_timed_out());
     channel.assume_last_was_send(true);
     Block blk = make_block({250, 5});
-    EXPECT_EQ(channel.send(blk, Timeout{20000}), Outcome::Quit);
-    Block in{};
+    EXPECT_EQ(channel.send(blk, 36400ms), Outcome::Quit);
+    link::Message in;
     // A receive cut short by quitting is not a complete block.
-    EXPECT_NE(channel.receive(in, Timeout{20000}), Outcome::Ok);
+    EXPECT_NE(channel.receive(in, 36400ms), Outcome::Ok);
     EXPECT_LE(world.now_ms(), 50);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/byte_line.h"
+#include "link/protocol.h"
 #include "sim/fake_world.h"
 
 namespace kivro::test {
@@ -76,6 +77,52 @@ TEST_F(LinkClockFixture, WaitSleepsUntilTheClockPassesTheLimit) {
         link_clock.wait_past(c.units);
         EXPECT_EQ(pump.wakeups, std::vector{c.wakes_at}) << c.units << " units";
         EXPECT_GT(link_clock.tick_clock(), c.units);
+    }
+}
+
+// A time limit ends on the tick at which it has passed in full, counted from
+// the tick in which the wait began; one between two ticks on the later one.
+TEST_F(LinkClockFixture, TimeLimitsEndOnTheirTick) {
+    const struct {
+        link::TimeLimit limit;
+        std::chrono::milliseconds begun, wakes_at;
+    } cases[] = {{950ms, 0ms, 950ms}, {950ms, 130ms, 1050ms}, {951ms, 0ms, 1000ms},
+                 {1ms, 49ms, 50ms},   {0ms, 30ms, 30ms},      {link::timeout::kReorganised, 0ms, 436400ms}};
+    for (const auto& c : cases) {
+        pump.t = Time{} + c.begun;
+        pump.wakeups.clear();
+        link_clock.wait_past(link_clock.tick_clock() + link::LinkClock::units_of(c.limit));
+        EXPECT_EQ(pump.wakeups, std::vector{c.wakes_at}) << c.limit.count() << " ms from " << c.begun.count();
+    }
+}
+
+// The device counts its limits on the same clock, most as t for 2 × t units:
+// each named limit ends on the tick where the device's count ends.
+TEST_F(LinkClockFixture, NamedLimitsEndWhereTheDevicesCountsEnd) {
+    namespace timeout = link::timeout;
+    const struct {
+        link::TimeLimit limit;
+        std::int64_t device_units;
+    } cases[] = {{timeout::kBlockOut, 2 * 500},
+                 {timeout::kAck, 2 * 500},
+                 {timeout::kIdle, 2 * 2000},
+                 {timeout::kLongWait, 2 * 20000},
+                 {timeout::kCommandDone, 2 * 1000},
+                 {timeout::kSpeechTaken, 2 * 1000},
+                 {timeout::kSpeechSpoken, 2 * 20000},
+                 {timeout::kDocumentBlock, 2 * 1000},
+                 {timeout::kMemoryReport, 2 * 1000},
+                 {timeout::kDocumentReply, 2 * 5000},
+                 {timeout::kReorganised, 2 * 240000},
+                 {timeout::kHandshakeReady, 2 * 1000},
+                 {timeout::kHandshakeReadyOut, 2 * 1500},
+                 {timeout::kHandshakeEcho, 1000}};
+    for (const auto& c : cases) {
+        for (std::int64_t start : {0, 55, 39600}) {
+            EXPECT_EQ(link_clock.moment_past(start + link::LinkClock::units_of(c.limit)),
+                      link_clock.moment_past(start + c.device_units))
+                << c.limit.count() << " ms";
+        }
     }
 }
 

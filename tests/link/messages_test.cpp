@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "link/messages.h"
@@ -112,6 +113,84 @@ TEST(Messages, InformationSizeAsReceptionAndAnalysisCountIt) {
         EXPECT_EQ(h.received_info_bytes(), c.received) << int(c.b4) << " " << int(c.b5);
         EXPECT_EQ(h.info_value(), c.value) << int(c.b4) << " " << int(c.b5);
     }
+}
+
+TEST(Messages, EveryBlockFromTheDeviceDecodesToWhatItSays) {
+    DocumentOpening opening;
+    opening.header.length = 1234;
+    opening.header.b4 = 10;
+    opening.name[0] = 'x';
+    const MemoryReport report{100, 200, 300};
+    const Block wrong_complement = control_block({250, 6});
+    Block byte0_not_0 = encode(KeyCommand{1, 2, 3});
+    byte0_not_0[0] = 5;
+    const std::uint8_t text[] = {'a', 'b'};
+
+    const struct {
+        const char* what;
+        Block block;
+        Message message;
+    } cases[] = {
+        {"ready", control_block(kReady), Ready{}},
+        {"ack", control_block(kAck), Acknowledgement{}},
+        {"long wait", control_block(kLongWait), LongWait{}},
+        {"ready reply", control_block(kReadyReply), DocumentReply::Ready},
+        {"refusal reply", control_block(kRefusalReply), DocumentReply::Refused},
+        {"key command", encode(KeyCommand{0x50, 0x10, 0x03}), KeyCommand{0x50, 0x10, 0x03}},
+        {"document opening", encode(opening), opening},
+        {"memory report", encode(report), report},
+        {"a control code the PC sends", control_block(kReorganise), UnknownBlock{control_block(kReorganise)}},
+        {"a wrong complement", wrong_complement, UnknownBlock{wrong_complement}},
+        {"a data block whose byte 0 is not 0", byte0_not_0, UnknownBlock{byte0_not_0}},
+        {"text outside a document", encode_text(text, false), UnknownBlock{encode_text(text, false)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decode(c.block), c.message) << c.what;
+    EXPECT_EQ(decode(encode(Ready{})), Message{Ready{}});
+    EXPECT_EQ(decode(encode(Acknowledgement{})), Message{Acknowledgement{}});
+    EXPECT_EQ(decode(encode(LongWait{})), Message{LongWait{}});
+}
+
+// In a document the device sends, a block means what its place says: after
+// the information blocks every block is text, and only type 3 announces more.
+TEST(Messages, InsideADocumentEveryBlockAfterTheInformationIsText) {
+    const std::uint8_t bytes[] = {'T', 'e', 'x', 't'};
+    auto carried = [](const Block& b) {
+        CarriedBytes c;
+        const Payload p = payload_of(b);
+        std::copy(p.begin(), p.end(), c.data.begin());
+        c.size = p.size();
+        return c;
+    };
+    Block byte0_not_0 = encode_text(bytes, false);
+    byte0_not_0[0] = 5;
+    const Block key = encode(KeyCommand{1, 2, 3});
+
+    const struct {
+        const char* what;
+        Block block;
+        DocumentBlock before_text;  // among the information blocks
+        TextBlock in_text;          // once the text has begun
+    } cases[] = {
+        {"information", encode_info(bytes), InformationBlock{carried(encode_info(bytes))},
+         TextBlock{carried(encode_info(bytes)), false}},
+        {"more text", encode_text(bytes, false), TextBlock{carried(encode_text(bytes, false)), true},
+         TextBlock{carried(encode_text(bytes, false)), true}},
+        {"the last text block", encode_text(bytes, true), TextBlock{carried(encode_text(bytes, true)), false},
+         TextBlock{carried(encode_text(bytes, true)), false}},
+        {"a key command ends the text with its bytes", key, TextBlock{carried(key), false},
+         TextBlock{carried(key), false}},
+        {"a control block ends it without any", control_block(kReady), TextBlock{CarriedBytes{}, false},
+         TextBlock{CarriedBytes{}, false}},
+        {"only the type counts", byte0_not_0, TextBlock{carried(byte0_not_0), true},
+         TextBlock{carried(byte0_not_0), true}},
+    };
+    for (const auto& c : cases) {
+        const DocumentBlock decoded = decode_document_block(c.block);
+        EXPECT_EQ(decoded, c.before_text) << c.what;
+        EXPECT_EQ(text_of(decoded), c.in_text) << c.what;
+    }
+    EXPECT_EQ(carried(key).view().size(), kPayloadSize);
+    EXPECT_EQ(text_of(decode_document_block(key)).bytes.data[2], 3);
 }
 
 TEST(Messages, ControlBlocksCarryNoPayload) {

@@ -7,6 +7,7 @@
 #include "link/channel.h"
 #include "link/link_clock.h"
 #include "link/stop_request.h"
+#include "options_handshake.h"
 #include "sim/device.h"
 #include "sim/fake_world.h"
 
@@ -18,7 +19,7 @@ struct LinkFixture : ::testing::Test {
     link::StopRequest stop;
     link::LinkClock link_clock{world.pump(), world.clock()};
     link::ByteLine line{world.pc_port(), link_clock, stop};
-    link::Channel channel{line, opt};
+    link::Channel channel{line, handshake_of(opt)};
 
     LinkFixture() { EXPECT_EQ(world.pc_port().open(), platform::PortOpen::Ok); }
     ~LinkFixture() override { world.rethrow_device_error(); }

@@ -198,7 +198,7 @@ TEST(WaitNote, SpokenAtMostEveryFiveSeconds) {
     link::StopRequest stop;
     link::LinkClock link_clock{world.pump(), clock};
     link::ByteLine line{world.pc_port(), link_clock, stop};
-    link::Channel channel{line, opt};
+    link::Channel channel{line, handshake_of(opt)};
     ASSERT_EQ(world.pc_port().open(), platform::PortOpen::Ok);
     RecordingFace bars;
     speech::SpeechOutput speech{channel};

@@ -50,11 +50,13 @@ struct ReceiveFixture : LinkFixture {
         device(opt.sw_hs, [this, body](sim::Device& d) { sent = body(d); });
         // As after the connection handshake: the PC sent last, the device received.
         channel.assume_connected(opt.sw_hs);
-        link::Block opening{};
-        if (channel.receive(opening, link::timeout::kIdle) != link::Outcome::Ok) return std::nullopt;
-        if (channel.send(link::control_block(link::kAck), link::timeout::kBlockOut) != link::Outcome::Ok)
+        link::Message message;
+        if (channel.receive(message, link::timeout::kIdle) != link::Outcome::Ok) return std::nullopt;
+        if (channel.send(link::encode(link::Acknowledgement{}), link::timeout::kBlockOut) != link::Outcome::Ok)
             return std::nullopt;
-        const transfer::ReceiveResult r = receiver.receive_document(opening);
+        const auto* opening = std::get_if<link::DocumentOpening>(&message);
+        if (opening == nullptr) return std::nullopt;
+        const transfer::ReceiveResult r = receiver.receive_document(*opening);
         drain();
         return r;
     }

@@ -113,7 +113,7 @@ void IniSettingsStore::load(bool named_by_user) {
     std::string text;
     int error = 0;
     if (read_file(file_, text, error)) {
-        posix::IniText ini = posix::parse_ini(text);
+        settings::IniText ini = settings::parse_ini(text);
         if (ini.bad_line > 0) {
             aside_ = Aside::Unreadable;
             said.push_back("Einstellungen in " + file_ + " nicht lesbar (Zeile " + std::to_string(ini.bad_line) +
@@ -121,21 +121,21 @@ void IniSettingsStore::load(bool named_by_user) {
                            aside_name() + " erhalten");
         } else {
             std::string foreign;
-            for (posix::IniSection& s : ini.sections) {
+            for (settings::IniSection& s : ini.sections) {
                 if (!own_section(s.name)) {
                     if (foreign.empty()) foreign = s.name.empty() ? "Einträge vor dem ersten Abschnitt" : "[" + s.name + "]";
                     continue;
                 }
                 // A section written twice reads as one, the later value winning.
                 auto same = std::find_if(sections_.begin(), sections_.end(),
-                                         [&](const posix::IniSection& o) { return o.name == s.name; });
+                                         [&](const settings::IniSection& o) { return o.name == s.name; });
                 if (same == sections_.end()) {
                     sections_.push_back(std::move(s));
                     continue;
                 }
-                for (posix::IniEntry& e : s.entries) {
+                for (settings::IniEntry& e : s.entries) {
                     auto old = std::find_if(same->entries.begin(), same->entries.end(),
-                                            [&](const posix::IniEntry& o) { return o.key == e.key; });
+                                            [&](const settings::IniEntry& o) { return o.key == e.key; });
                     if (old == same->entries.end())
                         same->entries.push_back(std::move(e));
                     else
@@ -148,7 +148,7 @@ void IniSettingsStore::load(bool named_by_user) {
                                " gehört nicht zu KivroLink und wird nicht übernommen, die Datei bleibt als " +
                                aside_name() + " erhalten");
             } else {
-                written_ = posix::format_ini(sections_);
+                written_ = settings::format_ini(sections_);
             }
         }
     } else if (error != ENOENT && error != ENOTDIR) {
@@ -170,9 +170,9 @@ std::string IniSettingsStore::aside_name() const {
 
 std::string IniSettingsStore::get(const std::string& section, const std::string& key,
                                   const std::string& default_value) const {
-    for (const posix::IniSection& s : sections_) {
+    for (const settings::IniSection& s : sections_) {
         if (s.name != section) continue;
-        for (const posix::IniEntry& e : s.entries)
+        for (const settings::IniEntry& e : s.entries)
             if (e.key == key) return e.value;
     }
     return default_value;
@@ -180,9 +180,9 @@ std::string IniSettingsStore::get(const std::string& section, const std::string&
 
 void IniSettingsStore::set(const std::string& section, const std::string& key, const std::string& value) {
     auto s = std::find_if(sections_.begin(), sections_.end(),
-                          [&](const posix::IniSection& o) { return o.name == section; });
-    if (s == sections_.end()) s = sections_.insert(sections_.end(), posix::IniSection{section, {}});
-    for (posix::IniEntry& e : s->entries) {
+                          [&](const settings::IniSection& o) { return o.name == section; });
+    if (s == sections_.end()) s = sections_.insert(sections_.end(), settings::IniSection{section, {}});
+    for (settings::IniEntry& e : s->entries) {
         if (e.key == key) {
             e.value = value;
             return;
@@ -193,7 +193,7 @@ void IniSettingsStore::set(const std::string& section, const std::string& key, c
 
 void IniSettingsStore::sync() {
     std::error_code ec;
-    const std::string text = posix::format_ini(sections_);
+    const std::string text = settings::format_ini(sections_);
     const bool exists = fs::exists(file_, ec);
     // Nothing new: the file is left as it is (also where it may not be written).
     if (aside_ == Aside::No && exists && text == written_) {

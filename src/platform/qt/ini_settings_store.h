@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/ini_text.h"
 #include "platform/settings_store.h"
+#include "settings/ini_text.h"
 
 namespace kivro::platform::qt {
 
@@ -40,7 +40,7 @@ private:
     std::string aside_name() const;
 
     std::string file_;
-    std::vector<posix::IniSection> sections_;
+    std::vector<settings::IniSection> sections_;
     std::string written_;  // the values as read or last written, as text
     Aside aside_ = Aside::No;
     std::string problem_;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kivro::platform::posix {
+namespace kivro::settings {
 
 struct IniEntry {
     std::string key;
@@ -34,4 +34,4 @@ std::string format_ini(const std::vector<IniSection>& sections);
 std::string ini_value_from_text(std::string_view raw);
 std::string ini_value_to_text(std::string_view value);
 
-}  // namespace kivro::platform::posix
+}  // namespace kivro::settings

@@ -3,9 +3,9 @@
 // same, every value written reads back, and what is not INI text is found.
 #include <gtest/gtest.h>
 
-#include "platform/posix/ini_text.h"
+#include "settings/ini_text.h"
 
-namespace kivro::platform::posix {
+namespace kivro::settings {
 namespace {
 
 TEST(IniText, ValuesAsWrittenByEarlierVersionsReadTheSame) {
@@ -21,6 +21,8 @@ TEST(IniText, ValuesAsWrittenByEarlierVersionsReadTheSame) {
         {"C:\\\\Daten \\\"neu\\\"", "C:\\Daten \"neu\""},
         {"tab\\there", "tab\there"},
         {"\\x41\\xe4", "A\xc3\xa4"},
+        {"\\xd83d\\xde00", "\xf0\x9f\x98\x80"},  // beyond the first 65536 characters: two halves
+        {"\\xd83dx", "\xef\xbf\xbd" "x"},  // a half alone is no character
         {"@@at", "@at"},
         {"/dev/ttyS1 ; a comment", "/dev/ttyS1"},
         {"\"a; \" ; comment", "a; "},
@@ -31,7 +33,8 @@ TEST(IniText, ValuesAsWrittenByEarlierVersionsReadTheSame) {
 
 TEST(IniText, EveryValueWrittenReadsBack) {
     for (const std::string value : {"", "true", "0.1", "/home/anna/Größe, Maße; Übersicht=neu", "  blanks  ",
-                                    "back\\slash \"quoted\"", "@start", "line\nbreak\tand\x01control", "a;b=c,d"}) {
+                                    "back\\slash \"quoted\"", "@start", "line\nbreak\tand\x01control", "a;b=c,d",
+                                    "\x01" "2ab\x7f" "f0"}) {  // hex digits after a control character
         const std::string text = format_ini({{"global", {{"startpath", value}}}});
         const IniText ini = parse_ini(text);
         ASSERT_EQ(ini.bad_line, 0) << text;
@@ -67,4 +70,4 @@ TEST(IniText, SectionsCommentsAndTheFirstLineThatIsNoSetting) {
 }
 
 }  // namespace
-}  // namespace kivro::platform::posix
+}  // namespace kivro::settings

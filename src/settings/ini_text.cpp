@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/posix/ini_text.h"
+#include "settings/ini_text.h"
 
 #include <cstdio>
 
-namespace kivro::platform::posix {
+#include "charset/utf8.h"
+
+namespace kivro::settings {
 
 namespace {
 
@@ -18,33 +20,12 @@ std::string_view trim(std::string_view s) {
 // Text a person could have written: well-formed UTF-8 without control
 // characters other than the tab.
 bool is_text_line(std::string_view line) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
     for (std::size_t i = 0; i < line.size();) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
-            ++i;
-            continue;
-        }
-        int more = 0;
-        unsigned min = 0;
-        if (c >= 0xc2 && c <= 0xdf) {
-            more = 1, min = 0x80;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            more = 2, min = 0x800;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            more = 3, min = 0x10000;
-        } else {
-            return false;
-        }
-        unsigned code = c & (0x3f >> more);
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= line.size()) return false;
-            const auto d = static_cast<unsigned char>(line[i + k]);
-            if ((d & 0xc0) != 0x80) return false;
-            code = (code << 6) | (d & 0x3f);
-        }
-        if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-        i += more + 1;
+        const charset::Utf8Char c = charset::read_utf8(bytes + i, line.size() - i);
+        if (c.status != charset::Utf8Char::Status::Ok) return false;
+        if ((c.cp < 0x20 && c.cp != '\t') || c.cp == 0x7f) return false;
+        i += static_cast<std::size_t>(c.length);
     }
     return true;
 }
@@ -56,17 +37,34 @@ int hex_digit(char c) {
     return -1;
 }
 
-void append_utf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xc0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-        out += static_cast<char>(0xe0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
+bool is_hex_digit(char c) { return hex_digit(c) >= 0; }
+
+// The code of a \x escape: up to four hex digits after raw[i], the 'x';
+// i ends on the last one.
+unsigned hex_escape(std::string_view raw, std::size_t& i) {
+    unsigned code = 0;
+    for (int digits = 0; digits < 4 && i + 1 < raw.size() && is_hex_digit(raw[i + 1]); ++digits)
+        code = code * 16 + static_cast<unsigned>(hex_digit(raw[++i]));
+    return code;
+}
+
+bool high_surrogate(unsigned code) { return code >= 0xd800 && code <= 0xdbff; }
+bool low_surrogate(unsigned code) { return code >= 0xdc00 && code <= 0xdfff; }
+
+// The character of a \x escape at raw[i], the 'x'. Qt wrote a character
+// beyond the first 65536 as the two halves of its UTF-16 form, each its own
+// escape; a half alone stands for no character and reads as U+FFFD.
+unsigned escaped_character(std::string_view raw, std::size_t& i) {
+    const unsigned code = hex_escape(raw, i);
+    if (high_surrogate(code) && raw.substr(i + 1, 2) == "\\x") {
+        std::size_t j = i + 2;
+        const unsigned low = hex_escape(raw, j);
+        if (low_surrogate(low)) {
+            i = j;
+            return 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+        }
     }
+    return high_surrogate(code) || low_surrogate(code) ? 0xfffd : code;
 }
 
 }  // namespace
@@ -95,16 +93,7 @@ std::string ini_value_from_text(std::string_view raw) {
                 case 't': out += '\t'; break;
                 case 'v': out += '\v'; break;
                 case '0': out += '\0'; break;
-                case 'x': {
-                    unsigned code = 0;
-                    int digits = 0;
-                    while (digits < 4 && i + 1 < raw.size() && hex_digit(raw[i + 1]) >= 0) {
-                        code = code * 16 + static_cast<unsigned>(hex_digit(raw[++i]));
-                        ++digits;
-                    }
-                    append_utf8(out, code);
-                    break;
-                }
+                case 'x': charset::append_utf8(out, escaped_character(raw, i)); break;
                 default: out += e; break;  // \\ \" \' \? and anything else stands for itself
             }
         } else {
@@ -120,6 +109,7 @@ std::string ini_value_to_text(std::string_view value) {
     std::string out;
     bool quote = !value.empty() && (is_blank(value.front()) || is_blank(value.back()));
     if (!value.empty() && value.front() == '@') out += '@';
+    bool after_hex_escape = false;
     for (const char c : value) {
         switch (c) {
             case '\\': out += "\\\\"; break;
@@ -134,14 +124,18 @@ std::string ini_value_to_text(std::string_view value) {
                 out += c;
                 break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                // A hex digit right after a \x escape would read as part of
+                // it: it is written as an escape of its own.
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || (after_hex_escape && is_hex_digit(c))) {
                     char hex[8];
                     std::snprintf(hex, sizeof hex, "\\x%x", static_cast<unsigned>(static_cast<unsigned char>(c)));
                     out += hex;
-                } else {
-                    out += c;
+                    after_hex_escape = true;
+                    continue;
                 }
+                out += c;
         }
+        after_hex_escape = false;
     }
     return quote ? "\"" + out + "\"" : out;
 }
@@ -204,4 +198,4 @@ std::string format_ini(const std::vector<IniSection>& sections) {
     return out;
 }
 
-}  // namespace kivro::platform::posix
+}  // namespace kivro::settings
