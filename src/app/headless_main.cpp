@@ -22,7 +22,7 @@
 #include "platform/qt/ini_settings_store.h"
 #include "platform/qt/qt_child_runner.h"
 #include "platform/qt/qt_event_pump.h"
-#include "platform/qt/qt_serial_port.h"
+#include "platform/qt/notified_tty_port.h"
 #include "platform/uinput/keyboard_layout.h"
 #include "platform/uinput/uinput_key_injector.h"
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
                     ? std::make_unique<platform::qt::IniSettingsStore>()
                     : std::make_unique<platform::qt::IniSettingsStore>(command_line.settings_file);
     app::RunSettings store(*file, command_line.overrides, command_line.port_device);
-    platform::qt::QtSerialPort port(store);
+    platform::qt::NotifiedTtyPort port(store);
     platform::qt::QtEventPump pump;
     platform::posix::SystemClock clock;
 

@@ -22,7 +22,7 @@
 #include "platform/qt/ini_settings_store.h"
 #include "platform/qt/qt_child_runner.h"
 #include "platform/qt/qt_event_pump.h"
-#include "platform/qt/qt_serial_port.h"
+#include "platform/qt/notified_tty_port.h"
 #include "ui/main_window.h"
 
 using namespace kivro;
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
                         ? std::make_unique<platform::qt::IniSettingsStore>()
                         : std::make_unique<platform::qt::IniSettingsStore>(command_line.settings_file);
     platform::qt::IniSettingsStore& store = *settings;
-    platform::qt::QtSerialPort port(store);
+    platform::qt::NotifiedTtyPort port(store);
     platform::qt::QtEventPump pump;
     platform::posix::SystemClock clock;
 

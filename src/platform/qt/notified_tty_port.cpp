@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/qt/qt_serial_port.h"
+#include "platform/qt/notified_tty_port.h"
 
 #include <algorithm>
 
@@ -18,22 +18,22 @@ struct Dispatch {
 
 }  // namespace
 
-QtSerialPort::QtSerialPort(const SettingsStore& store, PortSystem system)
+NotifiedTtyPort::NotifiedTtyPort(const SettingsStore& store, PortSystem system)
     : store_(store),
       system_(std::move(system)),
       tty_(system_.driver ? *system_.driver : posix::kernel_serial_driver(), system_.sysfs),
       cts_watch_([this] { raise_event(); }),
       device_watch_([this] { look_at_device(); }) {}
 
-QtSerialPort::~QtSerialPort() { close(); }
+NotifiedTtyPort::~NotifiedTtyPort() { close(); }
 
-void QtSerialPort::set_settings(std::string_view settings) {
+void NotifiedTtyPort::set_settings(std::string_view settings) {
     if (!posix::baud_from_settings(settings)) return;  // unknown: the old speed stays
     settings_ = std::string(settings);
     if (is_open()) tty_.set_settings(settings_);
 }
 
-PortOpen QtSerialPort::open_device() {
+PortOpen NotifiedTtyPort::open_device() {
     stand_in_.clear();
     const std::string path = posix::device_path_for_port(store_, port_number_);
     if (path.empty()) {
@@ -54,7 +54,7 @@ PortOpen QtSerialPort::open_device() {
     return result;
 }
 
-PortOpen QtSerialPort::open() {
+PortOpen NotifiedTtyPort::open() {
     if (is_open()) {
         error_text_ = tty_.path() + ": schon geöffnet";
         return PortOpen::Busy;
@@ -74,14 +74,14 @@ PortOpen QtSerialPort::open() {
     return result;
 }
 
-void QtSerialPort::close() {
+void NotifiedTtyPort::close() {
     device_watch_.stop();
     stop_io();
     state_ = PortState::Closed;
     stand_in_.clear();
 }
 
-void QtSerialPort::start_io() {
+void NotifiedTtyPort::start_io() {
     rx_.clear();
     read_notifier_ = std::make_unique<QSocketNotifier>(tty_.fd(), QSocketNotifier::Read);
     QObject::connect(read_notifier_.get(), &QSocketNotifier::activated, read_notifier_.get(),
@@ -94,7 +94,7 @@ void QtSerialPort::start_io() {
     device_watch_.watch({posix::folder_of(tty_.path())}, false);
 }
 
-void QtSerialPort::stop_io() {
+void NotifiedTtyPort::stop_io() {
     cts_watch_.close();
     for (auto* n : {&read_notifier_, &write_notifier_}) {
         if (!*n) continue;
@@ -108,7 +108,7 @@ void QtSerialPort::stop_io() {
     rx_.clear();
 }
 
-void QtSerialPort::device_gone() {
+void NotifiedTtyPort::device_gone() {
     if (state_ != PortState::Open) return;
     // A pseudo-terminal named by its own node never comes back: its number goes
     // to the next terminal opened on this machine, someone else's. Reached
@@ -125,13 +125,13 @@ void QtSerialPort::device_gone() {
     raise_event();
 }
 
-void QtSerialPort::watch_for_return() {
+void NotifiedTtyPort::watch_for_return() {
     std::vector<std::string> folders{posix::folder_of(posix::device_path_for_port(store_, port_number_))};
     if (!posix::port_is_mapped(store_, port_number_)) folders.push_back(system_.usb_adapters);
     device_watch_.watch(folders, true);
 }
 
-void QtSerialPort::look_at_device() {
+void NotifiedTtyPort::look_at_device() {
     Dispatch d(dispatch_depth_);
     if (state_ == PortState::Open) {
         if (!tty_.still_at_path()) device_gone();
@@ -149,7 +149,7 @@ void QtSerialPort::look_at_device() {
     raise_event();
 }
 
-bool QtSerialPort::fill() {
+bool NotifiedTtyPort::fill() {
     // One read a wake-up: a read that returns less than it asked for has
     // emptied the driver, and should more be left the notifier fires again.
     // Reading on until the driver says "empty" would cost a system call for
@@ -166,17 +166,17 @@ bool QtSerialPort::fill() {
     return r.status == Status::Data;
 }
 
-void QtSerialPort::update_read_notifier() {
+void NotifiedTtyPort::update_read_notifier() {
     // Off while the buffer is full: the driver keeps the rest.
     if (read_notifier_) read_notifier_->setEnabled(rx_.size() < kMaxBuffered);
 }
 
-void QtSerialPort::on_readable() {
+void NotifiedTtyPort::on_readable() {
     Dispatch d(dispatch_depth_);
     if (fill()) raise_event();
 }
 
-void QtSerialPort::on_writable() {
+void NotifiedTtyPort::on_writable() {
     Dispatch d(dispatch_depth_);
     const bool flushed = tty_.flush_output();
     if (tty_.write_failed())
@@ -185,7 +185,7 @@ void QtSerialPort::on_writable() {
         write_notifier_->setEnabled(false);
 }
 
-void QtSerialPort::write_byte(std::uint8_t b) {
+void NotifiedTtyPort::write_byte(std::uint8_t b) {
     if (!is_open()) return;
     tty_.write_byte(b);
     if (tty_.write_failed()) {
@@ -196,7 +196,7 @@ void QtSerialPort::write_byte(std::uint8_t b) {
     if (tty_.pending_output() > 0 && write_notifier_) write_notifier_->setEnabled(true);
 }
 
-bool QtSerialPort::read_byte(std::uint8_t& b) {
+bool NotifiedTtyPort::read_byte(std::uint8_t& b) {
     // Only what the receive event collected: looking at the driver here too
     // would cost a system call every time the link finds the line empty.
     if (rx_.empty()) return false;
@@ -206,7 +206,7 @@ bool QtSerialPort::read_byte(std::uint8_t& b) {
     return true;
 }
 
-bool QtSerialPort::wait_briefly_for_bytes() {
+bool NotifiedTtyPort::wait_briefly_for_bytes() {
     if (!rx_.empty()) return true;
     if (!is_open()) return false;
     std::uint8_t buf[256];
@@ -217,20 +217,20 @@ bool QtSerialPort::wait_briefly_for_bytes() {
     return true;
 }
 
-void QtSerialPort::discard_input() {
+void NotifiedTtyPort::discard_input() {
     rx_.clear();
     tty_.discard_input();
     update_read_notifier();
 }
 
-void QtSerialPort::set_cts_watch(bool on) {
+void NotifiedTtyPort::set_cts_watch(bool on) {
     if (!on || !is_open() || !tty_.has_modem_lines())
         cts_watch_.stop();
     else
         cts_watch_.start(tty_);
 }
 
-void QtSerialPort::raise_event() {
+void NotifiedTtyPort::raise_event() {
     if (!on_event_) return;
     // The handler may run the event processing itself; an event that comes up
     // meanwhile is delivered once the outer call returns, not nested inside it.

@@ -29,11 +29,11 @@ struct PortSystem {
     std::string usb_adapters = posix::kUsbAdapterFolder;
 };
 
-class QtSerialPort : public SerialPort {
+class NotifiedTtyPort : public SerialPort {
 public:
     // The store names the device of each port number (see posix/port_map.h).
-    explicit QtSerialPort(const SettingsStore& store, PortSystem system = {});
-    ~QtSerialPort() override;
+    explicit NotifiedTtyPort(const SettingsStore& store, PortSystem system = {});
+    ~NotifiedTtyPort() override;
 
     void set_port_number(int n) override { port_number_ = n; }
     int port_number() const override { return port_number_; }
