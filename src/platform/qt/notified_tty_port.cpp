@@ -5,25 +5,15 @@
 
 namespace kivro::platform::qt {
 
-namespace {
-
-// Counts a slot of ours on the stack, so that closing the port from within it
-// (a port change made while a wait runs the event processing, or the device
-// found gone) defers deleting the notifier whose signal is still being delivered.
-struct Dispatch {
-    int& depth;
-    explicit Dispatch(int& d) : depth(d) { ++depth; }
-    ~Dispatch() { --depth; }
-};
-
-}  // namespace
-
 NotifiedTtyPort::NotifiedTtyPort(const SettingsStore& store, PortSystem system)
     : store_(store),
       system_(std::move(system)),
       tty_(system_.driver ? *system_.driver : posix::kernel_serial_driver(), system_.sysfs),
       cts_watch_([this] { raise_event(); }),
-      device_watch_([this] { look_at_device(); }) {}
+      device_watch_([this] { look_at_device(); }) {
+    QObject::connect(&read_notifier_, &QSocketNotifier::activated, &read_notifier_, [this] { on_readable(); });
+    QObject::connect(&write_notifier_, &QSocketNotifier::activated, &write_notifier_, [this] { on_writable(); });
+}
 
 NotifiedTtyPort::~NotifiedTtyPort() { close(); }
 
@@ -83,27 +73,22 @@ void NotifiedTtyPort::close() {
 
 void NotifiedTtyPort::start_io() {
     rx_.clear();
-    read_notifier_ = std::make_unique<QSocketNotifier>(tty_.fd(), QSocketNotifier::Read);
-    QObject::connect(read_notifier_.get(), &QSocketNotifier::activated, read_notifier_.get(),
-                     [this] { on_readable(); });
-    write_notifier_ = std::make_unique<QSocketNotifier>(tty_.fd(), QSocketNotifier::Write);
-    write_notifier_->setEnabled(false);
-    QObject::connect(write_notifier_.get(), &QSocketNotifier::activated, write_notifier_.get(),
-                     [this] { on_writable(); });
+    // Each leaves disabled; the writer waits until the driver's buffer is full.
+    read_notifier_.setSocket(tty_.fd());
+    write_notifier_.setSocket(tty_.fd());
+    read_notifier_.setEnabled(true);
     // Its node removed, or its name given to another device: the device is gone.
     device_watch_.watch({posix::folder_of(tty_.path())}, false);
 }
 
 void NotifiedTtyPort::stop_io() {
     cts_watch_.close();
-    for (auto* n : {&read_notifier_, &write_notifier_}) {
-        if (!*n) continue;
-        (*n)->setEnabled(false);
-        if (dispatch_depth_ > 0)
-            (*n).release()->deleteLater();
-        else
-            n->reset();
-    }
+    // The notifiers stay for the next device: the port may close from within
+    // their own signal (the device found gone while reading), and one handed
+    // to deleteLater() might wait for the window's outermost event loop, which
+    // the link's waits never return to.
+    read_notifier_.setSocket(-1);
+    write_notifier_.setSocket(-1);
     tty_.close();
     rx_.clear();
 }
@@ -132,7 +117,6 @@ void NotifiedTtyPort::watch_for_return() {
 }
 
 void NotifiedTtyPort::look_at_device() {
-    Dispatch d(dispatch_depth_);
     if (state_ == PortState::Open) {
         if (!tty_.still_at_path()) device_gone();
         return;
@@ -168,21 +152,19 @@ bool NotifiedTtyPort::fill() {
 
 void NotifiedTtyPort::update_read_notifier() {
     // Off while the buffer is full: the driver keeps the rest.
-    if (read_notifier_) read_notifier_->setEnabled(rx_.size() < kMaxBuffered);
+    if (is_open()) read_notifier_.setEnabled(rx_.size() < kMaxBuffered);
 }
 
 void NotifiedTtyPort::on_readable() {
-    Dispatch d(dispatch_depth_);
     if (fill()) raise_event();
 }
 
 void NotifiedTtyPort::on_writable() {
-    Dispatch d(dispatch_depth_);
     const bool flushed = tty_.flush_output();
     if (tty_.write_failed())
         device_gone();
-    else if (flushed && write_notifier_)
-        write_notifier_->setEnabled(false);
+    else if (flushed)
+        write_notifier_.setEnabled(false);
 }
 
 void NotifiedTtyPort::write_byte(std::uint8_t b) {
@@ -193,7 +175,7 @@ void NotifiedTtyPort::write_byte(std::uint8_t b) {
         return;
     }
     // The driver's buffer was full: the byte waits, in order, until it has room.
-    if (tty_.pending_output() > 0 && write_notifier_) write_notifier_->setEnabled(true);
+    if (tty_.pending_output() > 0) write_notifier_.setEnabled(true);
 }
 
 bool NotifiedTtyPort::read_byte(std::uint8_t& b) {

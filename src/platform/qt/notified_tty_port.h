@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -104,14 +103,14 @@ private:
     std::string stand_in_;
 
     std::deque<std::uint8_t> rx_;
-    std::unique_ptr<QSocketNotifier> read_notifier_;
-    std::unique_ptr<QSocketNotifier> write_notifier_;
+    // On the open device's descriptor; without one while the port is closed.
+    QSocketNotifier read_notifier_{QSocketNotifier::Read};
+    QSocketNotifier write_notifier_{QSocketNotifier::Write};
     CtsWatch cts_watch_;
     DeviceWatch device_watch_;
 
     std::function<void()> on_event_;
     bool in_handler_ = false;
-    int dispatch_depth_ = 0;  // inside one of our own notifier or timer slots
     bool event_again_ = false;
 };
 
