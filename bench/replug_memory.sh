@@ -7,8 +7,7 @@
 # up by itself and the link comes up again, N times. The program's resident
 # memory (VmRSS) is read after the first 20 replugs and after all of them,
 # each time while the link rests; the two must differ by less than 64 KiB.
-# It is also shown at the first link: what the start-up fills once (fonts,
-# caches) is no growth over time.
+# It is also shown at the first link, before any replug.
 #
 #   bench/replug_memory.sh [--build DIR] [--replugs N] [--platform offscreen|xcb] [--programs "window headless"]
 #
