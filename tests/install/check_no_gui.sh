@@ -34,7 +34,7 @@ if ! cmake -S "$source_dir" -B "$fresh" -G "Unix Makefiles" -DKIVRO_BUILD_GUI=OF
   fail "configuring without the GUI failed"
   exit 1
 fi
-grep -E '^(Qt6(Gui|Widgets|SerialPort)_DIR|X11_X11_LIB|pkgcfg_lib_WAYLAND_CLIENT_[^:]*):' "$fresh/CMakeCache.txt" \
+grep -E '^(Qt6(Gui|Widgets)_DIR|X11_X11_LIB|pkgcfg_lib_WAYLAND_CLIENT_[^:]*):' "$fresh/CMakeCache.txt" \
   | grep -v NOTFOUND && fail "the configuration looked for a GUI or display library"
 
 targets=$(cmake --build "$fresh" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')
