@@ -3,7 +3,8 @@
 # Installs what is missing, builds KivroLink and starts it.
 #
 #   ./run.sh           starts KivroLink with your own settings
-#                      (~/.config/kivro_link/kivro_link.ini)
+#                      (~/.config/kivro_link/kivro_link.ini); without a
+#                      display, kivrolink-headless (no window)
 #   ./run.sh --demo    tries it without a device: prepares a folder of sample
 #                      files and starts the device simulator on a
 #                      pseudo-terminal and KivroLink against it, with its own
@@ -27,7 +28,7 @@ case "${1:-}" in
       *) echo "usage: ./run.sh [--demo [--stumm]]" >&2; exit 2 ;;
     esac ;;
   "") ;;
-  -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "usage: ./run.sh [--demo [--stumm]]" >&2; exit 2 ;;
 esac
 
@@ -39,10 +40,16 @@ build=${KIVRO_BUILD_DIR:-build}  # KIVRO_BUILD_DIR: another build folder
 testing=()
 [ -f "$build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kivrolink kivro-sim
+cmake --build "$build" -j"$(nproc)" --target kivrolink kivrolink-headless kivro-sim
 
-# Without a display (a server, a container) Qt draws off screen.
+# Without a display (a server, a container, the text console) KivroLink runs
+# without a window. The demo shows the window program at work and has Qt draw
+# it off screen there.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  if [ "$demo" -eq 0 ]; then
+    echo "Kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY leer): KivroLink läuft ohne Fenster (kivrolink-headless)."
+    exec "$build/src/app/kivrolink-headless"
+  fi
   echo "Kein Bildschirm gefunden (DISPLAY leer): KivroLink läuft unsichtbar (QT_QPA_PLATFORM=offscreen)."
   export QT_QPA_PLATFORM=offscreen
 fi

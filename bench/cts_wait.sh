@@ -61,7 +61,7 @@ link_driver "$tmp/base" "$tmp/base-build" "$tmp/before"
 "$tmp/after" "$seconds" >"$tmp/after.out"
 
 val() { sed -n "s/^$2=//p" "$tmp/$1.out"; }
-printf "a hardware-handshake wait for CTS pending, %s s each, QtSerialPort on fake modem lines\n" "$seconds"
+printf "a hardware-handshake wait for CTS pending, %s s each, NotifiedTtyPort on fake modem lines\n" "$seconds"
 printf "%-44s %14s %14s\n" "" "before ($base)" "after"
 for key in wait_events_per_second context_switches_per_second line_reads_per_second \
            change_to_event_us_median change_to_event_us_max changes_seen; do

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Wake-ups while the link waits for the device to toggle CTS (hardware
 // handshake), and how soon a change of the line reaches the program. The port
-// is the program's own (QtSerialPort with Qt's event processing) on a
+// is the program's own (NotifiedTtyPort with Qt's event processing) on a
 // pseudo-terminal; the modem lines are played here: this program stands in
 // for ioctl(2) for the modem-line requests, which a pseudo-terminal refuses,
 // so the port's code runs unchanged whichever version of it is linked in
@@ -36,7 +36,14 @@
 #include <vector>
 
 #include "platform/qt/qt_event_pump.h"
+// The older tree named the port for its toolkit.
+#if __has_include("platform/qt/notified_tty_port.h")
+#include "platform/qt/notified_tty_port.h"
+using Port = kivro::platform::qt::NotifiedTtyPort;
+#else
 #include "platform/qt/qt_serial_port.h"
+using Port = kivro::platform::qt::QtSerialPort;
+#endif
 #include "recording_platform.h"
 
 namespace {
@@ -112,7 +119,7 @@ int main(int argc, char** argv) {
 
     kivro::test::MemorySettingsStore store;
     store.set("ports", "COM1", ::ptsname(master));
-    kivro::platform::qt::QtSerialPort port(store);
+    Port port(store);
     kivro::platform::qt::QtEventPump pump;
     port.set_port_number(1);
     port.set_settings("115200,N,8,1");

@@ -4,10 +4,12 @@
 #
 #   need_targets BUILD TARGET...      builds what is missing
 #   start_display offscreen|xcb       the platform kivrolink runs on (xcb: an Xvfb of its own)
-#   start_sim DIR SCRIPT              kivro-sim -t on SCRIPT; sets SIM_PID and SIM_PTY
+#   start_sim DIR SCRIPT [OPTION...]  kivro-sim -t on SCRIPT (with OPTIONs such as
+#                                     --link PATH); sets SIM_PID and SIM_PTY
 #   start_program DIR PTY [OPTION=VALUE...]
-#                                     kivrolink with COM1 on PTY and the software
-#                                     handshake; sets PROGRAM_PID. With
+#                                     kivrolink with COM1 on PTY (or a link to
+#                                     one) and the software handshake; sets
+#                                     PROGRAM_PID. With
 #                                     PROGRAM_KIND=headless kivrolink-headless
 #                                     instead, with no display at all
 #   stop_program                      ends kivrolink as the user does (Ctrl-C)
@@ -57,8 +59,9 @@ start_display() {
 
 start_sim() {
   local dir="$1" script="$2" i
+  shift 2
   : >"$dir/sim.out"
-  "$build/sim/kivro-sim" -t "$script" >"$dir/sim.out" 2>"$dir/sim.err" &
+  "$build/sim/kivro-sim" -t "$@" "$script" >"$dir/sim.out" 2>"$dir/sim.err" &
   SIM_PID=$!
   SIM_PTY=""
   for i in $(seq 400); do

@@ -10,7 +10,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-serialport-dev libgl-dev
+  qt6-base-dev libgl-dev
   libx11-dev libxtst-dev
   # the braille keyboard on Wayland (virtual keyboard protocol) and through uinput
   libwayland-dev libwayland-bin libxkbcommon-dev libevdev-dev xkb-data

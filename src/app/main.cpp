@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     // a transfer), Qt's once until the loop has woken.
     qputenv("QT_NO_GLIB", "1");
     const std::unique_ptr<QApplication> application = app::open_display(argc, argv);
+    if (!application) return app::kExitNoDisplay;
     // The program ends when the main loop ends or the main window is closed,
     // not when the help window is the last one left.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -17,7 +17,7 @@
 #include "platform/qt/ini_settings_store.h"
 #include "platform/qt/qt_child_runner.h"
 #include "platform/qt/qt_event_pump.h"
-#include "platform/qt/qt_serial_port.h"
+#include "platform/qt/notified_tty_port.h"
 
 namespace kivro::app {
 
@@ -36,7 +36,7 @@ struct ProgramParts {
 
     std::unique_ptr<platform::qt::IniSettingsStore> settings;
     platform::qt::IniSettingsStore& store;
-    platform::qt::QtSerialPort port;
+    platform::qt::NotifiedTtyPort port;
     platform::qt::QtEventPump pump;
     platform::posix::SystemClock clock;
     FileSystemLists lists;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "kivro_version.h"
 #include "program_session.h"
+#include "pty_pair.h"
 
 namespace kivro::test {
 namespace {
@@ -86,6 +88,24 @@ TEST_F(ProgramCommandLine, WithoutADisplayOneLineAndExitCode1) {
         // Nothing ran: the settings are as they were.
         EXPECT_EQ(read_text(dir / "kivro_link.ini"), "[global]\ncom_num=3\n");
     }
+}
+
+// Someone who typed the command at a terminal is also shown the way without a
+// window; the line itself stays as above.
+TEST_F(ProgramCommandLine, WithoutADisplayAtATerminalTheProgramWithoutAWindowIsNamed) {
+    platform::test::PtyPair terminal;
+    std::ofstream(dir / "kivro_link.ini") << "[global]\ncom_num=3\n";
+    program = start_child({KIVROLINK_PATH, "--settings", dir.string()},
+                          {.env = kNoDisplay, .err_file = terminal.slave_path()});
+    EXPECT_EQ(wait_for_exit(program, 30s), 1);
+    program = -1;
+    const std::vector<std::uint8_t> bytes = terminal.read(4096, 5000);
+    std::string said(bytes.begin(), bytes.end());
+    std::erase(said, '\r');  // the terminal's line ends
+    EXPECT_EQ(said,
+              "kivrolink: kein Bildschirm gefunden (DISPLAY und WAYLAND_DISPLAY sind leer); "
+              "KivroLink braucht eine grafische Sitzung.\n"
+              "kivrolink --headless läuft ohne Fenster.\n");
 }
 
 TEST_F(ProgramCommandLine, WrongArgumentsEndWithCode2) {

@@ -8,6 +8,7 @@ namespace kivro::platform::qt {
 CtsWatch::CtsWatch(std::function<void()> on_change) : on_change_(std::move(on_change)) {
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { look(); });
+    QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_, [this] { on_wake(); });
 }
 
 CtsWatch::~CtsWatch() { close(); }
@@ -20,8 +21,8 @@ void CtsWatch::start(posix::TtyPort& tty) {
     if (!waiter_ && !driver_cannot_wait_) {
         waiter_ = std::make_unique<posix::LineChangeWaiter>(tty.driver(), tty.fd(), TIOCM_CTS);
         if (waiter_->start()) {
-            notifier_ = std::make_unique<QSocketNotifier>(waiter_->wake_fd(), QSocketNotifier::Read);
-            QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { on_wake(); });
+            notifier_.setSocket(waiter_->wake_fd());
+            notifier_.setEnabled(true);
         } else {
             waiter_.reset();
             driver_cannot_wait_ = true;
@@ -43,11 +44,9 @@ void CtsWatch::close() {
 }
 
 void CtsWatch::end_waiter() {
-    if (notifier_) {
-        notifier_->setEnabled(false);
-        // Perhaps its own signal is being delivered right now.
-        notifier_.release()->deleteLater();
-    }
+    // Kept for the next helper thread: perhaps its own signal is being
+    // delivered right now.
+    notifier_.setSocket(-1);
     if (waiter_) waiter_->stop();
     waiter_.reset();
 }

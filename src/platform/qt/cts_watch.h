@@ -49,7 +49,7 @@ private:
     std::function<void()> on_change_;
     posix::TtyPort* tty_ = nullptr;
     std::unique_ptr<posix::LineChangeWaiter> waiter_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    QSocketNotifier notifier_{QSocketNotifier::Read};  // on the helper thread's wake descriptor
     bool driver_cannot_wait_ = false;
     QTimer timer_;
     bool watching_ = false;

@@ -1,45 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/qt/qt_serial_port.h"
+#include "platform/qt/notified_tty_port.h"
 
 #include <algorithm>
 
 namespace kivro::platform::qt {
 
-namespace {
-
-// Counts a slot of ours on the stack, so that closing the port from within it
-// (a port change made while a wait runs the event processing, or the device
-// found gone) defers deleting the notifier whose signal is still being delivered.
-struct Dispatch {
-    int& depth;
-    explicit Dispatch(int& d) : depth(d) { ++depth; }
-    ~Dispatch() { --depth; }
-};
-
-}  // namespace
-
-QtSerialPort::QtSerialPort(const SettingsStore& store, PortSystem system)
+NotifiedTtyPort::NotifiedTtyPort(const SettingsStore& store, PortSystem system)
     : store_(store),
       system_(std::move(system)),
       tty_(system_.driver ? *system_.driver : posix::kernel_serial_driver(), system_.sysfs),
       cts_watch_([this] { raise_event(); }),
-      device_watch_([this] { look_at_device(); }) {}
+      device_watch_([this] { look_at_device(); }) {
+    QObject::connect(&read_notifier_, &QSocketNotifier::activated, &read_notifier_, [this] { on_readable(); });
+    QObject::connect(&write_notifier_, &QSocketNotifier::activated, &write_notifier_, [this] { on_writable(); });
+}
 
-QtSerialPort::~QtSerialPort() { close(); }
+NotifiedTtyPort::~NotifiedTtyPort() { close(); }
 
-void QtSerialPort::set_settings(std::string_view settings) {
+void NotifiedTtyPort::set_settings(std::string_view settings) {
     if (!posix::baud_from_settings(settings)) return;  // unknown: the old speed stays
     settings_ = std::string(settings);
     if (is_open()) tty_.set_settings(settings_);
 }
 
-std::string QtSerialPort::wanted_device() const {
+std::string NotifiedTtyPort::wanted_device() const {
     return device_.empty() ? posix::device_path_for_port(store_, port_number_) : device_;
 }
 
-bool QtSerialPort::mapped() const { return !device_.empty() || posix::port_is_mapped(store_, port_number_); }
+bool NotifiedTtyPort::mapped() const { return !device_.empty() || posix::port_is_mapped(store_, port_number_); }
 
-PortOpen QtSerialPort::open_device() {
+PortOpen NotifiedTtyPort::open_device() {
     stand_in_.clear();
     const std::string path = wanted_device();
     if (path.empty()) {
@@ -60,7 +50,7 @@ PortOpen QtSerialPort::open_device() {
     return result;
 }
 
-PortOpen QtSerialPort::open() {
+PortOpen NotifiedTtyPort::open() {
     if (is_open()) {
         error_text_ = tty_.path() + ": schon geöffnet";
         return PortOpen::Busy;
@@ -80,41 +70,36 @@ PortOpen QtSerialPort::open() {
     return result;
 }
 
-void QtSerialPort::close() {
+void NotifiedTtyPort::close() {
     device_watch_.stop();
     stop_io();
     state_ = PortState::Closed;
     stand_in_.clear();
 }
 
-void QtSerialPort::start_io() {
+void NotifiedTtyPort::start_io() {
     rx_.clear();
-    read_notifier_ = std::make_unique<QSocketNotifier>(tty_.fd(), QSocketNotifier::Read);
-    QObject::connect(read_notifier_.get(), &QSocketNotifier::activated, read_notifier_.get(),
-                     [this] { on_readable(); });
-    write_notifier_ = std::make_unique<QSocketNotifier>(tty_.fd(), QSocketNotifier::Write);
-    write_notifier_->setEnabled(false);
-    QObject::connect(write_notifier_.get(), &QSocketNotifier::activated, write_notifier_.get(),
-                     [this] { on_writable(); });
+    // Each leaves disabled; the writer waits until the driver's buffer is full.
+    read_notifier_.setSocket(tty_.fd());
+    write_notifier_.setSocket(tty_.fd());
+    read_notifier_.setEnabled(true);
     // Its node removed, or its name given to another device: the device is gone.
     device_watch_.watch({posix::folder_of(tty_.path())}, false);
 }
 
-void QtSerialPort::stop_io() {
+void NotifiedTtyPort::stop_io() {
     cts_watch_.close();
-    for (auto* n : {&read_notifier_, &write_notifier_}) {
-        if (!*n) continue;
-        (*n)->setEnabled(false);
-        if (dispatch_depth_ > 0)
-            (*n).release()->deleteLater();
-        else
-            n->reset();
-    }
+    // The notifiers stay for the next device: the port may close from within
+    // their own signal (the device found gone while reading), and one handed
+    // to deleteLater() might wait for the window's outermost event loop, which
+    // the link's waits never return to.
+    read_notifier_.setSocket(-1);
+    write_notifier_.setSocket(-1);
     tty_.close();
     rx_.clear();
 }
 
-void QtSerialPort::device_gone() {
+void NotifiedTtyPort::device_gone() {
     if (state_ != PortState::Open) return;
     // A pseudo-terminal named by its own node never comes back: its number goes
     // to the next terminal opened on this machine, someone else's. Reached
@@ -131,14 +116,13 @@ void QtSerialPort::device_gone() {
     raise_event();
 }
 
-void QtSerialPort::watch_for_return() {
+void NotifiedTtyPort::watch_for_return() {
     std::vector<std::string> folders{posix::folder_of(wanted_device())};
     if (!mapped()) folders.push_back(system_.usb_adapters);
     device_watch_.watch(folders, true);
 }
 
-void QtSerialPort::look_at_device() {
-    Dispatch d(dispatch_depth_);
+void NotifiedTtyPort::look_at_device() {
     if (state_ == PortState::Open) {
         if (!tty_.still_at_path()) device_gone();
         return;
@@ -155,7 +139,7 @@ void QtSerialPort::look_at_device() {
     raise_event();
 }
 
-bool QtSerialPort::fill() {
+bool NotifiedTtyPort::fill() {
     // One read a wake-up: a read that returns less than it asked for has
     // emptied the driver, and should more be left the notifier fires again.
     // Reading on until the driver says "empty" would cost a system call for
@@ -172,26 +156,24 @@ bool QtSerialPort::fill() {
     return r.status == Status::Data;
 }
 
-void QtSerialPort::update_read_notifier() {
+void NotifiedTtyPort::update_read_notifier() {
     // Off while the buffer is full: the driver keeps the rest.
-    if (read_notifier_) read_notifier_->setEnabled(rx_.size() < kMaxBuffered);
+    if (is_open()) read_notifier_.setEnabled(rx_.size() < kMaxBuffered);
 }
 
-void QtSerialPort::on_readable() {
-    Dispatch d(dispatch_depth_);
+void NotifiedTtyPort::on_readable() {
     if (fill()) raise_event();
 }
 
-void QtSerialPort::on_writable() {
-    Dispatch d(dispatch_depth_);
+void NotifiedTtyPort::on_writable() {
     const bool flushed = tty_.flush_output();
     if (tty_.write_failed())
         device_gone();
-    else if (flushed && write_notifier_)
-        write_notifier_->setEnabled(false);
+    else if (flushed)
+        write_notifier_.setEnabled(false);
 }
 
-void QtSerialPort::write_byte(std::uint8_t b) {
+void NotifiedTtyPort::write_byte(std::uint8_t b) {
     if (!is_open()) return;
     tty_.write_byte(b);
     if (tty_.write_failed()) {
@@ -199,10 +181,10 @@ void QtSerialPort::write_byte(std::uint8_t b) {
         return;
     }
     // The driver's buffer was full: the byte waits, in order, until it has room.
-    if (tty_.pending_output() > 0 && write_notifier_) write_notifier_->setEnabled(true);
+    if (tty_.pending_output() > 0) write_notifier_.setEnabled(true);
 }
 
-bool QtSerialPort::read_byte(std::uint8_t& b) {
+bool NotifiedTtyPort::read_byte(std::uint8_t& b) {
     // Only what the receive event collected: looking at the driver here too
     // would cost a system call every time the link finds the line empty.
     if (rx_.empty()) return false;
@@ -212,7 +194,7 @@ bool QtSerialPort::read_byte(std::uint8_t& b) {
     return true;
 }
 
-bool QtSerialPort::wait_briefly_for_bytes() {
+bool NotifiedTtyPort::wait_briefly_for_bytes() {
     if (!rx_.empty()) return true;
     if (!is_open()) return false;
     std::uint8_t buf[256];
@@ -223,20 +205,20 @@ bool QtSerialPort::wait_briefly_for_bytes() {
     return true;
 }
 
-void QtSerialPort::discard_input() {
+void NotifiedTtyPort::discard_input() {
     rx_.clear();
     tty_.discard_input();
     update_read_notifier();
 }
 
-void QtSerialPort::set_cts_watch(bool on) {
+void NotifiedTtyPort::set_cts_watch(bool on) {
     if (!on || !is_open() || !tty_.has_modem_lines())
         cts_watch_.stop();
     else
         cts_watch_.start(tty_);
 }
 
-void QtSerialPort::raise_event() {
+void NotifiedTtyPort::raise_event() {
     if (!on_event_) return;
     // The handler may run the event processing itself; an event that comes up
     // meanwhile is delivered once the outer call returns, not nested inside it.

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,11 +28,11 @@ struct PortSystem {
     std::string usb_adapters = posix::kUsbAdapterFolder;
 };
 
-class QtSerialPort : public SerialPort {
+class NotifiedTtyPort : public SerialPort {
 public:
     // The store names the device of each port number (see posix/port_map.h).
-    explicit QtSerialPort(const SettingsStore& store, PortSystem system = {});
-    ~QtSerialPort() override;
+    explicit NotifiedTtyPort(const SettingsStore& store, PortSystem system = {});
+    ~NotifiedTtyPort() override;
 
     void set_port_number(int n) override { port_number_ = n; }
     int port_number() const override { return port_number_; }
@@ -110,14 +109,14 @@ private:
     std::string stand_in_;
 
     std::deque<std::uint8_t> rx_;
-    std::unique_ptr<QSocketNotifier> read_notifier_;
-    std::unique_ptr<QSocketNotifier> write_notifier_;
+    // On the open device's descriptor; without one while the port is closed.
+    QSocketNotifier read_notifier_{QSocketNotifier::Read};
+    QSocketNotifier write_notifier_{QSocketNotifier::Write};
     CtsWatch cts_watch_;
     DeviceWatch device_watch_;
 
     std::function<void()> on_event_;
     bool in_handler_ = false;
-    int dispatch_depth_ = 0;  // inside one of our own notifier or timer slots
     bool event_again_ = false;
 };
 

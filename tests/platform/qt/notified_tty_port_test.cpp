@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/qt/qt_serial_port.h"
+#include "platform/qt/notified_tty_port.h"
 
 #include <QTimer>
 
@@ -49,11 +49,11 @@ int wakeups_within(QtEventPump& pump, int ms) {
     return n;
 }
 
-class QtSerialPortTest : public ::testing::Test {
+class NotifiedTtyPortTest : public ::testing::Test {
 protected:
     static constexpr int kPort = 3;
 
-    QtSerialPortTest() {
+    NotifiedTtyPortTest() {
         store.set("ports", "COM3", pty.slave_path());
         port.set_port_number(kPort);
     }
@@ -85,11 +85,11 @@ protected:
 
     PtyPair pty;
     kivro::test::MemorySettingsStore store;
-    QtSerialPort port{store};
+    NotifiedTtyPort port{store};
     QtEventPump pump;
 };
 
-TEST_F(QtSerialPortTest, EveryByteValuePassesUnchangedBothWays) {
+TEST_F(NotifiedTtyPortTest, EveryByteValuePassesUnchangedBothWays) {
     std::vector<std::uint8_t> received;
     port.set_event_handler([&] {
         std::uint8_t b;
@@ -107,7 +107,7 @@ TEST_F(QtSerialPortTest, EveryByteValuePassesUnchangedBothWays) {
     EXPECT_EQ(pty.read(bytes.size(), 1000), bytes);
 }
 
-TEST_F(QtSerialPortTest, WaitEventsWakesOnReceivedBytes) {
+TEST_F(NotifiedTtyPortTest, WaitEventsWakesOnReceivedBytes) {
     int events = 0;
     port.set_event_handler([&] { ++events; });
     ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
@@ -118,7 +118,7 @@ TEST_F(QtSerialPortTest, WaitEventsWakesOnReceivedBytes) {
     EXPECT_EQ(b, 0x41);
 }
 
-TEST_F(QtSerialPortTest, BytesTheLinkLeavesUnreadDoNotKeepThePumpBusy) {
+TEST_F(NotifiedTtyPortTest, BytesTheLinkLeavesUnreadDoNotKeepThePumpBusy) {
     // A link whose ring is full takes nothing from the event.
     int events = 0;
     port.set_event_handler([&] { ++events; });
@@ -138,7 +138,7 @@ TEST_F(QtSerialPortTest, BytesTheLinkLeavesUnreadDoNotKeepThePumpBusy) {
 
 // The device behind COM3 is reached through a symlink that the test points
 // at one pseudo-terminal after another, as udev names a USB adapter.
-class ReplugTest : public QtSerialPortTest {
+class ReplugTest : public NotifiedTtyPortTest {
 protected:
     ReplugTest() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "kivro_replug_XXXXXX").string();
@@ -194,7 +194,7 @@ TEST_F(ReplugTest, HangUpClosesThePortUntilTheDeviceIsBack) {
 // Named by its own node, a pseudo-terminal whose far end closed is gone for
 // good: the next terminal opened on the machine gets its number, and that one
 // is someone else's.
-TEST_F(QtSerialPortTest, PseudoTerminalNamedByItsNodeIsNotTakenWhenItsNumberComesAgain) {
+TEST_F(NotifiedTtyPortTest, PseudoTerminalNamedByItsNodeIsNotTakenWhenItsNumberComesAgain) {
     ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     const std::string name = pty.slave_path();
     const auto next = device_gone_and_its_number_given_again(pty);
@@ -259,7 +259,7 @@ TEST_F(ReplugTest, NodeRemovedOrGivenToAnotherDeviceIsGone) {
     EXPECT_EQ(port.state(), PortState::Closed);
 }
 
-TEST_F(QtSerialPortTest, OnlyUsbAdapterStandsInForAMissingUnmappedPort) {
+TEST_F(NotifiedTtyPortTest, OnlyUsbAdapterStandsInForAMissingUnmappedPort) {
     // COM12 is /dev/ttyACM3 unless the store maps it; its own device must be missing.
     if (std::filesystem::exists(posix::default_device_path(12))) GTEST_SKIP() << "this machine has /dev/ttyACM3";
     std::string tmpl = (std::filesystem::temp_directory_path() / "kivro_by_id_XXXXXX").string();
@@ -285,7 +285,7 @@ TEST_F(QtSerialPortTest, OnlyUsbAdapterStandsInForAMissingUnmappedPort) {
         if (c.adapters >= 2) std::filesystem::create_symlink(second.slave_path(), by_id / "usb-Maker_B2-if00-port0");
         kivro::test::MemorySettingsStore own;
         if (c.mapped) own.set("ports", "COM12", "/dev/kivro-no-such-device");
-        QtSerialPort usb(own, {.usb_adapters = by_id.string()});
+        NotifiedTtyPort usb(own, {.usb_adapters = by_id.string()});
         usb.set_port_number(12);
         EXPECT_EQ(usb.open(), c.stands_in ? PortOpen::Ok : PortOpen::NoSuchPort);
         EXPECT_EQ(usb.stand_in_device(), c.stands_in ? (by_id / "usb-Maker_A1-if00-port0").string() : "");
@@ -298,9 +298,9 @@ TEST_F(QtSerialPortTest, OnlyUsbAdapterStandsInForAMissingUnmappedPort) {
     std::filesystem::remove_all(by_id);
 }
 
-TEST_F(QtSerialPortTest, CtsChangeWakesTheEventProcessingWithoutPolling) {
+TEST_F(NotifiedTtyPortTest, CtsChangeWakesTheEventProcessingWithoutPolling) {
     test::FakeSerialDriver driver;
-    QtSerialPort lines(store, {.driver = &driver});
+    NotifiedTtyPort lines(store, {.driver = &driver});
     lines.set_port_number(kPort);
     int events = 0;
     lines.set_event_handler([&] { ++events; });
@@ -335,10 +335,10 @@ TEST_F(QtSerialPortTest, CtsChangeWakesTheEventProcessingWithoutPolling) {
     EXPECT_EQ(posix::probe_port(store, kPort), PortOpen::Ok);
 }
 
-TEST_F(QtSerialPortTest, DriverWithoutTheLineWaitIsPolledAsBefore) {
+TEST_F(NotifiedTtyPortTest, DriverWithoutTheLineWaitIsPolledAsBefore) {
     test::FakeSerialDriver driver;
     driver.refuse_wait = ENOTTY;
-    QtSerialPort lines(store, {.driver = &driver});
+    NotifiedTtyPort lines(store, {.driver = &driver});
     lines.set_port_number(kPort);
     int events = 0;
     lines.set_event_handler([&] { ++events; });
@@ -349,7 +349,7 @@ TEST_F(QtSerialPortTest, DriverWithoutTheLineWaitIsPolledAsBefore) {
     EXPECT_TRUE(pump_until([&] { return events == 1; }));
 }
 
-TEST_F(QtSerialPortTest, PseudoTerminalLinesAreHarmless) {
+TEST_F(NotifiedTtyPortTest, PseudoTerminalLinesAreHarmless) {
     ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     EXPECT_FALSE(port.has_modem_lines());
     port.set_rts(!port.rts());
@@ -362,12 +362,12 @@ TEST_F(QtSerialPortTest, PseudoTerminalLinesAreHarmless) {
     EXPECT_EQ(pty.read(1, 1000), std::vector<std::uint8_t>{0x33});
 }
 
-TEST_F(QtSerialPortTest, HeldPortCannotBeOpenedAgain) {
+TEST_F(NotifiedTtyPortTest, HeldPortCannotBeOpenedAgain) {
     ASSERT_EQ(port.open(), PortOpen::Ok) << port.last_error_text();
     EXPECT_EQ(port.open(), PortOpen::Busy);
     EXPECT_TRUE(port.is_open());
 
-    QtSerialPort second(store);
+    NotifiedTtyPort second(store);
     second.set_port_number(kPort);
     EXPECT_EQ(second.open(), PortOpen::Busy);
     EXPECT_NE(second.last_error_text().find(pty.slave_path()), std::string::npos) << second.last_error_text();
@@ -378,7 +378,7 @@ TEST_F(QtSerialPortTest, HeldPortCannotBeOpenedAgain) {
     EXPECT_EQ(second.open(), PortOpen::Ok) << second.last_error_text();
 }
 
-TEST_F(QtSerialPortTest, PortWithoutDeviceIsNoSuchPort) {
+TEST_F(NotifiedTtyPortTest, PortWithoutDeviceIsNoSuchPort) {
     store.set("ports", "COM7", "/dev/kivro-no-such-device");
     port.set_port_number(7);
     EXPECT_EQ(port.open(), PortOpen::NoSuchPort);
@@ -396,7 +396,7 @@ TEST_F(QtSerialPortTest, PortWithoutDeviceIsNoSuchPort) {
     EXPECT_FALSE(port.cts());
 }
 
-TEST_F(QtSerialPortTest, PortChangeFromWithinTheReceiveEvent) {
+TEST_F(NotifiedTtyPortTest, PortChangeFromWithinTheReceiveEvent) {
     // A menu action run by a wait inside the handler closes and reopens the port.
     PtyPair other;
     store.set("ports", "COM4", other.slave_path());
