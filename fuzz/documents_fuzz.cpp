@@ -50,7 +50,7 @@ std::string with_escapes_read(std::string_view s) {
 }
 
 void check_rtf_step(std::string_view rtf) {
-    const std::string out = kivro::transfer::rtf_with_hex_fallbacks(rtf);
+    const std::string out = kivro::transfer::rtf_for_pandoc(rtf);
     FUZZ_CHECK(out.size() >= rtf.size() && (out.size() - rtf.size()) % 3 == 0);
     FUZZ_CHECK(with_escapes_read(out) == with_escapes_read(rtf));
 }
