@@ -189,8 +189,10 @@ private:
             return;
         }
         for (const char32_t ch : text) {
-            if (ch > 0xFFFF || ch == U'\uFFFD') {
-                append_hex_escape(out_, '?');
+            // ASCII is the same in every code page, and a character RTF
+            // cannot say in one \uN is a '?'.
+            if (ch < 0x80 || ch > 0xFFFF || ch == U'\uFFFD') {
+                append_hex_escape(out_, static_cast<unsigned char>(ch < 0x80 ? ch : '?'));
                 continue;
             }
             // RTF's numbers are signed 16 bit.

@@ -83,12 +83,21 @@ bool is_grid(std::string_view s) {
     return rules >= 3;
 }
 
+// A tag of a web page as text ("<img src=...>"); markup that a document
+// shows on purpose, such as the XML of a manual's examples, has other names.
 bool has_markup(std::string_view s) {
+    static constexpr std::string_view kTags[] = {"img", "iframe", "div", "span", "a", "p", "br", "script",
+                                                 "style", "link", "meta", "noscript", "table", "td", "tr"};
     for (std::size_t at = s.find('<'); at != std::string_view::npos; at = s.find('<', at + 1)) {
-        if (at + 1 >= s.size()) break;
-        const char c = s[at + 1];
-        const bool starts_tag = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!';
-        if (starts_tag && s.find('>', at) != std::string_view::npos) return true;
+        std::size_t name = at + 1;
+        if (name < s.size() && s[name] == '/') ++name;
+        std::size_t end = name;
+        while (end < s.size() && ((s[end] >= 'a' && s[end] <= 'z') || (s[end] >= 'A' && s[end] <= 'Z'))) ++end;
+        if (end == name || end >= s.size() || (s[end] != ' ' && s[end] != '>' && s[end] != '/')) continue;
+        std::string lower(s.substr(name, end - name));
+        for (char& c : lower) c = static_cast<char>(c | 0x20);
+        for (std::string_view tag : kTags)
+            if (lower == tag) return true;
     }
     return false;
 }

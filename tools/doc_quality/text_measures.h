@@ -21,7 +21,7 @@ struct Measures {
     long leaders = 0;      // ". . . ." of a table of contents
     long page_numbers = 0; // "12", "- 12 -", "xii", "Page 3 of 48"
     long repeated = 0;     // a line of 12 characters or more, from its fourth time on
-    long markup = 0;       // literal HTML tags
+    long markup = 0;       // tags of web pages as text
     long lost_signs = 0;   // '?' the device's table made of a character
 
     long noise() const { return grid + empty_image + leaders + page_numbers + repeated + markup; }
