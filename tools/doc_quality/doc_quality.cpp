@@ -10,7 +10,8 @@
 //   doc_quality measure TEXT REFERENCE
 //                                 one line: reference_words arrived_words lines
 //                                 noise grid empty_image leaders page_numbers
-//                                 repeated markup lost_signs
+//                                 repeated markup lost_signs reference_kinds
+//                                 arrived_kinds
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -47,8 +48,9 @@ int convert(const char* path) {
 
 int measure(const char* text_path, const char* reference_path) {
     const kivro::tools::Measures m = kivro::tools::measure(read_file(text_path), read_file(reference_path));
-    std::printf("%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld\n", m.reference_words, m.arrived_words, m.lines, m.noise(),
-                m.grid, m.empty_image, m.leaders, m.page_numbers, m.repeated, m.markup, m.lost_signs);
+    std::printf("%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld\n", m.reference_words, m.arrived_words, m.lines,
+                m.noise(), m.grid, m.empty_image, m.leaders, m.page_numbers, m.repeated, m.markup, m.lost_signs,
+                m.reference_kinds, m.arrived_kinds);
     return 0;
 }
 

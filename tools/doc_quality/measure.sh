@@ -62,7 +62,7 @@ reference() {
 header="| File | Reference words |"
 rule="|---|---:|"
 for way in $ways; do
-  header+=" $way: words arrived | $way: noise lines (of all) | $way: '?' signs |"
+  header+=" $way: words arrived, different (all) | $way: noise lines (of all) | $way: '?' signs |"
   rule+="---:|---|---:|"
 done
 echo "$header"
@@ -97,13 +97,14 @@ for file in "$folder"/*; do
     if [ $has_reference -eq 0 ]; then
       : >"$work/reference.txt"
     fi
-    read -r ref arrived lines noise grid image leaders numbers repeated markup lost \
+    read -r ref arrived lines noise grid image leaders numbers repeated markup lost kinds arrived_kinds \
       < <("$driver" measure "$work/text.txt" "$work/reference.txt")
     if [ $first -eq 1 ]; then
       if [ $has_reference -eq 1 ]; then row+=" $ref |"; else row+=" — |"; fi
     fi
     share="—"
-    [ "$ref" -gt 0 ] && share="$(awk -v a="$arrived" -v r="$ref" 'BEGIN { printf "%.1f %%", 100 * a / r }')"
+    [ "$ref" -gt 0 ] && share="$(awk -v a="$arrived" -v r="$ref" -v ak="$arrived_kinds" -v k="$kinds" \
+      'BEGIN { printf "%.1f %% (%.1f %%)", 100 * ak / k, 100 * a / r }')"
     detail=""
     for kind in "grid:$grid" "[]:$image" "leaders:$leaders" "page numbers:$numbers" "repeated:$repeated" "markup:$markup"; do
       [ "${kind##*:}" -gt 0 ] && detail+="${detail:+, }${kind%:*} ${kind##*:}"

@@ -63,9 +63,11 @@ std::map<std::string, long> words_of(std::string_view utf8) {
 
 bool only(std::string_view s, std::string_view signs) { return !s.empty() && s.find_first_not_of(signs) == std::string_view::npos; }
 
+bool is_bare_number(std::string_view s) {
+    return (only(s, "0123456789") && s.size() <= 4) || ((only(s, "ivxlcdm") || only(s, "IVXLCDM")) && s.size() <= 6);
+}
+
 bool is_page_number(std::string_view s) {
-    if (only(s, "0123456789") && s.size() <= 4) return true;
-    if (only(s, "ivxlcdm") || only(s, "IVXLCDM")) return s.size() <= 6;
     if (s.size() > 4 && s.front() == '-' && s.back() == '-') return only(trimmed(s.substr(1, s.size() - 2)), "0123456789");
     for (std::string_view word : {"Page ", "page ", "Seite ", "PAGE "})
         if (s.substr(0, word.size()) == word) {
@@ -122,8 +124,11 @@ Measures measure(std::string_view text, std::string_view reference) {
     const std::map<std::string, long> ours = words_of(shown);
     for (const auto& [word, count] : words_of(reference)) {
         m.reference_words += count;
+        ++m.reference_kinds;
         const auto it = ours.find(word);
-        if (it != ours.end()) m.arrived_words += std::min(count, it->second);
+        if (it == ours.end()) continue;
+        m.arrived_words += std::min(count, it->second);
+        ++m.arrived_kinds;
     }
     long questions_before = 0, questions_after = 0;
     for (char c : text) questions_before += c == '?';
@@ -131,11 +136,27 @@ Measures measure(std::string_view text, std::string_view reference) {
     m.lost_signs = questions_after - questions_before;
 
     std::map<std::string_view, long> seen;
+    std::vector<std::string_view> lines;
     for (const std::string_view raw : lines_of(shown)) {
-        ++m.lines;
         std::string_view line = trimmed(raw);
         if (line.substr(0, 2) == "- ") line = trimmed(line.substr(2));
+        lines.push_back(line);
+    }
+    // A bare number among numbers is a table's or a contents' column; alone
+    // between lines of text it is a page's number.
+    const auto number_near = [&](std::size_t k, int step) {
+        for (std::size_t j = k + step; j < lines.size(); j += step)
+            if (!lines[j].empty()) return is_bare_number(lines[j]);
+        return false;
+    };
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        ++m.lines;
+        const std::string_view line = lines[k];
         if (line.empty()) continue;
+        if (is_bare_number(line)) {
+            if (!number_near(k, 1) && !number_near(k, -1)) ++m.page_numbers;
+            continue;
+        }
         if (is_grid(line)) ++m.grid;
         else if (line == "[]") ++m.empty_image;
         else if (line.find(". . . .") != std::string_view::npos || line.find("....") != std::string_view::npos) ++m.leaders;
