@@ -4,12 +4,18 @@
 // the bytes of a file (or of a converter's output).
 //
 // Properties:
-// - the RTF step before pandoc only writes literal characters as their hex
-//   escapes: with every \'hh read as its byte, its output says what its input
-//   said, and it grows by three bytes per escape written;
+// - the RTF step before pandoc changes nothing when made again; in a file
+//   without fonts, code page and style sheet it only writes literal
+//   characters as their hex escapes: with every \'hh read as its byte, its
+//   output says what its input said, and it grows by three bytes per escape
+//   written;
 // - the text for the device is well-formed UTF-8 with no 0 byte and no page
-//   break, every line ends in CR LF, it ends in one line end and no blank, and
-//   making it again changes nothing;
+//   break, every line ends in CR LF, it ends in one line end and no blank,
+//   making it again changes nothing, and it is at most three times as long;
+// - a PDF's text without its page furniture has no page break and grows by
+//   no more than its line ends;
+// - a web page without its <noscript> elements never grows, and one without
+//   any stays as it is;
 // - a zip's central directory is read within the file, and names no member
 //   the file does not hold;
 // - a ".txt" and a name of no document are never converted, and what is
@@ -20,6 +26,8 @@
 #include "fuzz_check.h"
 #include "transfer/document_converter.h"
 #include "transfer/document_format.h"
+#include "transfer/html_noscript.h"
+#include "transfer/page_furniture.h"
 #include "transfer/rtf_fallbacks.h"
 #include "utf8_check.h"
 
@@ -49,10 +57,28 @@ std::string with_escapes_read(std::string_view s) {
     return out;
 }
 
+bool mentions(std::string_view s, std::string_view word) { return s.find(word) != std::string_view::npos; }
+
 void check_rtf_step(std::string_view rtf) {
-    const std::string out = kivro::transfer::rtf_with_hex_fallbacks(rtf);
+    const std::string out = kivro::transfer::rtf_for_pandoc(rtf);
+    FUZZ_CHECK(kivro::transfer::rtf_for_pandoc(out) == out);
+    if (mentions(rtf, "fonttbl") || mentions(rtf, "stylesheet") || mentions(rtf, "ansicpg")) return;
     FUZZ_CHECK(out.size() >= rtf.size() && (out.size() - rtf.size()) % 3 == 0);
     FUZZ_CHECK(with_escapes_read(out) == with_escapes_read(rtf));
+}
+
+void check_page_furniture(std::string_view pages) {
+    const std::string text = kivro::transfer::pdf_text_without_furniture(pages);
+    FUZZ_CHECK(text.find('\f') == std::string::npos);
+    FUZZ_CHECK(text.size() <= 2 * pages.size() + 2);
+}
+
+void check_noscript(std::string_view html) {
+    const std::string out = kivro::transfer::html_without_noscript(html);
+    FUZZ_CHECK(out.size() <= html.size());
+    std::string lower(html);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (!mentions(lower, "noscript")) FUZZ_CHECK(out == html);
 }
 
 void check_device_text(std::string_view converted) {
@@ -69,6 +95,7 @@ void check_device_text(std::string_view converted) {
         FUZZ_CHECK(last != ' ' && last != '\t' && last != '\n');
     }
     FUZZ_CHECK(kivro::transfer::plain_text_for_device(text) == text);
+    FUZZ_CHECK(text.size() <= 3 * converted.size() + 2);
 }
 
 void check_zip(std::string_view file) {
@@ -103,6 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes = as_text(in.rest());
     check_rtf_step(bytes);
     check_device_text(bytes);
+    check_page_furniture(bytes);
+    check_noscript(bytes);
     check_zip(bytes);
     check_formats(name, bytes);
     return 0;

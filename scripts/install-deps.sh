@@ -18,8 +18,9 @@ packages=(
   gzip
   # kivro-sim --speak (the demo) says the device's texts with it
   espeak-ng
-  # documents go to the device as their text through these (pandoc, pdftotext)
-  pandoc poppler-utils
+  # documents go to the device as their text through these (pandoc, pdftotext);
+  # ICU composes their letters and finds plain forms of signs
+  pandoc poppler-utils libicu-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -6,7 +6,10 @@
 #include <iterator>
 #include <memory>
 
+#include "charset/plain_forms.h"
 #include "phrases/phrases.h"
+#include "transfer/html_noscript.h"
+#include "transfer/page_furniture.h"
 #include "transfer/rtf_fallbacks.h"
 
 namespace kivro::transfer {
@@ -154,6 +157,7 @@ std::string plain_text_for_device(std::string_view in) {
             while (i < in.size() && (static_cast<unsigned char>(in[i]) & 0xC0) == 0x80) ++i;
         }
     }
+    out = charset::in_plain_forms(out);
     // No empty lines or blanks at the end: the device would keep them.
     while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' ' || out.back() == '\t'))
         out.pop_back();
@@ -192,17 +196,24 @@ ConvertedText DocumentConverter::with_pandoc(const std::filesystem::path& path, 
         return failed(ConversionFailure::Protected, "E-Book mit Kopierschutz (DRM)");
     std::vector<std::string> argv{"pandoc", "--sandbox", "-f", std::string(pandoc_reader(format)),
                                   "-t", "plain", "--wrap=none"};
+    if (const std::string& filter = filter_.path(); !filter.empty()) {
+        argv.emplace_back("--lua-filter");
+        argv.push_back(filter);
+    }
     std::string input;
-    if (format == DocumentFormat::Rtf) {
+    if (format == DocumentFormat::Rtf || format == DocumentFormat::Html) {
+        const bool rtf = format == DocumentFormat::Rtf;
         std::error_code ec;
         const std::uintmax_t size = std::filesystem::file_size(path, ec);
         if (ec) return failed(ConversionFailure::Impossible, "Datei kann nicht gelesen werden");
-        if (size > kMostRtfBytes) return failed(ConversionFailure::Impossible, "RTF-Datei größer als " + mib(kMostRtfBytes));
+        if (size > kMostRtfBytes)
+            return failed(ConversionFailure::Impossible,
+                          std::string(rtf ? "RTF" : "HTML") + "-Datei größer als " + mib(kMostRtfBytes));
         std::ifstream in(path, std::ios::binary);
-        std::string rtf((std::istreambuf_iterator<char>(in)), {});
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
         if (!in.good() && !in.eof()) return failed(ConversionFailure::Impossible, "Datei kann nicht gelesen werden");
-        // pandoc reads the RTF from its standard input.
-        input = rtf_with_hex_fallbacks(rtf);
+        // pandoc reads these from its standard input, after our step.
+        input = rtf ? rtf_for_pandoc(bytes) : html_without_noscript(bytes);
     } else {
         // An absolute path never reads as an option.
         argv.push_back(std::filesystem::absolute(path).string());
@@ -231,7 +242,7 @@ ConvertedText DocumentConverter::with_pdftotext(const std::filesystem::path& pat
         return failed(ConversionFailure::Impossible, "PDF beschädigt oder nicht lesbar (pdftotext: " + first_line(r.errors) + ")");
     if (r.end != ChildEnd::Exited || r.exit_code != 0) return run_failure("pdftotext", r, limits_);
     ConvertedText t;
-    t.text = plain_text_for_device(r.output);
+    t.text = plain_text_for_device(pdf_text_without_furniture(r.output));
     if (!has_text(t.text)) return failed(ConversionFailure::NoText, "PDF ohne Textebene (gescannte Seiten?)");
     return t;
 }

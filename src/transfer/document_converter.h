@@ -12,6 +12,7 @@
 
 #include "platform/child_process.h"
 #include "transfer/document_format.h"
+#include "transfer/pandoc_filter.h"
 
 namespace kivro::transfer {
 
@@ -50,8 +51,8 @@ public:
     ConvertedText convert(const std::filesystem::path& path, DocumentFormat format,
                           const std::function<bool()>& while_waiting = {});
 
-    // RTF files are read into memory for their step before pandoc; larger
-    // ones are not converted.
+    // RTF and HTML files are read into memory for their step before pandoc;
+    // larger ones are not converted.
     static constexpr std::uintmax_t kMostRtfBytes = 256u << 20;
 
 private:
@@ -63,11 +64,14 @@ private:
 
     platform::ChildRunner& runner_;
     platform::ChildLimits limits_;
+    PandocFilterFile filter_;
 };
 
 // The converter's output as the device's text: UTF-8 made well-formed (an
 // ill-formed part becomes "?"), 0 bytes dropped, a page break an empty line,
-// every line end CR LF, no blank lines or spaces at the end. Exposed for tests.
+// every line end CR LF, no blank lines or spaces at the end, and its
+// characters in the forms the device's table holds (charset::in_plain_forms).
+// Exposed for tests.
 std::string plain_text_for_device(std::string_view converted);
 
 }  // namespace kivro::transfer

@@ -2,15 +2,26 @@
 #include "transfer/rtf_fallbacks.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
+
+#include "transfer/code_pages.h"
 
 namespace kivro::transfer {
 
 namespace {
 
+constexpr int kWindowsLatin = 1252;  // what pandoc reads every \'hh as
+
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+int hex_value(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+bool hex_escape_at(std::string_view s, std::size_t i) {
+    return i + 3 < s.size() && s[i] == '\\' && s[i + 1] == '\'' && is_hex(s[i + 2]) && is_hex(s[i + 3]);
+}
 
 // A control word at `at` (just after its backslash): its letters, its number
 // and where the next token begins (a blank ending it belongs to the word).
@@ -51,63 +62,158 @@ void append_hex_escape(std::string& out, unsigned char c) {
     out += kHex[c & 15];
 }
 
-}  // namespace
+// Where a group's text goes: the document, the font table, the style sheet.
+enum class Destination : std::uint8_t { Text, Fonts, Styles };
 
-std::string rtf_with_hex_fallbacks(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 16);
-    std::vector<long long> stand_ins{1};  // \ucN of each open group
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
+struct Group {
+    long long stand_ins = 1;  // \ucN
+    long long font = -1;      // \fN; -1: the document's default font
+    Destination destination = Destination::Text;
+};
+
+struct Font {
+    long long charset = 0;
+    long long code_page = 0;  // \cpgN, 0 when not given
+};
+
+class Mender {
+public:
+    explicit Mender(std::string_view s) : s_(s) { out_.reserve(s.size() + s.size() / 16); }
+
+    std::string run() {
+        while (i_ < s_.size()) step();
+        return std::move(out_);
+    }
+
+private:
+    void step() {
+        const char c = s_[i_];
         if (c == '{') {
-            stand_ins.push_back(stand_ins.back());
-            out += c;
-            ++i;
-            continue;
+            groups_.push_back(groups_.back());
+            copy(1);
+        } else if (c == '}') {
+            if (groups_.size() > 1) groups_.pop_back();
+            copy(1);
+        } else if (c == '\\' && i_ + 1 < s_.size() && is_letter(s_[i_ + 1])) {
+            control_word();
+        } else if (hex_escape_at(s_, i_)) {
+            hex_escapes();
+        } else if (c == '\\' && i_ + 1 < s_.size()) {
+            // A control symbol (\\, \{, \~, ...), copied with its character so
+            // that an escaped brace is no group. In a style name it is left
+            // out; \* marks a destination there.
+            if (groups_.back().destination != Destination::Styles || s_[i_ + 1] == '*') copy(2);
+            else i_ += 2;
+        } else {
+            copy(1);
         }
-        if (c == '}') {
-            if (stand_ins.size() > 1) stand_ins.pop_back();
-            out += c;
-            ++i;
-            continue;
-        }
-        if (c != '\\' || i + 1 >= s.size() || !is_letter(s[i + 1])) {
-            // Text, or a control symbol (\\, \{, \', ...) that is copied with its
-            // first character so that an escaped brace is no group.
-            const std::size_t n = (c == '\\' && i + 1 < s.size()) ? 2 : 1;
-            out.append(s.substr(i, n));
-            i += n;
-            continue;
-        }
-        const ControlWord w = read_control_word(s, i + 1);
-        out.append(s.substr(i, w.end - i));
-        i = w.end;
+    }
+
+    void copy(std::size_t n) {
+        out_.append(s_.substr(i_, n));
+        i_ += n;
+    }
+
+    void control_word() {
+        const ControlWord w = read_control_word(s_, i_ + 1);
+        Group& group = groups_.back();
+        const bool in_styles = group.destination == Destination::Styles;
+        if (!(in_styles && w.name == "u")) out_.append(s_.substr(i_, w.end - i_));
+        i_ = w.end;
         if (w.name == "bin" && w.has_number && w.number > 0) {
-            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(w.number), s.size() - i);
-            out.append(s.substr(i, n));
-            i += n;
+            copy(std::min<std::size_t>(static_cast<std::size_t>(w.number), s_.size() - i_));
         } else if (w.name == "uc" && w.has_number && w.number >= 0) {
-            stand_ins.back() = w.number;
+            group.stand_ins = w.number;
         } else if (w.name == "u" && w.has_number) {
-            // The stand-ins that follow: a literal character becomes its escape,
-            // an escape stays; anything else (a group, a control word, the end
-            // of a line) ends them, and is left as it is.
-            for (long long k = 0; k < stand_ins.back() && i < s.size(); ++k) {
-                const char d = s[i];
-                if (d == '\\' && i + 3 < s.size() && s[i + 1] == '\'' && is_hex(s[i + 2]) && is_hex(s[i + 3])) {
-                    out.append(s.substr(i, 4));
-                    i += 4;
-                } else if (d != '\\' && d != '{' && d != '}' && d != '\r' && d != '\n') {
-                    append_hex_escape(out, static_cast<unsigned char>(d));
-                    ++i;
-                } else {
-                    break;
-                }
+            stand_ins(!in_styles);
+        } else if (w.name == "fonttbl") {
+            group.destination = Destination::Fonts;
+        } else if (w.name == "stylesheet") {
+            group.destination = Destination::Styles;
+        } else if (w.name == "ansicpg" && w.has_number) {
+            document_code_page_ = static_cast<int>(w.number);
+        } else if (w.name == "deff" && w.has_number) {
+            default_font_ = w.number;
+        } else if (w.name == "f" && w.has_number) {
+            if (group.destination == Destination::Fonts) font_entry_ = w.number;
+            else if (group.destination == Destination::Text) group.font = w.number;
+        } else if (w.name == "plain" && group.destination == Destination::Text) {
+            group.font = -1;
+        } else if (w.name == "fcharset" && w.has_number && group.destination == Destination::Fonts) {
+            fonts_[font_entry_].charset = w.number;
+        } else if (w.name == "cpg" && w.has_number && group.destination == Destination::Fonts) {
+            fonts_[font_entry_].code_page = w.number;
+        }
+    }
+
+    // The stand-ins after a \uN: a literal character becomes its escape, an
+    // escape stays; anything else (a group, a control word, the end of a
+    // line) ends them, and is left as it is. Left out when `keep` is false.
+    void stand_ins(bool keep) {
+        for (long long k = 0; k < groups_.back().stand_ins && i_ < s_.size(); ++k) {
+            const char d = s_[i_];
+            if (hex_escape_at(s_, i_)) {
+                if (keep) out_.append(s_.substr(i_, 4));
+                i_ += 4;
+            } else if (d != '\\' && d != '{' && d != '}' && d != '\r' && d != '\n') {
+                if (keep) append_hex_escape(out_, static_cast<unsigned char>(d));
+                ++i_;
+            } else {
+                break;
             }
         }
     }
-    return out;
-}
+
+    int code_page() const {
+        const long long font = groups_.back().font >= 0 ? groups_.back().font : default_font_;
+        const auto it = fonts_.find(font);
+        if (it == fonts_.end()) return document_code_page_;
+        if (it->second.code_page > 0 && it->second.code_page < 100'000) return static_cast<int>(it->second.code_page);
+        return code_page_of_charset(static_cast<int>(it->second.charset), document_code_page_);
+    }
+
+    // A run of \'hh: as it is in Windows-1252 and symbol fonts, else each
+    // character as its \uN with the stand-ins the group asks for.
+    void hex_escapes() {
+        const Destination destination = groups_.back().destination;
+        const std::size_t start = i_;
+        std::string bytes;
+        for (; hex_escape_at(s_, i_); i_ += 4)
+            bytes += static_cast<char>(hex_value(s_[i_ + 2]) * 16 + hex_value(s_[i_ + 3]));
+        if (destination == Destination::Styles) return;
+        const int page = code_page();
+        const std::u32string text =
+            destination == Destination::Text && page != kWindowsLatin ? decoder_.decode(page, bytes) : std::u32string();
+        if (text.empty()) {
+            out_.append(s_.substr(start, i_ - start));
+            return;
+        }
+        for (const char32_t ch : text) {
+            // ASCII is the same in every code page, and a character RTF
+            // cannot say in one \uN is a '?'.
+            if (ch < 0x80 || ch > 0xFFFF || ch == U'\uFFFD') {
+                append_hex_escape(out_, static_cast<unsigned char>(ch < 0x80 ? ch : '?'));
+                continue;
+            }
+            // RTF's numbers are signed 16 bit.
+            out_ += "\\u" + std::to_string(ch < 0x8000 ? static_cast<long>(ch) : static_cast<long>(ch) - 0x10000) + ' ';
+            for (long long k = 0; k < groups_.back().stand_ins; ++k) append_hex_escape(out_, '?');
+        }
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+    std::string out_;
+    std::vector<Group> groups_{Group{}};
+    std::map<long long, Font> fonts_;
+    long long font_entry_ = 0;
+    long long default_font_ = 0;
+    int document_code_page_ = kWindowsLatin;
+    CodePageDecoder decoder_;
+};
+
+}  // namespace
+
+std::string rtf_for_pandoc(std::string_view rtf) { return Mender(rtf).run(); }
 
 }  // namespace kivro::transfer

@@ -110,6 +110,61 @@ TEST_F(Converters, HostileAndBrokenDocumentsCostOnlyTheirOwnConversion) {
     }
 }
 
+// Documents as other programs write them, each with what a braille line
+// should get of it, and what it should not.
+TEST_F(Converters, TablesImagesFurnitureLettersAndCodePagesReadAsLines) {
+    test::TempDir dir;
+    const std::string table_md = "| Ware | Preis |\n|------|-------|\n| Tee | 3 € |\n| Öl | |\n\n";
+    dir.write("seite.html",
+              "<html><body><p>Vorher</p><noscript>&lt;img src=\"pixel.gif\"&gt;</noscript>"
+              "<table><tr><th>Ware</th><th>Preis</th></tr><tr><td>Tee</td><td>3 €</td></tr></table>"
+              "<p><img src=\"hund.png\" alt=\"Ein Hund\"></p><p><img src=\"deko.png\"></p>"
+              "<p>fu\xCC\x88r \xF0\x9D\x91\xA5 \xEF\xAC\x81nden</p></body></html>");
+    dir.write("notiz.md", table_md + "![Ein Hund](hund.png)\n\n![](deko.png)\n\nEnde\n");
+    ASSERT_TRUE(test::write_with_pandoc(dir.path, table_md + "Ende\n", "tabelle.docx"));
+    std::vector<std::vector<std::string>> pages;
+    // Each page's paragraph goes on on the next page.
+    for (int p = 1; p <= 4; ++p) {
+        const std::string letter(1, static_cast<char>('A' + p));
+        pages.push_back({"Bericht über Maße", "weiter auf Seite " + letter + ".", "Absatz " + letter + " geht", "",
+                         "Seite " + std::to_string(p) + " von 4"});
+    }
+    dir.write("bericht.pdf", test::pdf_of_pages(pages));
+    dir.write("tschechisch.rtf",
+              "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Calibri;}}"
+              "\\f0 \\'c8l\\'e1nek mo\\'f8e\\par}");
+    dir.write("liste.rtf",
+              "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}"
+              "{\\stylesheet{\\ql Normal;}{\\*\\cs16 \\additive Aufz\\'e4hlungszeichen;}}"
+              "\\pard Eine Liste:\\par\\pard erster Punkt\\par}");
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"seite.html", {"Vorher", "Ware | Preis", "Tee | 3 €", "Ein Hund", "für x finden"}, {"[]", "img", "+--", "[Ein"}},
+        {"notiz.md", {"Ware | Preis", "Tee | 3 €", "Öl", "Ein Hund", "Ende"}, {"[]", "+--", "Öl |"}},
+        {"tabelle.docx", {"Ware | Preis", "Tee | 3 €", "Ende"}, {"+--", "---"}},
+        {"bericht.pdf",
+         {"Bericht über Maße\r\nweiter auf Seite B.\r\nAbsatz B geht\r\nweiter auf Seite C.\r\nAbsatz C geht\r\n"},
+         {"von 4", "Maße\r\nweiter auf Seite C", "\r\n\r\n"}},
+        // Č is not in the device's table: it goes as C; á is.
+        {"tschechisch.rtf", {"Clánek more"}, {"È", "ø"}},
+        {"liste.rtf", {"Eine Liste:\r\n\r\nerster Punkt"}, {"Aufz"}},
+    };
+    DocumentConverter converter(runner_);
+    DocumentTexts texts(converter);
+    for (const auto& c : cases) {
+        const ConversionCache::Text t = texts.text_for(dir.file(c.name));
+        ASSERT_NE(t, nullptr) << c.name;
+        ASSERT_TRUE(t->ok()) << c.name << ": " << t->reason;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(t->text.find(line), std::string::npos) << c.name << " lacks \"" << line << "\" in:\n" << t->text;
+        for (const std::string& part : c.absent)
+            EXPECT_EQ(t->text.find(part), std::string::npos) << c.name << " has \"" << part << "\" in:\n" << t->text;
+    }
+}
+
 TEST_F(Converters, AConverterPastItsLimitOrMissingIsReportedByName) {
     test::TempDir bin;
     bin.write("pandoc", "#!/bin/sh\nsleep 30\n");

@@ -52,7 +52,7 @@ TEST(RtfFallbacks, LiteralStandInsBecomeHexEscapes) {
         {"Gr\\u246?\\u223?e", "Gr\\u246\\'3f\\u223\\'3fe"},
         {"ende\\u252", "ende\\u252"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rtf_with_hex_fallbacks(c.rtf), c.expected) << c.rtf;
+    for (const auto& c : cases) EXPECT_EQ(rtf_for_pandoc(c.rtf), c.expected) << c.rtf;
 }
 
 TEST(PlainTextForDevice, LineEndsPagesAndIllFormedParts) {
