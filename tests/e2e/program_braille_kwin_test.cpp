@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The braille keyboard through the real program on KDE Plasma's compositor:
+// KWin on its virtual backend with the keyboard layout set for the session as
+// KDE sets it (kxkbrc), kivrolink as a Wayland client of it (Qt's wayland
+// platform) trusted with KWin's fake input by a desktop file that names it by
+// its absolute path, as the installed one does, kivro-sim as the device on a
+// pseudo-terminal, and a window of another program that records its keys.
+// The PC user switches "kivro als Braille-Eingabe" on with Alt+X and Enter,
+// typed through fake input of the test's own; with the focus on the other
+// window the whole table of chords arrives there, the first key included:
+// with the German layout exactly, with the US layout all but the characters
+// it has no key for, each of which the device hears about. Time limits are
+// guards against a hang, never measurements.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "braille_chords.h"
+#include "kwin_session.h"
+#include "platform/kwin/kwin_key_injector.h"
+#include "program_session.h"
+
+namespace kivro::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kAnnouncement = "spricht: kivro wird nun als Braill eingabe für den P C verwendet";
+constexpr const char* kModeOn = "spricht: kivro als P C -Tastatur eingeschaltet";
+constexpr const char* kNotOnKeyboard = "spricht: Zeichen nicht auf der Tastatur";
+
+struct SessionLayout {
+    const char* name;      // kxkbrc's LayoutList
+    bool german_keys;      // ä ö ü Ä ß and the no-break space have keys
+};
+
+void PrintTo(const SessionLayout& l, std::ostream* os) { *os << l.name; }
+
+struct ProgramBrailleOnKwin : ProgramSession, ::testing::WithParamInterface<SessionLayout> {
+    std::vector<std::string> spoken() const {
+        std::vector<std::string> out;
+        for (const auto& l : lines_of(read_text(dir / "sim.out")))
+            if (l.rfind("spricht", 0) == 0) out.push_back(l);
+        return out;
+    }
+};
+
+TEST_P(ProgramBrailleOnKwin, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgramsWindow) {
+    const SessionLayout layout = GetParam();
+    VirtualKwin kwin;
+    const std::string this_test = std::filesystem::read_symlink("/proc/self/exe").string();
+    if (auto why = kwin.start(layout.name, {KIVROLINK_PATH, this_test}); !why.empty()) {
+        if (why.starts_with("no ")) GTEST_SKIP() << why;
+        FAIL() << why;
+    }
+    KeyRecorder target;
+    ASSERT_EQ(target.start(kwin, "kivro-target", (dir / "typed").string()), "") << kwin.log();
+
+    const std::string pty = start_sim({"-v", "-"});
+    ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u);
+    write_settings_for(pty);
+    std::vector<std::string> env = kwin.client_env();
+    env.push_back("QT_QPA_PLATFORM=wayland");
+    ASSERT_NO_FATAL_FAILURE(start_program((dir / "kivro_link.ini").string(), env));
+    write_to_sim("connect 30000\n");
+    ASSERT_TRUE(wait_for_status("Verbindung aktiv", 1));
+
+    // The PC user, in KivroLink's window: "Extras" by its access key, then
+    // Enter on its one entry.
+    ASSERT_TRUE(kwin.wait_for_window("org.kivrolink.kivrolink", 20s)) << kwin.log();
+    ASSERT_TRUE(kwin.focus("org.kivrolink.kivrolink", 10s)) << kwin.log();
+    const auto pc_keyboard = platform::kwin::KwinKeyInjector::open({{layout.name, ""}, "KDE"}, kwin.socket());
+    ASSERT_TRUE(pc_keyboard->available()) << pc_keyboard->unavailable_reason();
+    ASSERT_TRUE(pc_keyboard->send_keys(std::vector<platform::KeyAction>{{.character = U'x', .alt = true}}));
+    ASSERT_TRUE(pc_keyboard->send_keys(std::vector<platform::KeyAction>{{.key = platform::NamedKey::Enter}}));
+    // The program found the session's layout where KWin reads it.
+    ASSERT_TRUE(wait_for_status(std::string("Braille-Eingabe über KWin Fake-Input (Wayland), Tastaturbelegung ") +
+                                    layout.name + " aus KDE",
+                                1));
+
+    // The focus to the other program's window; the empty key command hears
+    // the mode, then the table.
+    ASSERT_TRUE(kwin.focus("kivro-target", 10s));
+    write_to_sim("key 0\n" + braille_chord_script() + "quit\n");
+    std::string typed;
+    std::vector<std::string> heard{kAnnouncement, kModeOn};
+    for (const auto& c : kBrailleChords) {
+        // The US layout has a key for every ASCII character and for no other.
+        const bool ascii = std::ranges::all_of(std::string_view(c.bytes), [](char b) { return (b & 0x80) == 0; });
+        if (ascii || layout.german_keys)
+            typed += c.bytes;
+        else
+            heard.push_back(kNotOnKeyboard);
+    }
+    EXPECT_EQ(target.wait_for_end("\r", 60s), typed);
+    EXPECT_EQ(wait_for_sim(60s), 0);
+    EXPECT_EQ(spoken(), heard);
+    EXPECT_EQ(interrupt_program(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ProgramBrailleOnKwin,
+                         ::testing::Values(SessionLayout{"de", true}, SessionLayout{"us", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kivro::test
