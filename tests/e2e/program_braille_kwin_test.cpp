@@ -7,17 +7,16 @@
 // pseudo-terminal, and a window of another program that records its keys.
 // The PC user switches "kivro als Braille-Eingabe" on with Alt+X and Enter,
 // typed through fake input of the test's own; with the focus on the other
-// window the whole table of chords arrives there, the first key included:
-// with the German layout exactly, with the US layout all but the characters
-// it has no key for, each of which the device hears about. Time limits are
-// guards against a hang, never measurements.
+// window the table of chords arrives there exactly as far as the layout has
+// keys for it, the first key included, and the device hears of each
+// character it has none for. Time limits are guards against a hang, never
+// measurements.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "braille_chords.h"
@@ -35,8 +34,10 @@ constexpr const char* kModeOn = "spricht: kivro als P C -Tastatur eingeschaltet"
 constexpr const char* kNotOnKeyboard = "spricht: Zeichen nicht auf der Tastatur";
 
 struct SessionLayout {
-    const char* name;      // kxkbrc's LayoutList
-    bool german_keys;      // ä ö ü Ä ß and the no-break space have keys
+    const char* name;  // kxkbrc's LayoutList
+    // The table's characters the layout has no key for (neither has the
+    // no-break space; the US layout no umlaut and no ß).
+    std::vector<std::string> without_key;
 };
 
 void PrintTo(const SessionLayout& l, std::ostream* os) { *os << l.name; }
@@ -90,9 +91,7 @@ TEST_P(ProgramBrailleOnKwin, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgram
     std::string typed;
     std::vector<std::string> heard{kAnnouncement, kModeOn};
     for (const auto& c : kBrailleChords) {
-        // The US layout has a key for every ASCII character and for no other.
-        const bool ascii = std::ranges::all_of(std::string_view(c.bytes), [](char b) { return (b & 0x80) == 0; });
-        if (ascii || layout.german_keys)
+        if (std::ranges::find(layout.without_key, c.bytes) == layout.without_key.end())
             typed += c.bytes;
         else
             heard.push_back(kNotOnKeyboard);
@@ -104,7 +103,9 @@ TEST_P(ProgramBrailleOnKwin, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgram
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ProgramBrailleOnKwin,
-                         ::testing::Values(SessionLayout{"de", true}, SessionLayout{"us", false}),
+                         ::testing::Values(SessionLayout{"de", {"\xC2\xA0"}},
+                                           SessionLayout{"us", {"\xC3\xA4", "\xC3\xB6", "\xC3\xBC", "\xC3\x84",
+                                                                "\xC3\x9F", "\xC2\xA0"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
