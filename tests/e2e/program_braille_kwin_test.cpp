@@ -42,14 +42,7 @@ struct SessionLayout {
 
 void PrintTo(const SessionLayout& l, std::ostream* os) { *os << l.name; }
 
-struct ProgramBrailleOnKwin : ProgramSession, ::testing::WithParamInterface<SessionLayout> {
-    std::vector<std::string> spoken() const {
-        std::vector<std::string> out;
-        for (const auto& l : lines_of(read_text(dir / "sim.out")))
-            if (l.rfind("spricht", 0) == 0) out.push_back(l);
-        return out;
-    }
-};
+struct ProgramBrailleOnKwin : ProgramSession, ::testing::WithParamInterface<SessionLayout> {};
 
 TEST_P(ProgramBrailleOnKwin, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgramsWindow) {
     const SessionLayout layout = GetParam();
@@ -62,14 +55,9 @@ TEST_P(ProgramBrailleOnKwin, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgram
     KeyRecorder target;
     ASSERT_EQ(target.start(kwin, "kivro-target", (dir / "typed").string()), "") << kwin.log();
 
-    const std::string pty = start_sim({"-v", "-"});
-    ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u);
-    write_settings_for(pty);
     std::vector<std::string> env = kwin.client_env();
     env.push_back("QT_QPA_PLATFORM=wayland");
-    ASSERT_NO_FATAL_FAILURE(start_program((dir / "kivro_link.ini").string(), env));
-    write_to_sim("connect 30000\n");
-    ASSERT_TRUE(wait_for_status("Verbindung aktiv", 1));
+    ASSERT_NO_FATAL_FAILURE(start_linked_program(env));
 
     // The PC user, in KivroLink's window: "Extras" by its access key, then
     // Enter on its one entry.
