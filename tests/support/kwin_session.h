@@ -5,15 +5,22 @@
 // (kxkbrc), and a window of another program in it that records the keys it
 // receives, for tests that type into a real window there.
 //
-// KWin starts from a copy of its binary: Debian's carries a file capability
-// (cap_sys_resource), which an exec can only grant within the caller's
-// bounding set, so the binary itself fails to start in a container or as a
-// user without it; a copy has no capability and needs none. It draws with
-// QPainter into memory, without Xwayland, lock screen or global shortcuts.
+// KWin starts from a copy of its binary in the test's folder: Debian's binary
+// carries a file capability (cap_sys_resource), which exec grants only within
+// the caller's bounding set, so where that lacks it (as in many containers)
+// the binary does not start at all ("Operation not permitted"); the copy has
+// no capability and needs none. KWin draws with QPainter into memory, without
+// Xwayland, lock screen, global shortcuts or activities, on a session bus of
+// its own (dbus-daemon); its scripting (over that bus, with dbus-send) tells
+// which window is active and gives another the focus.
+//
 // KWin gives its fake input only to a program that a desktop file in its data
-// folders names by its absolute path (it compares the file the client process
-// runs, /proc/PID/exe, to Exec with links resolved) and lists the interface
-// in: start() writes one for each program to trust, before KWin reads them.
+// folders lists the interface in and names by its path: it compares the file
+// the client process runs (/proc/PID/exe) to Exec, links resolved on both
+// sides and a relative Exec taken from KWin's own working folder (so a bare
+// name does not match). It keeps the desktop files it has read in a cache, so
+// start() writes one for each program to trust before KWin starts, with a
+// cache folder of its own.
 #include <sys/types.h>
 
 #include <chrono>
