@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/key_injection.h"
 
+#include <optional>
+
+#include "platform/kwin/kwin_key_injector.h"
+#include "platform/uinput/keyboard_layout.h"
+#include "platform/uinput/uinput_key_injector.h"
 #include "platform/wayland/wayland_key_injector.h"
 #include "platform/x11/x11_key_injector.h"
 
@@ -38,6 +43,7 @@ InjectionChoice choose_key_injection(Session session, const InjectionOffers& off
             break;
         case Session::Wayland:
             if (offers.virtual_keyboard) return {KeyInjection::VirtualKeyboard, {}};
+            if (offers.kwin_fake_input) return {KeyInjection::KwinFakeInput, {}};
             break;
     }
     if (offers.uinput) return {KeyInjection::Uinput, {}};
@@ -46,17 +52,29 @@ InjectionChoice choose_key_injection(Session session, const InjectionOffers& off
 
 ChosenInjector make_key_injector(Session session, const KeyboardChoice& keyboard) {
     InjectionOffers offers;
-    std::unique_ptr<platform::KeyInjector> x11, wayland, uinput;
+    std::unique_ptr<platform::KeyInjector> x11, wayland, kwin, uinput;
     if (session == Session::X11) {
         x11 = std::make_unique<platform::x11::X11KeyInjector>();
         offers.xtest = x11->available();
     }
+    // Looked up once, when a way that types with the user's layout is tried.
+    std::optional<platform::uinput::FoundLayout> found;
+    const auto layout = [&] {
+        if (!found)
+            found = platform::uinput::find_layout(platform::uinput::LayoutPlaces::of_this_session(),
+                                                  {keyboard.layout, keyboard.variant});
+        return *found;
+    };
     if (session == Session::Wayland) {
         wayland = std::make_unique<platform::wayland::WaylandKeyInjector>();
         offers.virtual_keyboard = wayland->available();
+        if (!offers.virtual_keyboard) {
+            kwin = platform::kwin::KwinKeyInjector::open(layout());
+            offers.kwin_fake_input = kwin->available();
+        }
     }
-    if (session != Session::None && !offers.xtest && !offers.virtual_keyboard) {
-        uinput = open_uinput_typing(keyboard);
+    if (session != Session::None && !offers.xtest && !offers.virtual_keyboard && !offers.kwin_fake_input) {
+        uinput = platform::uinput::UinputKeyInjector::open(layout());
         offers.uinput = uinput->available();
         offers.uinput_problem = uinput->unavailable_reason();
     }
@@ -65,6 +83,7 @@ ChosenInjector make_key_injector(Session session, const KeyboardChoice& keyboard
     switch (choice.way) {
         case KeyInjection::XTest: chosen.injector = std::move(x11); break;
         case KeyInjection::VirtualKeyboard: chosen.injector = std::move(wayland); break;
+        case KeyInjection::KwinFakeInput: chosen.injector = std::move(kwin); break;
         case KeyInjection::Uinput: chosen.injector = std::move(uinput); break;
         case KeyInjection::None: chosen.injector = std::make_unique<NoInjection>(choice.reason); break;
     }

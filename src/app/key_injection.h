@@ -2,8 +2,9 @@
 #pragma once
 // Which way the braille keyboard types on this desktop, chosen once at start:
 // an X11 session types through XTest; a Wayland compositor that offers virtual
-// keyboards through those; every other desktop through the kernel's uinput
-// device. When none works the braille keyboard mode says why.
+// keyboards through those; KDE Plasma's (KWin) through its fake input; every
+// other desktop through the kernel's uinput device. When none works the
+// braille keyboard mode says why.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,12 +21,13 @@ enum class Session { X11, Wayland, None };
 Session session_of(std::string_view qt_platform, std::string_view session_type, std::string_view wayland_display,
                    std::string_view x_display);
 
-enum class KeyInjection { XTest, VirtualKeyboard, Uinput, None };
+enum class KeyInjection { XTest, VirtualKeyboard, KwinFakeInput, Uinput, None };
 
 // What the session was found to offer; a way not tried counts as not offered.
 struct InjectionOffers {
     bool xtest = false;
     bool virtual_keyboard = false;
+    bool kwin_fake_input = false;
     bool uinput = false;
     std::string uinput_problem;  // why not, in German, when uinput was tried
 };

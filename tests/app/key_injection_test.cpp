@@ -32,6 +32,7 @@ TEST(KeyInjection, TheSessionFromQtsPlatformAndTheEnvironment) {
 TEST(KeyInjection, ChoosesTheWayTheSessionOffers) {
     const InjectionOffers all{.xtest = true, .virtual_keyboard = true, .uinput = true, .uinput_problem = {}};
     const InjectionOffers only_uinput{.uinput = true, .uinput_problem = {}};
+    const InjectionOffers kwin{.kwin_fake_input = true, .uinput = true, .uinput_problem = {}};
     const InjectionOffers no_access{.uinput_problem = "kein Zugriff auf /dev/uinput (udev-Regel der Installation, dann neu anmelden)"};
     struct Case {
         const char* what;
@@ -43,7 +44,8 @@ TEST(KeyInjection, ChoosesTheWayTheSessionOffers) {
         {"X11", Session::X11, all, {KeyInjection::XTest, ""}},
         {"X11 without XTest", Session::X11, only_uinput, {KeyInjection::Uinput, ""}},
         {"Wayland with virtual keyboards (sway)", Session::Wayland, all, {KeyInjection::VirtualKeyboard, ""}},
-        {"Wayland without them (GNOME, KDE)", Session::Wayland, only_uinput, {KeyInjection::Uinput, ""}},
+        {"Wayland with KWin's fake input (Plasma)", Session::Wayland, kwin, {KeyInjection::KwinFakeInput, ""}},
+        {"Wayland without them (GNOME)", Session::Wayland, only_uinput, {KeyInjection::Uinput, ""}},
         {"Wayland without them, uinput closed", Session::Wayland, no_access,
          {KeyInjection::None, "kein Zugriff auf /dev/uinput (udev-Regel der Installation, dann neu anmelden)"}},
         {"X11 without XTest, no uinput device", Session::X11, {}, {KeyInjection::None, "kein /dev/uinput"}},

@@ -30,12 +30,6 @@ constexpr const char* kOwnWindow = "spricht: Eingabefokus ist bei kivro link";
 constexpr const char* kModeOn = "spricht: kivro als P C -Tastatur eingeschaltet";
 
 struct ProgramBrailleOnWayland : ProgramSession {
-    std::vector<std::string> spoken() const {
-        std::vector<std::string> out;
-        for (const auto& l : lines_of(read_text(dir / "sim.out")))
-            if (l.rfind("spricht", 0) == 0) out.push_back(l);
-        return out;
-    }
     bool wait_until_spoken(std::size_t count, std::chrono::seconds limit) const {
         for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
             if (spoken().size() >= count) return true;
@@ -58,14 +52,9 @@ TEST_F(ProgramBrailleOnWayland, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProg
         FAIL() << why << "\n" << sway.log();
     }
 
-    const std::string pty = start_sim({"-v", "-"});
-    ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u);
-    write_settings_for(pty);
     std::vector<std::string> env = sway.client_env();
     env.push_back("QT_QPA_PLATFORM=wayland");
-    ASSERT_NO_FATAL_FAILURE(start_program((dir / "kivro_link.ini").string(), env));
-    write_to_sim("connect 30000\n");
-    ASSERT_TRUE(wait_for_status("Verbindung aktiv", 1));
+    ASSERT_NO_FATAL_FAILURE(start_linked_program(env));
 
     // The PC user, in KivroLink's window: "Extras" by its access key, then
     // Enter on its one entry.
