@@ -39,7 +39,8 @@ set(_rules
   "platform/wayland: platform"
   "platform/uinput: platform"
   "platform/kwin: platform/uinput platform"
-  "app: phrases ui faces core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11 platform/wayland platform/uinput platform/kwin"
+  "platform/portal: platform/uinput platform"
+  "app: phrases ui faces core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11 platform/wayland platform/uinput platform/kwin platform/portal"
 )
 
 file(GLOB_RECURSE _sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")

@@ -30,6 +30,9 @@ test_packages=(
   # and on KDE Plasma's compositor, on its virtual backend (with the session
   # bus below)
   kwin-wayland
+  # and through the RemoteDesktop portal: the distribution's frontend, with a
+  # stand-in backend and a stand-in newer portal written in Python
+  xdg-desktop-portal python3-dbus python3-gi
   # a window manager for the test that the window belongs to the desktop (class,
   # icon, the help window's size), and a key press into the window there
   openbox xdotool
