@@ -11,6 +11,8 @@
 // limits are guards against a hang, never measurements.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -83,6 +85,34 @@ TEST_F(ProgramBrailleOnWayland, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProg
     EXPECT_EQ(target.wait_for_end("\r", 60s), braille_chords_typed());
     EXPECT_EQ(wait_for_sim(60s), 0);
     EXPECT_EQ(spoken(), (std::vector<std::string>{kAnnouncement, kOwnWindow, kOwnWindow, kModeOn}));
+    EXPECT_EQ(interrupt_program(), 0);
+}
+
+// The program without a window inside the same Wayland session chooses as
+// the window would: switched on by SIGUSR1, it types the table of chords
+// through a virtual keyboard into the window that has the focus.
+TEST_F(ProgramBrailleOnWayland, TheProgramWithoutAWindowTypesThroughTheCompositorToo) {
+    HeadlessSway sway;
+    if (auto why = sway.start(); !why.empty()) {
+        if (why.starts_with("no ")) GTEST_SKIP() << why;
+        FAIL() << why;
+    }
+    FootTarget target;
+    const std::string typed = (dir / "typed").string();
+    if (auto why = target.start(sway, "kivro-target", typed); !why.empty()) {
+        if (why.starts_with("no ")) GTEST_SKIP() << why;
+        FAIL() << why << "\n" << sway.log();
+    }
+    kind = ProgramKind::Headless;
+    ASSERT_NO_FATAL_FAILURE(start_linked_program(sway.client_env()));
+    ::kill(program, SIGUSR1);
+    ASSERT_TRUE(wait_for_status("Braille-Eingabe über virtuelle Tastatur (Wayland)", 1));
+
+    ASSERT_TRUE(sway.focus("kivro-target", 10s));
+    write_to_sim("key 0\n" + braille_chord_script() + "quit\n");
+    EXPECT_EQ(target.wait_for_end("\r", 60s), braille_chords_typed());
+    EXPECT_EQ(wait_for_sim(60s), 0);
+    EXPECT_EQ(spoken(), (std::vector<std::string>{kAnnouncement, kModeOn}));
     EXPECT_EQ(interrupt_program(), 0);
 }
 

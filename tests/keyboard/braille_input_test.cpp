@@ -178,32 +178,14 @@ TEST(BrailleInput, ACharacterWithoutAKeyIsToldOncePerChord) {
 class AskingInjector : public RecordingInjector {
 public:
     AskingInjector() {
-        reason = "Freigabe am PC noch nicht erfragt";
         way = "RemoteDesktop-Portal, Tastaturbelegung de aus GNOME";
+        dialog.state = platform::Leave::Unasked;
     }
-    platform::Leave leave() const override { return state; }
-    void ask_for_leave(std::function<void()> answered) override {
-        if (state != platform::Leave::Unasked && state != platform::Leave::Refused) return;
-        ++asked;
-        state = platform::Leave::Awaited;
-        answered_ = std::move(answered);
-    }
-    // The PC user answers in the dialog.
-    void answer(bool yes) {
-        state = yes ? platform::Leave::Given : platform::Leave::Refused;
-        reason = yes ? "" : "Freigabe am PC abgelehnt";
-        answered_();
-    }
-    // The PC user stops it in the desktop's own controls.
-    void end() {
-        state = platform::Leave::Unasked;
-        reason = "Freigabe am PC beendet";
-    }
-    platform::Leave state = platform::Leave::Unasked;
-    int asked = 0;
-
-private:
-    std::function<void()> answered_;
+    bool available() const override { return dialog.types(); }
+    std::string unavailable_reason() const override { return dialog.reason(); }
+    platform::Leave leave() const override { return dialog.state; }
+    void ask_for_leave(std::function<void()> answered) override { dialog.ask(std::move(answered)); }
+    test::LeaveDialog dialog;
 };
 
 struct AskingFixture {
@@ -233,16 +215,16 @@ TEST(BrailleInput, AsksThePcUserAtSwitchOnAndDropsChordsUntilTheAnswer) {
         SCOPED_TRACE(yes ? "granted" : "refused");
         AskingFixture f;
         EXPECT_FALSE(f.kb.mode_switched_on());
-        EXPECT_EQ(f.injector.asked, 1);
+        EXPECT_EQ(f.injector.dialog.asked, 1);
         EXPECT_STREQ(f.kb.switched_on_phrase(), kConfirm);
         EXPECT_EQ(f.status(), std::vector<std::string>{kWaiting});
         f.kb.type_braille_key(16, 0);
         f.kb.type_braille_key(48, 0);
         EXPECT_TRUE(f.injector.sent.empty());
         EXPECT_EQ(f.warned, (std::vector<std::string>{kConfirm, kConfirm}));
-        EXPECT_EQ(f.injector.asked, 1) << "one dialog";
+        EXPECT_EQ(f.injector.dialog.asked, 1) << "one dialog";
 
-        f.injector.answer(yes);
+        f.injector.dialog.answer(yes);
         f.kb.type_braille_key(16, 0);
         if (yes) {
             EXPECT_EQ(f.status(), (std::vector<std::string>{kWaiting, kTyping}));
@@ -253,9 +235,9 @@ TEST(BrailleInput, AsksThePcUserAtSwitchOnAndDropsChordsUntilTheAnswer) {
                       (std::vector<std::string>{kWaiting, "Braille-Eingabe nicht möglich: Freigabe am PC abgelehnt"}));
             EXPECT_EQ(f.announced, std::vector<std::string>{"Braille-Eingabe nicht möglich"});
             EXPECT_TRUE(f.injector.sent.empty());
-            EXPECT_EQ(f.injector.asked, 1) << "a refusal stands until the mode is switched on anew";
+            EXPECT_EQ(f.injector.dialog.asked, 1) << "a refusal stands until the mode is switched on anew";
             EXPECT_FALSE(f.kb.mode_switched_on());
-            EXPECT_EQ(f.injector.asked, 2);
+            EXPECT_EQ(f.injector.dialog.asked, 2);
         }
         EXPECT_EQ(f.warned.size(), 2u);
     }
@@ -267,12 +249,12 @@ TEST(BrailleInput, AnAnswerAfterTheModeWentOffIsKeptQuiet) {
     AskingFixture f;
     f.kb.mode_switched_on();
     f.mode_on = false;
-    f.injector.answer(true);
+    f.injector.dialog.answer(true);
     EXPECT_TRUE(f.announced.empty());
     EXPECT_EQ(f.status(), std::vector<std::string>{kWaiting});
     f.mode_on = true;
     EXPECT_TRUE(f.kb.mode_switched_on());
-    EXPECT_EQ(f.injector.asked, 1);
+    EXPECT_EQ(f.injector.dialog.asked, 1);
     EXPECT_EQ(f.status(), (std::vector<std::string>{kWaiting, kTyping}));
 }
 
@@ -281,16 +263,16 @@ TEST(BrailleInput, AnAnswerAfterTheModeWentOffIsKeptQuiet) {
 TEST(BrailleInput, AChordAsksWhereNobodyHasAskedYet) {
     AskingFixture f;
     f.kb.type_braille_key(16, 0);
-    EXPECT_EQ(f.injector.asked, 1);
+    EXPECT_EQ(f.injector.dialog.asked, 1);
     EXPECT_EQ(f.warned, std::vector<std::string>{kConfirm});
     EXPECT_EQ(f.status(), std::vector<std::string>{kWaiting});
-    f.injector.answer(true);
+    f.injector.dialog.answer(true);
     f.kb.type_braille_key(16, 0);
     EXPECT_EQ(f.injector.sent.size(), 1u);
 
-    f.injector.end();
+    f.injector.dialog.end();
     f.kb.type_braille_key(48, 0);
-    EXPECT_EQ(f.injector.asked, 2);
+    EXPECT_EQ(f.injector.dialog.asked, 2);
     EXPECT_EQ(f.injector.sent.size(), 1u);
     EXPECT_EQ(f.warned, (std::vector<std::string>{kConfirm, kConfirm}));
     EXPECT_EQ(f.status(), (std::vector<std::string>{kWaiting, kTyping, kWaiting}));
