@@ -39,20 +39,24 @@ struct ProgramBrailleOnWayland : ProgramSession {
         }
         return false;
     }
+    // sway and foot, the window that receives the keys, with the focus.
+    void start_sway_and_target(HeadlessSway& sway, FootTarget& target) {
+        if (auto why = sway.start(); !why.empty()) {
+            if (why.starts_with("no ")) GTEST_SKIP() << why;
+            FAIL() << why;
+        }
+        if (auto why = target.start(sway, "kivro-target", (dir / "typed").string()); !why.empty()) {
+            if (why.starts_with("no ")) GTEST_SKIP() << why;
+            FAIL() << why << "\n" << sway.log();
+        }
+    }
 };
 
 TEST_F(ProgramBrailleOnWayland, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgramsWindow) {
     HeadlessSway sway;
-    if (auto why = sway.start(); !why.empty()) {
-        if (why.starts_with("no ")) GTEST_SKIP() << why;
-        FAIL() << why;
-    }
     FootTarget target;
-    const std::string typed = (dir / "typed").string();
-    if (auto why = target.start(sway, "kivro-target", typed); !why.empty()) {
-        if (why.starts_with("no ")) GTEST_SKIP() << why;
-        FAIL() << why << "\n" << sway.log();
-    }
+    ASSERT_NO_FATAL_FAILURE(start_sway_and_target(sway, target));
+    if (IsSkipped()) return;
 
     std::vector<std::string> env = sway.client_env();
     env.push_back("QT_QPA_PLATFORM=wayland");
@@ -93,16 +97,9 @@ TEST_F(ProgramBrailleOnWayland, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProg
 // through a virtual keyboard into the window that has the focus.
 TEST_F(ProgramBrailleOnWayland, TheProgramWithoutAWindowTypesThroughTheCompositorToo) {
     HeadlessSway sway;
-    if (auto why = sway.start(); !why.empty()) {
-        if (why.starts_with("no ")) GTEST_SKIP() << why;
-        FAIL() << why;
-    }
     FootTarget target;
-    const std::string typed = (dir / "typed").string();
-    if (auto why = target.start(sway, "kivro-target", typed); !why.empty()) {
-        if (why.starts_with("no ")) GTEST_SKIP() << why;
-        FAIL() << why << "\n" << sway.log();
-    }
+    ASSERT_NO_FATAL_FAILURE(start_sway_and_target(sway, target));
+    if (IsSkipped()) return;
     kind = ProgramKind::Headless;
     ASSERT_NO_FATAL_FAILURE(start_linked_program(sway.client_env()));
     ::kill(program, SIGUSR1);

@@ -110,6 +110,15 @@ public:
         return up ? "" : "xdg-desktop-portal did not come up:\n" + test::read_text(dir_.path + "/frontend.log");
     }
 
+    // The bus, the stand-in backend answering `answer` and the distribution's
+    // portal in front of it.
+    std::string start_with_backend(const std::string& answer) {
+        std::string why = start();
+        if (why.empty()) why = start_standin("backend", kBackendName, answer);
+        if (why.empty()) why = start_frontend(true);
+        return why;
+    }
+
     QDBusConnection& connection() { return *connection_; }
     EventPump& pump() { return pump_; }
 
@@ -189,9 +198,7 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 // said yes the layout's key codes, each pressed and released, Shift around.
 TEST(PortalKeyInjector, ThroughTheDistributionsPortalTheGrantedSessionTypesTheLayoutsKeys) {
     PortalBus bus;
-    START_OR_SKIP(bus.start());
-    START_OR_SKIP(bus.start_standin("backend", kBackendName, "grant"));
-    START_OR_SKIP(bus.start_frontend(true));
+    START_OR_SKIP(bus.start_with_backend("grant"));
     const auto keys = open_injector(bus);
     // Nobody is asked at start: the dialog waits for the mode.
     EXPECT_EQ(keys->leave(), Leave::Unasked) << keys->unavailable_reason() << "\n" << bus.frontend_log();
@@ -213,9 +220,7 @@ TEST(PortalKeyInjector, ThroughTheDistributionsPortalTheGrantedSessionTypesTheLa
 // its way, must not end the new one).
 TEST(PortalKeyInjector, ThroughTheDistributionsPortalARefusalTypesNothing) {
     PortalBus bus;
-    START_OR_SKIP(bus.start());
-    START_OR_SKIP(bus.start_standin("backend", kBackendName, "refuse"));
-    START_OR_SKIP(bus.start_frontend(true));
+    START_OR_SKIP(bus.start_with_backend("refuse"));
     const auto keys = open_injector(bus);
     ASSERT_TRUE(ask(bus, *keys)) << bus.frontend_log();
     EXPECT_EQ(keys->leave(), Leave::Refused);
@@ -236,9 +241,7 @@ TEST(PortalKeyInjector, ThroughTheDistributionsPortalARefusalTypesNothing) {
 // the desktop's own controls.
 TEST(PortalKeyInjector, ThroughTheDistributionsPortalTheDialogWaitsAndTheDesktopMayEndTheSession) {
     PortalBus bus;
-    START_OR_SKIP(bus.start());
-    START_OR_SKIP(bus.start_standin("backend", kBackendName, "hold"));
-    START_OR_SKIP(bus.start_frontend(true));
+    START_OR_SKIP(bus.start_with_backend("hold"));
     const auto keys = open_injector(bus);
     bool answered = false;
     keys->ask_for_leave([&answered] { answered = true; });
