@@ -7,7 +7,8 @@
 // Alt+X and Enter, typed on a keyboard of the test's own. While KivroLink's
 // window has the focus the chords are not typed and the device hears a
 // warning once each time the focus has come in; with the focus on foot the
-// whole table of chords arrives there exactly, the first key included. Time
+// whole table of chords arrives there exactly, the first key included. The
+// program without a window, started in the same session, does the same. Time
 // limits are guards against a hang, never measurements.
 #include <gtest/gtest.h>
 
