@@ -24,7 +24,7 @@ text console or a machine without a screen, with a systemd user service),
 kivro-sim, a simulator of the device on a pseudo-terminal, a udev rule that
 gives USB serial adapters a low latency, and one that lets the user at the
 seat type through the kernel's uinput device, which the braille keyboard needs
-on GNOME and KDE under Wayland.")
+on GNOME under Wayland.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

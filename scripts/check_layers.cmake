@@ -38,7 +38,9 @@ set(_rules
   "platform/x11: platform"
   "platform/wayland: platform"
   "platform/uinput: platform"
-  "app: phrases ui faces core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11 platform/wayland platform/uinput"
+  "platform/kwin: platform/uinput platform"
+  "platform/portal: platform/uinput platform"
+  "app: phrases ui faces core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11 platform/wayland platform/uinput platform/kwin platform/portal"
 )
 
 file(GLOB_RECURSE _sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")

@@ -12,8 +12,9 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
   libx11-dev libxtst-dev
-  # the braille keyboard on Wayland (virtual keyboard protocol) and through uinput
-  libwayland-dev libwayland-bin libxkbcommon-dev libevdev-dev xkb-data
+  # the braille keyboard on Wayland (virtual keyboard protocol, KWin's fake
+  # input: its protocol description) and through uinput
+  libwayland-dev libwayland-bin plasma-wayland-protocols libxkbcommon-dev libevdev-dev xkb-data
   # man pages and the changelog are compressed at build time
   gzip
   # kivro-sim --speak (the demo) says the device's texts with it
@@ -27,6 +28,12 @@ test_packages=(
   xvfb xauth xterm x11-utils hyperfine
   # the braille keyboard tests and benchmark on a headless Wayland compositor
   sway foot qt6-wayland
+  # and on KDE Plasma's compositor, on its virtual backend (with the session
+  # bus below)
+  kwin-wayland
+  # and through the RemoteDesktop portal: the distribution's frontend, with a
+  # stand-in backend and a stand-in newer portal written in Python
+  xdg-desktop-portal python3-dbus python3-gi
   # a window manager for the test that the window belongs to the desktop (class,
   # icon, the help window's size), and a key press into the window there
   openbox xdotool

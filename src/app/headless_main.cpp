@@ -3,7 +3,8 @@
 // machine without a screen or a service of the system. The same core on the
 // same platform as the window's (see program_parts.h), on Qt's core alone (no
 // GUI library is loaded): the face is standard error, and the braille
-// keyboard types through uinput. SIGINT, SIGTERM and SIGHUP are the quit
+// keyboard types as the window's would inside a Wayland session, else
+// through uinput. SIGINT, SIGTERM and SIGHUP are the quit
 // action "Beenden" (the settings are stored, the port closed); SIGUSR1
 // switches the braille keyboard mode.
 #include <QCoreApplication>
@@ -16,7 +17,9 @@
 #include "app/program_parts.h"
 #include "app/status_echo.h"
 #include "app/stop_signals.h"
-#include "app/uinput_typing.h"
+#include "app/key_injection.h"
+#include "app/typing_ways.h"
+#include "app/wayland_ways.h"
 
 using namespace kivro;
 
@@ -28,10 +31,16 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
 
     app::ProgramParts parts(command_line.settings_file);
-    // No display to type into: the braille keyboard types through the
-    // kernel's uinput device. Where that cannot be, switching the mode on
-    // says why.
-    const std::unique_ptr<platform::KeyInjector> keys = app::open_uinput_typing(app::keyboard_choice(parts.store));
+    // Inside a Wayland session the braille keyboard types as the window's
+    // would (a virtual keyboard, KWin's fake input, uinput, the portal);
+    // elsewhere through the kernel's uinput device. Where none can, switching
+    // the mode on says why.
+    const app::LayoutLookup layout = app::layout_lookup(app::keyboard_choice(parts.store));
+    app::TypingWays ways;
+    app::add_wayland_ways(ways, layout);
+    app::add_console_ways(ways, layout, parts.store, parts.pump);
+    const std::unique_ptr<platform::KeyInjector> keys =
+        app::make_key_injector(app::headless_session_of(app::wayland_session_reachable()), ways).injector;
     const bool journal = app::stderr_is_journal();
     app::StatusEcho face(stderr, {.every_status = true, .journal = journal});
     const std::unique_ptr<core::KivroCore> core = parts.make_core({&face}, keys.get());

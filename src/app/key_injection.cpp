@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/key_injection.h"
 
-#include "platform/wayland/wayland_key_injector.h"
-#include "platform/x11/x11_key_injector.h"
-
 namespace kivro::app {
 namespace {
 
@@ -20,6 +17,25 @@ private:
     std::string reason_;
 };
 
+template <class Ways>
+auto& way_of(Ways& ways, KeyInjection way) {
+    switch (way) {
+        case KeyInjection::XTest: return ways.xtest;
+        case KeyInjection::VirtualKeyboard: return ways.virtual_keyboard;
+        case KeyInjection::KwinFakeInput: return ways.kwin_fake_input;
+        case KeyInjection::Uinput: return ways.uinput;
+        case KeyInjection::Portal:
+        case KeyInjection::None: break;
+    }
+    return ways.portal;
+}
+
+// A way that asks the PC user first counts as offered while it may ask.
+WayOffer offer_of(const platform::KeyInjector& injector) {
+    if (injector.available() || injector.leave() == platform::Leave::Unasked) return {true, {}};
+    return {false, injector.unavailable_reason()};
+}
+
 }  // namespace
 
 Session session_of(std::string_view qt_platform, std::string_view session_type, std::string_view wayland_display,
@@ -30,45 +46,40 @@ Session session_of(std::string_view qt_platform, std::string_view session_type, 
     return Session::None;
 }
 
-InjectionChoice choose_key_injection(Session session, const InjectionOffers& offers) {
+Session headless_session_of(bool wayland_reachable) { return wayland_reachable ? Session::Wayland : Session::Console; }
+
+std::vector<KeyInjection> ways_to_try(Session session) {
+    using enum KeyInjection;
     switch (session) {
-        case Session::None: return {KeyInjection::None, "keine grafische Sitzung"};
-        case Session::X11:
-            if (offers.xtest) return {KeyInjection::XTest, {}};
-            break;
-        case Session::Wayland:
-            if (offers.virtual_keyboard) return {KeyInjection::VirtualKeyboard, {}};
-            break;
+        case Session::X11: return {XTest, Uinput, Portal};
+        case Session::Wayland: return {VirtualKeyboard, KwinFakeInput, Uinput, Portal};
+        case Session::Console: return {Uinput};
+        case Session::None: break;
     }
-    if (offers.uinput) return {KeyInjection::Uinput, {}};
-    return {KeyInjection::None, offers.uinput_problem.empty() ? "kein /dev/uinput" : offers.uinput_problem};
+    return {};
 }
 
-ChosenInjector make_key_injector(Session session, const KeyboardChoice& keyboard) {
+InjectionChoice choose_key_injection(Session session, const InjectionOffers& offers) {
+    if (session == Session::None) return {KeyInjection::None, "keine grafische Sitzung"};
+    std::string reasons;
+    for (const KeyInjection way : ways_to_try(session)) {
+        const WayOffer& offer = way_of(offers, way);
+        if (offer.offered) return {way, {}};
+        if (!offer.problem.empty()) reasons += (reasons.empty() ? "" : "; ") + offer.problem;
+    }
+    return {KeyInjection::None, reasons.empty() ? "keine Tastatur-Einspeisung" : reasons};
+}
+
+ChosenInjector make_key_injector(Session session, const TypingWays& ways) {
     InjectionOffers offers;
-    std::unique_ptr<platform::KeyInjector> x11, wayland, uinput;
-    if (session == Session::X11) {
-        x11 = std::make_unique<platform::x11::X11KeyInjector>();
-        offers.xtest = x11->available();
+    for (const KeyInjection way : ways_to_try(session)) {
+        const TypingWays::Opener& open = way_of(ways, way);
+        if (!open) continue;
+        std::unique_ptr<platform::KeyInjector> injector = open();
+        way_of(offers, way) = offer_of(*injector);
+        if (choose_key_injection(session, offers).way == way) return {std::move(injector), way};
     }
-    if (session == Session::Wayland) {
-        wayland = std::make_unique<platform::wayland::WaylandKeyInjector>();
-        offers.virtual_keyboard = wayland->available();
-    }
-    if (session != Session::None && !offers.xtest && !offers.virtual_keyboard) {
-        uinput = open_uinput_typing(keyboard);
-        offers.uinput = uinput->available();
-        offers.uinput_problem = uinput->unavailable_reason();
-    }
-    const InjectionChoice choice = choose_key_injection(session, offers);
-    ChosenInjector chosen{nullptr, choice.way};
-    switch (choice.way) {
-        case KeyInjection::XTest: chosen.injector = std::move(x11); break;
-        case KeyInjection::VirtualKeyboard: chosen.injector = std::move(wayland); break;
-        case KeyInjection::Uinput: chosen.injector = std::move(uinput); break;
-        case KeyInjection::None: chosen.injector = std::make_unique<NoInjection>(choice.reason); break;
-    }
-    return chosen;
+    return {std::make_unique<NoInjection>(choose_key_injection(session, offers).reason), KeyInjection::None};
 }
 
 }  // namespace kivro::app

@@ -15,6 +15,8 @@
 #include "app/program_parts.h"
 #include "app/status_echo.h"
 #include "app/stop_signals.h"
+#include "app/typing_ways.h"
+#include "app/wayland_ways.h"
 #include "app/window_typing.h"
 #include "platform/posix/probe_port.h"
 #include "ui/main_window.h"
@@ -38,7 +40,11 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     app::ProgramParts parts(command_line.settings_file);
-    const std::unique_ptr<platform::KeyInjector> keys = app::make_window_typing(app::keyboard_choice(parts.store));
+    const app::LayoutLookup layout = app::layout_lookup(app::keyboard_choice(parts.store));
+    app::TypingWays ways;
+    app::add_wayland_ways(ways, layout);
+    app::add_console_ways(ways, layout, parts.store, parts.pump);
+    const std::unique_ptr<platform::KeyInjector> keys = app::make_window_typing(std::move(ways));
     ui::MainWindow window;
     app::take_desktop_identity(window);
     // What the status line says about the port and the link also goes to

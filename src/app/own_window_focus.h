@@ -27,6 +27,8 @@ public:
     std::string way_of_typing() const override { return typing_->way_of_typing(); }
     bool send_keys(std::span<const platform::KeyAction> actions) override { return typing_->send_keys(actions); }
     std::u32string characters_without_key() const override { return typing_->characters_without_key(); }
+    platform::Leave leave() const override { return typing_->leave(); }
+    void ask_for_leave(std::function<void()> answered) override { typing_->ask_for_leave(std::move(answered)); }
     // A new number each time the focus has come into one of the program's
     // windows from elsewhere (a menu or a second window of ours is no leaving).
     unsigned long focus_stay_in_this_program() override;

@@ -7,12 +7,12 @@
 // the focus); elsewhere only Qt knows.
 #include <memory>
 
-#include "app/uinput_typing.h"
+#include "app/key_injection.h"
 #include "platform/key_injector.h"
 
 namespace kivro::app {
 
-// Needs the QGuiApplication. Never null.
-std::unique_ptr<platform::KeyInjector> make_window_typing(const KeyboardChoice& keyboard);
+// `ways` with XTest added. Needs the QGuiApplication. Never null.
+std::unique_ptr<platform::KeyInjector> make_window_typing(TypingWays ways);
 
 }  // namespace kivro::app

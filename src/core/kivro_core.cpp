@@ -20,6 +20,9 @@ KivroCore::KivroCore(PlatformBundle p)
       braille_keyboard_(p.keys, &p.events, [this](const std::string& text) { speech_.speak_text(text, 0); }) {
     browser_.set_braille_keyboard(&braille_keyboard_);
     browser_.set_copy_commands(&copy_to_device_);
+    // The PC user answers the desktop's dialog whenever they like, outside
+    // any command of the device.
+    braille_keyboard_.announce_answers(braille_input_on_, [this](const std::string& text) { announce(text); });
 }
 
 transfer::TransferContext KivroCore::transfer_context() {
@@ -106,20 +109,24 @@ bool KivroCore::toggle_braille_input() {
     braille_input_on_ = !braille_input_on_;
     gate_.drop_talk();
     if (!braille_input_on_) return false;
-    // Where the desktop gives no way to type, the device user hears so
-    // instead of the announcement.
-    const char* said = braille_keyboard_.mode_switched_on() ? phrases::kBrailleInputOn : phrases::kBrailleInputImpossible;
+    // Where the desktop gives no way to type, or first asks the PC user, the
+    // device user hears so instead of the announcement.
+    braille_keyboard_.mode_switched_on();
+    announce(braille_keyboard_.switched_on_phrase());
+    return true;
+}
+
+void KivroCore::announce(const std::string& text) {
     if (gate_.in_session()) {
-        gate_.talk_in_command([this, said] {
+        gate_.talk_in_command([this, text] {
             if (!channel_.link_active()) return false;
-            speech_.speak_text(said, 0);
+            speech_.speak_text(text, 0);
             return true;
         });
     } else {
         // Without the session nothing else talks to the device: at once.
-        speech_.speak_text(said, 0);
+        speech_.speak_text(text, 0);
     }
-    return true;
 }
 
 void KivroCore::abort() {

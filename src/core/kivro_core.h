@@ -117,6 +117,9 @@ public:
 
 private:
     transfer::TransferContext transfer_context();
+    // Says `text` to the device inside its next key command while the session
+    // runs (a newer announcement replaces one still waiting), else at once.
+    void announce(const std::string& text);
     // Tells the face that the port is open, perhaps through the only USB
     // adapter standing in for its missing device.
     void port_opened();

@@ -82,6 +82,9 @@ std::optional<std::string> status_text(const platform::SessionEvent& event) {
             [](const DriveNotReady&) -> Text { return "Laufwerk nicht bereit"; },
             [](const FolderNotFound&) -> Text { return "Verzeichnis nicht gefunden"; },
             [](const BrailleTyping& e) -> Text { return "Braille-Eingabe über " + e.way; },
+            [](const BrailleAwaitingLeave& e) -> Text {
+                return "Braille-Eingabe wartet auf die Freigabe am PC: " + e.way;
+            },
             [](const BrailleCannotType& e) -> Text {
                 return std::string(phrases::kBrailleInputImpossible) + (e.reason.empty() ? "" : ": " + e.reason);
             },

@@ -34,6 +34,16 @@ void BrailleInput::type_braille_key(std::uint8_t key_code, std::uint8_t key_flag
         }
         return;
     }
+    // The mode on from the start, or the desktop ended the leave: the chord
+    // asks, and the face hears of the dialog as at switch-on.
+    if (keys_ && keys_->leave() == platform::Leave::Unasked) {
+        ask_for_leave();
+        if (keys_->leave() == platform::Leave::Awaited) tell(platform::BrailleAwaitingLeave{keys_->way_of_typing()});
+    }
+    if (keys_ && keys_->leave() == platform::Leave::Awaited) {
+        if (warn_) warn_(kConfirmOnPc);
+        return;
+    }
     if (told_unavailable_) return;
     told_unavailable_ = true;
     tell(platform::BrailleKeysDropped{keys_ ? keys_->unavailable_reason() : std::string()});
@@ -41,15 +51,50 @@ void BrailleInput::type_braille_key(std::uint8_t key_code, std::uint8_t key_flag
 
 bool BrailleInput::mode_switched_on() {
     warned_stay_ = 0;
+    if (keys_ && !keys_->available()) {
+        const platform::Leave leave = keys_->leave();
+        if (leave == platform::Leave::Unasked || leave == platform::Leave::Refused) ask_for_leave();
+    }
+    return tell_how_typed();
+}
+
+const char* BrailleInput::switched_on_phrase() const {
+    if (keys_ && keys_->available()) return phrases::kBrailleInputOn;
+    if (keys_ && keys_->leave() == platform::Leave::Awaited) return kConfirmOnPc;
+    return phrases::kBrailleInputImpossible;
+}
+
+void BrailleInput::announce_answers(const bool& mode_on, Speaker announce) {
+    mode_on_ = &mode_on;
+    announce_ = std::move(announce);
+}
+
+bool BrailleInput::tell_how_typed() {
     if (keys_ && keys_->available()) {
+        told_unavailable_ = false;
         const std::string way = keys_->way_of_typing();
         if (!way.empty()) tell(platform::BrailleTyping{way});
         return true;
+    }
+    if (keys_ && keys_->leave() == platform::Leave::Awaited) {
+        tell(platform::BrailleAwaitingLeave{keys_->way_of_typing()});
+        return false;
     }
     // Told now, the face need not be told again at the first chord.
     told_unavailable_ = true;
     tell(platform::BrailleCannotType{keys_ ? keys_->unavailable_reason() : std::string()});
     return false;
+}
+
+void BrailleInput::ask_for_leave() {
+    keys_->ask_for_leave([this] { leave_answered(); });
+}
+
+void BrailleInput::leave_answered() {
+    // Switched off meanwhile: the answer waits for the next switch-on.
+    if (!mode_on_ || !*mode_on_) return;
+    tell_how_typed();
+    if (announce_) announce_(switched_on_phrase());
 }
 
 }  // namespace kivro::keyboard

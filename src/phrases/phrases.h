@@ -56,6 +56,10 @@ inline constexpr const char* kOwnWindowWarning = "Eingabefokus ist bei kivro lin
 // "Braille input not possible": said instead of kBrailleInputOn when this
 // desktop gives the program no way to type (the status line says why).
 inline constexpr const char* kBrailleInputImpossible = "Braille-Eingabe nicht möglich";
+// "Please confirm the permission on the PC": said instead of kBrailleInputOn,
+// and for each chord meanwhile (it is not typed), while the desktop asks the
+// PC user in a dialog whether the program may type.
+inline constexpr const char* kConfirmOnPc = "Bitte Freigabe am P C bestätigen";
 // "Character not on the keyboard": a chord's character has no key on the
 // user's layout and was left out (the status line names it).
 inline constexpr const char* kCharacterNotOnKeyboard = "Zeichen nicht auf der Tastatur";

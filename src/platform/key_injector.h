@@ -3,6 +3,8 @@
 // Key injection into the PC window that has the input focus. The braille
 // keyboard works out what a chord types and hands typed key actions here; an
 // injector only presses keys and never reads a notation.
+#include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -48,6 +50,16 @@ struct KeyAction {
     bool operator==(const KeyAction&) const = default;
 };
 
+// Where the PC user's leave stands for a way of typing that asks for it in a
+// dialog of the desktop before it types (the RemoteDesktop portal).
+enum class Leave : std::uint8_t {
+    NotNeeded,  // types without asking, or cannot type whatever the answer
+    Unasked,    // not asked yet, or the desktop has ended what it gave
+    Awaited,    // the dialog is open
+    Given,
+    Refused,    // unavailable_reason() says why
+};
+
 class KeyInjector {
 public:
     virtual ~KeyInjector() = default;
@@ -78,6 +90,14 @@ public:
     // stay: the same for as long as the focus stays there, a new one each time
     // it comes back.
     virtual unsigned long focus_stay_in_this_program() { return 0; }
+
+    virtual Leave leave() const { return Leave::NotNeeded; }
+    // Asks the PC user (anew after a refusal) and returns at once: the
+    // dialog may stay open for long, and the program goes on meanwhile.
+    // `answered` is called once, from the event processing, when the answer
+    // is in; available() then says which it was. Does nothing unless leave()
+    // is Unasked or Refused.
+    virtual void ask_for_leave(std::function<void()> answered) { (void)answered; }
 };
 
 }  // namespace kivro::platform

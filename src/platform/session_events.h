@@ -108,7 +108,13 @@ struct FolderNotFound {};
 struct BrailleTyping {
     std::string way;
 };
-// The mode was switched on but cannot type; the injector's reason, if any.
+// The mode was switched on and will type this way once the PC user has given
+// leave in the desktop's dialog; chords meanwhile are not typed.
+struct BrailleAwaitingLeave {
+    std::string way;
+};
+// The mode was switched on but cannot type (or the PC user refused leave);
+// the injector's reason, if any.
 struct BrailleCannotType {
     std::string reason;
 };
@@ -125,7 +131,7 @@ using SessionEvent =
     std::variant<LinkStatus, HandshakeSwitched, PortFailed, PortOpened, PortGone, SettingsProblem, CheckingFile,
                  SendingFile, SendProgress, ReceiveProgress, DocumentReceived, ReorganisingFixedMemory, TransferFailed,
                  DocumentNotConverted, CurrentEntry, CurrentPath, DriveNotReady, FolderNotFound, BrailleTyping,
-                 BrailleCannotType, BrailleKeysDropped, CharactersWithoutKey>;
+                 BrailleAwaitingLeave, BrailleCannotType, BrailleKeysDropped, CharactersWithoutKey>;
 
 // Where the core tells what happens: the program's face.
 class SessionEvents {

@@ -64,9 +64,9 @@ main=$(wait_for 20 xdotool search --sync --name "^KivroLink $version\$" 2>/dev/n
 [ -n "$main" ] || { cat "$tmp/kivrolink.log"; echo "FAIL: no window \"KivroLink $version\""; exit 1; }
 wait_for 30 grep -q "Status: Verbindung aktiv" "$tmp/status.log" || fail "the link did not come up"
 
-desktop_id=$(basename "$source_dir/data/"*.desktop .desktop)
+desktop_id=$(basename "$source_dir/data/"*.desktop.in .desktop.in)
 wm_class=$(xprop -id "$main" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "\(.*\)", "\(.*\)"$/\2/p')
-startup_class=$(sed -n 's/^StartupWMClass=//p' "$source_dir/data/$desktop_id.desktop")
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$source_dir/data/$desktop_id.desktop.in")
 echo "WM_CLASS class: $wm_class; desktop file: $desktop_id; StartupWMClass: $startup_class"
 [ "$wm_class" = "$desktop_id" ] || fail "the window's class $wm_class is not the desktop file's name $desktop_id"
 [ "$startup_class" = "$wm_class" ] || fail "StartupWMClass=$startup_class, the window's class $wm_class"

@@ -7,9 +7,12 @@
 // Alt+X and Enter, typed on a keyboard of the test's own. While KivroLink's
 // window has the focus the chords are not typed and the device hears a
 // warning once each time the focus has come in; with the focus on foot the
-// whole table of chords arrives there exactly, the first key included. Time
+// whole table of chords arrives there exactly, the first key included. The
+// program without a window, started in the same session, does the same. Time
 // limits are guards against a hang, never measurements.
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <string>
@@ -30,12 +33,6 @@ constexpr const char* kOwnWindow = "spricht: Eingabefokus ist bei kivro link";
 constexpr const char* kModeOn = "spricht: kivro als P C -Tastatur eingeschaltet";
 
 struct ProgramBrailleOnWayland : ProgramSession {
-    std::vector<std::string> spoken() const {
-        std::vector<std::string> out;
-        for (const auto& l : lines_of(read_text(dir / "sim.out")))
-            if (l.rfind("spricht", 0) == 0) out.push_back(l);
-        return out;
-    }
     bool wait_until_spoken(std::size_t count, std::chrono::seconds limit) const {
         for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
             if (spoken().size() >= count) return true;
@@ -43,29 +40,28 @@ struct ProgramBrailleOnWayland : ProgramSession {
         }
         return false;
     }
+    // sway and foot, the window that receives the keys, with the focus.
+    void start_sway_and_target(HeadlessSway& sway, FootTarget& target) {
+        if (auto why = sway.start(); !why.empty()) {
+            if (why.starts_with("no ")) GTEST_SKIP() << why;
+            FAIL() << why;
+        }
+        if (auto why = target.start(sway, "kivro-target", (dir / "typed").string()); !why.empty()) {
+            if (why.starts_with("no ")) GTEST_SKIP() << why;
+            FAIL() << why << "\n" << sway.log();
+        }
+    }
 };
 
 TEST_F(ProgramBrailleOnWayland, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProgramsWindow) {
     HeadlessSway sway;
-    if (auto why = sway.start(); !why.empty()) {
-        if (why.starts_with("no ")) GTEST_SKIP() << why;
-        FAIL() << why;
-    }
     FootTarget target;
-    const std::string typed = (dir / "typed").string();
-    if (auto why = target.start(sway, "kivro-target", typed); !why.empty()) {
-        if (why.starts_with("no ")) GTEST_SKIP() << why;
-        FAIL() << why << "\n" << sway.log();
-    }
+    ASSERT_NO_FATAL_FAILURE(start_sway_and_target(sway, target));
+    if (IsSkipped()) return;
 
-    const std::string pty = start_sim({"-v", "-"});
-    ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u);
-    write_settings_for(pty);
     std::vector<std::string> env = sway.client_env();
     env.push_back("QT_QPA_PLATFORM=wayland");
-    ASSERT_NO_FATAL_FAILURE(start_program((dir / "kivro_link.ini").string(), env));
-    write_to_sim("connect 30000\n");
-    ASSERT_TRUE(wait_for_status("Verbindung aktiv", 1));
+    ASSERT_NO_FATAL_FAILURE(start_linked_program(env));
 
     // The PC user, in KivroLink's window: "Extras" by its access key, then
     // Enter on its one entry.
@@ -94,6 +90,27 @@ TEST_F(ProgramBrailleOnWayland, SwitchedOnInTheMenuTheDeviceTypesIntoAnotherProg
     EXPECT_EQ(target.wait_for_end("\r", 60s), braille_chords_typed());
     EXPECT_EQ(wait_for_sim(60s), 0);
     EXPECT_EQ(spoken(), (std::vector<std::string>{kAnnouncement, kOwnWindow, kOwnWindow, kModeOn}));
+    EXPECT_EQ(interrupt_program(), 0);
+}
+
+// The program without a window inside the same Wayland session chooses as
+// the window would: switched on by SIGUSR1, it types the table of chords
+// through a virtual keyboard into the window that has the focus.
+TEST_F(ProgramBrailleOnWayland, TheProgramWithoutAWindowTypesThroughTheCompositorToo) {
+    HeadlessSway sway;
+    FootTarget target;
+    ASSERT_NO_FATAL_FAILURE(start_sway_and_target(sway, target));
+    if (IsSkipped()) return;
+    kind = ProgramKind::Headless;
+    ASSERT_NO_FATAL_FAILURE(start_linked_program(sway.client_env()));
+    ::kill(program, SIGUSR1);
+    ASSERT_TRUE(wait_for_status("Braille-Eingabe über virtuelle Tastatur (Wayland)", 1));
+
+    ASSERT_TRUE(sway.focus("kivro-target", 10s));
+    write_to_sim("key 0\n" + braille_chord_script() + "quit\n");
+    EXPECT_EQ(target.wait_for_end("\r", 60s), braille_chords_typed());
+    EXPECT_EQ(wait_for_sim(60s), 0);
+    EXPECT_EQ(spoken(), (std::vector<std::string>{kAnnouncement, kModeOn}));
     EXPECT_EQ(interrupt_program(), 0);
 }
 

@@ -31,7 +31,12 @@ if [ "$expected" != "$found" ]; then
   diff <(echo "$expected") <(echo "$found") || true
 fi
 
-desktop-file-validate "$prefix/share/applications/org.kivrolink.kivrolink.desktop" || fail "desktop-file-validate"
+desktop=$prefix/share/applications/org.kivrolink.kivrolink.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+# KWin lets the braille keyboard type only for a program its desktop entry
+# names by the absolute path of the installation and with the interface listed.
+grep -Fxq "Exec=$prefix/bin/kivrolink" "$desktop" || fail "the desktop entry's Exec: $(grep '^Exec=' "$desktop")"
+grep -Eq '^X-KDE-Wayland-Interfaces=(.*,)?org_kde_kwin_fake_input(,.*)?$' "$desktop" || fail "the desktop entry lists no KWin fake input"
 # appstreamcli passes with hints; errors, warnings and infos count here.
 appstream() {
   local said

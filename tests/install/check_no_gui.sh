@@ -4,8 +4,10 @@
 # is configured while CMake may find neither Qt's GUI or widget modules nor
 # X11 (as on a machine without them); it holds kivrolink-headless and
 # kivro-sim but not the window program, builds both, and they need no library
-# of Qt's GUI, X11 or Wayland. Neither does the kivrolink-headless of BUILD_DIR,
-# built beside the window.
+# of Qt's GUI, X11 or Wayland (Qt's D-Bus module, on Qt's core alone, reaches
+# the desktop's RemoteDesktop portal). Neither does the kivrolink-headless of
+# BUILD_DIR, built beside the window, but for libwayland-client: it types
+# inside a Wayland session as the window does.
 #
 #   tests/install/check_no_gui.sh BUILD_DIR
 set -euo pipefail
@@ -15,15 +17,16 @@ fresh=$(mktemp -d "${TMPDIR:-/tmp}/kivrolink-no-gui.XXXXXX")
 trap 'rm -rf "$fresh"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-desktop_libraries='libQt6(Gui|Widgets|DBus|OpenGL)|libX11|libxcb|libwayland|libEGL|libGL'
+desktop_libraries='libQt6(Gui|Widgets|OpenGL)|libX11|libxcb|libwayland|libEGL|libGL'
 
-# The libraries a program needs that belong to a GUI or a display.
+# The libraries a program needs that belong to a GUI or a display, less those
+# the second argument allows.
 check_needs() {
-  local needed
+  local needed allowed=${2:-^$}
   needed=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
   [ -n "$needed" ] || { fail "readelf found no libraries in $1"; return; }
   echo "$1 needs: $(tr '\n' ' ' <<<"$needed")"
-  grep -E "^($desktop_libraries)" <<<"$needed" && fail "$1 needs a GUI or display library"
+  grep -E "^($desktop_libraries)" <<<"$needed" | grep -vE "$allowed" && fail "$1 needs a GUI or display library"
   return 0
 }
 
@@ -48,7 +51,9 @@ for program in "$fresh/src/app/kivrolink-headless" "$fresh/sim/kivro-sim"; do
   "$program" --version || fail "$program does not run"
   check_needs "$program"
 done
-check_needs "$build/src/app/kivrolink-headless"
+check_needs "$build/src/app/kivrolink-headless" '^libwayland-client\.'
+grep -qx 'libQt6DBus.so.6' <<<"$(readelf -d "$fresh/src/app/kivrolink-headless" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')" \
+  || fail "the program without a window of the build without the GUI does not reach the portal (Qt's D-Bus module)"
 
 [ "$failed" -eq 0 ] && echo "PASS"
 exit "$failed"

@@ -4,7 +4,8 @@
 # folder), shows it (dpkg-deb -I, dpkg -c) and checks it: the name, version
 # and architecture, dependencies on the Qt 6 runtime found by dpkg-shlibdeps,
 # the files of installed_files.txt under /usr, that apt could install it here,
-# and that the packaged program runs.
+# that its desktop entry names the program there, and that the packaged
+# program runs.
 #
 #   tests/install/check_package.sh BUILD_DIR
 set -euo pipefail
@@ -62,6 +63,8 @@ fi
 
 # The packaged programs, unpacked, run without a display.
 dpkg-deb -x "$deb" "$out/root"
+grep -Fxq "Exec=/usr/bin/kivrolink" "$out/root/usr/share/applications/org.kivrolink.kivrolink.desktop" \
+  || fail "the packaged desktop entry does not name /usr/bin/kivrolink"
 version_said=$(env DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= "$out/root/usr/bin/kivrolink" --version) \
   || fail "packaged kivrolink --version"
 [ "$version_said" = "kivrolink $version" ] || fail "packaged kivrolink --version said: $version_said"

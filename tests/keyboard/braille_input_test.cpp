@@ -173,5 +173,110 @@ TEST(BrailleInput, ACharacterWithoutAKeyIsToldOncePerChord) {
                                                          "Zeichen nicht auf der Tastatur: \xC3\x9F"}));
 }
 
+// A way of typing that asks the PC user first (the desktop's dialog): the
+// test answers for the PC user.
+class AskingInjector : public RecordingInjector {
+public:
+    AskingInjector() {
+        way = "RemoteDesktop-Portal, Tastaturbelegung de aus GNOME";
+        dialog.state = platform::Leave::Unasked;
+    }
+    bool available() const override { return dialog.types(); }
+    std::string unavailable_reason() const override { return dialog.reason(); }
+    platform::Leave leave() const override { return dialog.state; }
+    void ask_for_leave(std::function<void()> answered) override { dialog.ask(std::move(answered)); }
+    test::LeaveDialog dialog;
+};
+
+struct AskingFixture {
+    AskingInjector injector;
+    Face face;
+    std::vector<std::string> warned, announced;
+    bool mode_on = true;
+    BrailleInput kb{&injector, &face, [this](const std::string& t) { warned.push_back(t); }};
+    AskingFixture() {
+        kb.announce_answers(mode_on, [this](const std::string& t) { announced.push_back(t); });
+    }
+    std::vector<std::string> status() const { return face.statuses(); }
+};
+
+constexpr const char* kWaiting =
+    "Braille-Eingabe wartet auf die Freigabe am PC: RemoteDesktop-Portal, Tastaturbelegung de aus GNOME";
+constexpr const char* kTyping = "Braille-Eingabe über RemoteDesktop-Portal, Tastaturbelegung de aus GNOME";
+constexpr const char* kConfirm = "Bitte Freigabe am P C bestätigen";
+
+// Switched on, the mode asks the PC user and returns at once; the device
+// hears that the PC waits for the answer, and again for each chord meanwhile,
+// which is not typed (it would land wherever the focus is then, perhaps in
+// the dialog). The answer, whenever it comes, is told and announced as the
+// switch-on would have been.
+TEST(BrailleInput, AsksThePcUserAtSwitchOnAndDropsChordsUntilTheAnswer) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "granted" : "refused");
+        AskingFixture f;
+        EXPECT_FALSE(f.kb.mode_switched_on());
+        EXPECT_EQ(f.injector.dialog.asked, 1);
+        EXPECT_STREQ(f.kb.switched_on_phrase(), kConfirm);
+        EXPECT_EQ(f.status(), std::vector<std::string>{kWaiting});
+        f.kb.type_braille_key(16, 0);
+        f.kb.type_braille_key(48, 0);
+        EXPECT_TRUE(f.injector.sent.empty());
+        EXPECT_EQ(f.warned, (std::vector<std::string>{kConfirm, kConfirm}));
+        EXPECT_EQ(f.injector.dialog.asked, 1) << "one dialog";
+
+        f.injector.dialog.answer(yes);
+        f.kb.type_braille_key(16, 0);
+        if (yes) {
+            EXPECT_EQ(f.status(), (std::vector<std::string>{kWaiting, kTyping}));
+            EXPECT_EQ(f.announced, std::vector<std::string>{"kivro wird nun als Braill eingabe für den P C verwendet"});
+            EXPECT_EQ(f.injector.sent, std::vector<Keys>{{{.character = U'a'}}});
+        } else {
+            EXPECT_EQ(f.status(),
+                      (std::vector<std::string>{kWaiting, "Braille-Eingabe nicht möglich: Freigabe am PC abgelehnt"}));
+            EXPECT_EQ(f.announced, std::vector<std::string>{"Braille-Eingabe nicht möglich"});
+            EXPECT_TRUE(f.injector.sent.empty());
+            EXPECT_EQ(f.injector.dialog.asked, 1) << "a refusal stands until the mode is switched on anew";
+            EXPECT_FALSE(f.kb.mode_switched_on());
+            EXPECT_EQ(f.injector.dialog.asked, 2);
+        }
+        EXPECT_EQ(f.warned.size(), 2u);
+    }
+}
+
+// Whoever switched the mode off meanwhile hears nothing of the answer; the
+// next switch-on finds it.
+TEST(BrailleInput, AnAnswerAfterTheModeWentOffIsKeptQuiet) {
+    AskingFixture f;
+    f.kb.mode_switched_on();
+    f.mode_on = false;
+    f.injector.dialog.answer(true);
+    EXPECT_TRUE(f.announced.empty());
+    EXPECT_EQ(f.status(), std::vector<std::string>{kWaiting});
+    f.mode_on = true;
+    EXPECT_TRUE(f.kb.mode_switched_on());
+    EXPECT_EQ(f.injector.dialog.asked, 1);
+    EXPECT_EQ(f.status(), (std::vector<std::string>{kWaiting, kTyping}));
+}
+
+// The mode on from the start (never switched on), or the leave ended by the
+// desktop: the first chord asks, and is not typed.
+TEST(BrailleInput, AChordAsksWhereNobodyHasAskedYet) {
+    AskingFixture f;
+    f.kb.type_braille_key(16, 0);
+    EXPECT_EQ(f.injector.dialog.asked, 1);
+    EXPECT_EQ(f.warned, std::vector<std::string>{kConfirm});
+    EXPECT_EQ(f.status(), std::vector<std::string>{kWaiting});
+    f.injector.dialog.answer(true);
+    f.kb.type_braille_key(16, 0);
+    EXPECT_EQ(f.injector.sent.size(), 1u);
+
+    f.injector.dialog.end();
+    f.kb.type_braille_key(48, 0);
+    EXPECT_EQ(f.injector.dialog.asked, 2);
+    EXPECT_EQ(f.injector.sent.size(), 1u);
+    EXPECT_EQ(f.warned, (std::vector<std::string>{kConfirm, kConfirm}));
+    EXPECT_EQ(f.status(), (std::vector<std::string>{kWaiting, kTyping, kWaiting}));
+}
+
 }  // namespace
 }  // namespace kivro::keyboard

@@ -97,4 +97,13 @@ inline void kill_child(pid_t pid) {
     }
 }
 
+// Asks the child to end (SIGTERM), kills it when it has not within five
+// seconds, and forgets it.
+inline void end_child(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    if (wait_for_exit(pid, std::chrono::seconds(5)) < 0) kill_child(pid);
+    pid = -1;
+}
+
 }  // namespace kivro::test

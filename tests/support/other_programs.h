@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "text_files.h"
+
 namespace kivro::test {
 
 // The first entry of PATH holding an executable `name`; empty when none does.
@@ -32,6 +34,19 @@ bool wait_until(Pred done, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// What another program wrote to `path`, once it ends with `end`, or what it
+// holds after `timeout`.
+inline std::string wait_for_file_end(const std::string& path, const std::string& end, std::chrono::milliseconds timeout) {
+    std::string got;
+    wait_until(
+        [&] {
+            got = read_text(path);
+            return got.ends_with(end);
+        },
+        timeout);
+    return got;
 }
 
 }  // namespace kivro::test

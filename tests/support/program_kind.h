@@ -36,14 +36,16 @@ inline std::vector<std::string> program_env(ProgramKind kind, std::vector<std::s
     return env;
 }
 
-// The libraries of a window system or desktop mapped into process `pid`.
+// The libraries of a window system or a GUI mapped into process `pid`. Qt's
+// D-Bus module (the desktop's RemoteDesktop portal) and the Wayland client
+// library (the ways of typing inside a Wayland session) are neither.
 inline std::vector<std::string> desktop_libraries_of(pid_t pid) {
     std::vector<std::string> found;
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     for (std::string line; std::getline(maps, line);) {
         const std::string file = std::filesystem::path(line.substr(line.find_last_of(' ') + 1)).filename().string();
-        for (const char* lib : {"libQt6Gui", "libQt6Widgets", "libQt6DBus", "libX11", "libxcb", "libwayland", "libEGL",
-                                "libGL", "libdbus"})
+        for (const char* lib : {"libQt6Gui", "libQt6Widgets", "libX11", "libxcb", "libwayland-cursor",
+                                "libwayland-egl", "libEGL", "libGL"})
             if (file.rfind(lib, 0) == 0 && (found.empty() || found.back() != file)) found.push_back(file);
     }
     return found;

@@ -93,6 +93,25 @@ protected:
         program = start_child(prefix, {.env = all, .out_file = (dir / "out").string(), .err_file = (dir / "err").string()});
         ASSERT_GT(program, 0);
     }
+    // The simulator reading commands, the program with `env` on its port
+    // (see start_program) and the link up: the start of a test on a display
+    // server of its own.
+    void start_linked_program(const std::vector<std::string>& env) {
+        const std::string pty = start_sim({"-v", "-"});
+        ASSERT_EQ(pty.rfind("/dev/pts/", 0), 0u);
+        write_settings_for(pty);
+        ASSERT_NO_FATAL_FAILURE(start_program((dir / "kivro_link.ini").string(), env));
+        write_to_sim("connect 30000\n");
+        ASSERT_TRUE(wait_for_status("Verbindung aktiv", 1));
+    }
+    // What the device has said so far, each line as the simulator shows it
+    // ("spricht: ...").
+    std::vector<std::string> spoken() const {
+        std::vector<std::string> out;
+        for (const auto& l : lines_of(read_text(dir / "sim.out")))
+            if (l.rfind("spricht", 0) == 0) out.push_back(l);
+        return out;
+    }
     // Waits until the status line has shown `text` `times` times.
     bool wait_for_status(const std::string& text, std::size_t times) {
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -63,19 +63,62 @@ public:
     std::map<std::string, std::string> values;
 };
 
+// The PC user's leave as a desktop keeps it that asks in a dialog (the
+// RemoteDesktop portal); the test answers for the PC user. Needed only once
+// a test sets `state` to Unasked.
+class LeaveDialog {
+public:
+    bool types() const { return state == platform::Leave::NotNeeded || state == platform::Leave::Given; }
+    // Why it does not type yet, as the portal's way says it.
+    std::string reason() const {
+        switch (state) {
+            case platform::Leave::Unasked: return ended ? "Freigabe am PC beendet" : "Freigabe am PC noch nicht erfragt";
+            case platform::Leave::Awaited: return "Freigabe am PC steht aus";
+            case platform::Leave::Refused: return "Freigabe am PC abgelehnt";
+            default: return {};
+        }
+    }
+    void ask(std::function<void()> answered) {
+        if (state != platform::Leave::Unasked && state != platform::Leave::Refused) return;
+        ++asked;
+        state = platform::Leave::Awaited;
+        answered_ = std::move(answered);
+    }
+    // The PC user answers in the dialog.
+    void answer(bool yes) {
+        state = yes ? platform::Leave::Given : platform::Leave::Refused;
+        if (auto told = std::exchange(answered_, nullptr)) told();
+    }
+    // The PC user ends it in the desktop's own controls.
+    void end() {
+        state = platform::Leave::Unasked;
+        ended = true;
+    }
+    platform::Leave state = platform::Leave::NotNeeded;
+    int asked = 0;
+    bool ended = false;
+
+private:
+    std::function<void()> answered_;
+};
+
 // A key injection that records what it is asked to type; it works until a
-// test gives it a reason not to.
+// test gives it a reason not to, or asks the PC user first once the test
+// sets its dialog to Unasked.
 class RecordingKeyInjector : public platform::KeyInjector {
 public:
-    bool available() const override { return reason.empty(); }
-    std::string unavailable_reason() const override { return reason; }
+    bool available() const override { return reason.empty() && dialog.types(); }
+    std::string unavailable_reason() const override { return reason.empty() ? dialog.reason() : reason; }
     std::string way_of_typing() const override { return "Aufzeichnung"; }
     bool send_keys(std::span<const platform::KeyAction> actions) override {
         typed.emplace_back(actions.begin(), actions.end());
         return available();
     }
+    platform::Leave leave() const override { return reason.empty() ? dialog.state : platform::Leave::NotNeeded; }
+    void ask_for_leave(std::function<void()> answered) override { dialog.ask(std::move(answered)); }
     std::vector<std::vector<platform::KeyAction>> typed;
     std::string reason;
+    LeaveDialog dialog;
 };
 
 // A file list over a fixed set of names (no folder behind it).

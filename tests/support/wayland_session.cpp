@@ -21,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-void end_child(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    if (wait_for_exit(pid, 5s) < 0) kill_child(pid);
-    pid = -1;
-}
-
 }  // namespace
 
 HeadlessSway::~HeadlessSway() {
@@ -129,14 +122,7 @@ std::string FootTarget::start(const HeadlessSway& sway, const std::string& app_i
 }
 
 std::string FootTarget::wait_for_end(const std::string& end, std::chrono::milliseconds timeout) const {
-    std::string got;
-    wait_until(
-        [&] {
-            got = read_text(out_);
-            return got.ends_with(end);
-        },
-        timeout);
-    return got;
+    return wait_for_file_end(out_, end, timeout);
 }
 
 }  // namespace kivro::test

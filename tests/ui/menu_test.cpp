@@ -322,6 +322,41 @@ TEST_F(BrailleAnnouncementTest, SwitchedOnWhereKeysCanBeTypedTheStatusLineSaysHo
     EXPECT_EQ(shown.toStdString(), "Status: Braille-Eingabe über Aufzeichnung");
 }
 
+// Where the desktop asks the PC user first, the device hears so instead of
+// the announcement, and again for a chord meanwhile (not typed); the answer,
+// whenever the PC user gives it, comes with the next key command.
+struct BrailleConfirmTest : BrailleAnnouncementTest {
+    static constexpr const char* kConfirm = "Bitte Freigabe am P C bestätigen";
+    QString waiting, answered;
+    std::vector<std::string> switch_on_and_answer(bool yes) {
+        keys.dialog.state = platform::Leave::Unasked;
+        return run_session([&](sim::Device& d) {
+            core->toggle_braille_input();
+            waiting = status();
+            ASSERT_TRUE(d.key(16, 0));  // a, while the dialog is open
+            keys.dialog.answer(yes);
+            answered = status();
+            ASSERT_TRUE(d.key(16, 0));  // a
+        });
+    }
+};
+
+TEST_F(BrailleConfirmTest, SwitchedOnWhereThePcUserMustConfirmAYesComesWithTheNextCommand) {
+    EXPECT_EQ(switch_on_and_answer(true), (std::vector<std::string>{kConfirm, kConfirm, kAnnouncement}));
+    EXPECT_EQ(waiting.toStdString(), "Status: Braille-Eingabe wartet auf die Freigabe am PC: Aufzeichnung");
+    EXPECT_EQ(keys.dialog.asked, 1);
+    EXPECT_EQ(answered.toStdString(), "Status: Braille-Eingabe über Aufzeichnung");
+    EXPECT_EQ(keys.typed, (std::vector<std::vector<platform::KeyAction>>{{{.character = U'a'}}}));
+}
+
+TEST_F(BrailleConfirmTest, SwitchedOnWhereThePcUserMustConfirmANoComesWithTheNextCommand) {
+    EXPECT_EQ(switch_on_and_answer(false),
+              (std::vector<std::string>{kConfirm, kConfirm, "Braille-Eingabe nicht möglich"}));
+    EXPECT_EQ(keys.dialog.asked, 1);
+    EXPECT_EQ(answered.toStdString(), "Status: Braille-Eingabe nicht möglich: Freigabe am PC abgelehnt");
+    EXPECT_TRUE(keys.typed.empty());
+}
+
 TEST_F(BrailleAnnouncementTest, SwitchedOnAndOffBeforeTheNextCommandNothingIsSaid) {
     const auto heard = run_session([this](sim::Device& d) {
         core->toggle_braille_input();

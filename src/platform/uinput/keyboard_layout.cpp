@@ -185,6 +185,11 @@ LayoutPlaces LayoutPlaces::of_this_session() {
     return p;
 }
 
+std::string layout_text(const XkbLayout& layout, const std::string& source) {
+    return "Tastaturbelegung " + layout.layout + (layout.variant.empty() ? "" : "(" + layout.variant + ")") +
+           (source.empty() ? "" : " aus " + source);
+}
+
 FoundLayout find_layout(const LayoutPlaces& places, const XkbLayout& from_settings) {
     if (!from_settings.layout.empty()) return {from_settings, "INI"};
     if (contains(places.desktop, "GNOME") && places.gnome_sources)

@@ -44,6 +44,11 @@ struct FoundLayout {
     std::string source;  // where it was found, for the status line: "GNOME", "KDE", "INI", ...
 };
 
+// "Tastaturbelegung de(nodeadkeys) aus GNOME": how a way of typing names its
+// layout in the status line (the source left out when empty), for the user
+// to check.
+std::string layout_text(const XkbLayout& layout, const std::string& source);
+
 // The INI's choice when it names a layout; otherwise the desktop's own
 // setting (GNOME, KDE), then systemd-localed's, then /etc/default/keyboard;
 // "us" when none says.

@@ -23,8 +23,7 @@ std::unique_ptr<UinputKeyInjector> UinputKeyInjector::open(const FoundLayout& la
 UinputKeyInjector::UinputKeyInjector(std::unique_ptr<KeyEventWriter> writer, const XkbLayout& layout, std::string reason,
                                      const std::string& layout_source)
     : writer_(std::move(writer)), keys_(LayoutKeys::make(layout)), reason_(std::move(reason)) {
-    way_ = "uinput, Tastaturbelegung " + layout.layout + (layout.variant.empty() ? "" : "(" + layout.variant + ")") +
-           (layout_source.empty() ? "" : " aus " + layout_source);
+    way_ = "uinput, " + layout_text(layout, layout_source);
     if (!keys_ && reason_.empty()) reason_ = "Tastaturbelegung " + layout.layout + " unbekannt";
     if (!writer_ && reason_.empty()) reason_ = "kein /dev/uinput";
 }

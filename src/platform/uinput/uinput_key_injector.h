@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Key injection for every desktop, through a virtual keyboard of the kernel:
-// GNOME and KDE on Wayland, an X server without the test extension. The
+// GNOME on Wayland, an X server without the test extension. The
 // desktop reads the key codes through the user's layout, so each character
 // becomes the key (and Shift or AltGr) that types it there; a character the
 // layout has no key for is skipped, never typed as something else.
