@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "charset/plain_forms.h"
 #include "phrases/phrases.h"
@@ -80,6 +81,11 @@ ConvertedText run_failure(std::string_view program, const ChildResult& r, const 
     const std::string line = first_line(r.errors);
     if (!line.empty()) why += ": " + line;
     return failed(ConversionFailure::Impossible, why);
+}
+
+bool zip_holds(const std::filesystem::path& path, std::string_view member) {
+    const std::optional<ZipArchive> zip = ZipArchive::open(path);
+    return zip && zip->has(member);
 }
 
 bool has_text(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") != std::string_view::npos; }
@@ -185,14 +191,22 @@ ConvertedText DocumentConverter::convert(const std::filesystem::path& path, Docu
         case DocumentFormat::None: return failed(ConversionFailure::Impossible, "kein Dokument");
         case DocumentFormat::EncryptedOffice:
             return failed(ConversionFailure::Protected, "Word-Dokument mit Kennwort verschlüsselt");
+        case DocumentFormat::EncryptedOpenDocument:
+            return failed(ConversionFailure::Protected, "OpenDocument-Datei mit Kennwort verschlüsselt");
+        case DocumentFormat::BrokenZip:
+            return failed(ConversionFailure::Impossible, "Zip-Archiv unvollständig oder beschädigt");
+        case DocumentFormat::OtherZip:
+            return failed(ConversionFailure::Impossible,
+                          "Zip-Archiv ohne Textdokument (weder Word noch OpenDocument-Text noch E-Book)");
         case DocumentFormat::Pdf: return with_pdftotext(path, while_waiting);
+        case DocumentFormat::Doc: return failed(ConversionFailure::Impossible, "LibreOffice fehlt");
         default: return with_pandoc(path, format, while_waiting);
     }
 }
 
 ConvertedText DocumentConverter::with_pandoc(const std::filesystem::path& path, DocumentFormat format,
                                              const std::function<bool()>& while_waiting) {
-    if (format == DocumentFormat::Epub && zip_file_has_member(path, "META-INF/rights.xml"))
+    if (format == DocumentFormat::Epub && zip_holds(path, "META-INF/rights.xml"))
         return failed(ConversionFailure::Protected, "E-Book mit Kopierschutz (DRM)");
     std::vector<std::string> argv{"pandoc", "--sandbox", "-f", std::string(pandoc_reader(format)),
                                   "-t", "plain", "--wrap=none"};
@@ -220,7 +234,7 @@ ConvertedText DocumentConverter::with_pandoc(const std::filesystem::path& path, 
     }
     const ChildResult r = run(std::move(argv), std::move(input), while_waiting);
     if (r.end != ChildEnd::Exited || r.exit_code != 0) {
-        if (format == DocumentFormat::Epub && zip_file_has_member(path, "META-INF/encryption.xml"))
+        if (format == DocumentFormat::Epub && zip_holds(path, "META-INF/encryption.xml"))
             return failed(ConversionFailure::Protected, "E-Book verschlüsselt");
         return run_failure("pandoc", r, limits_);
     }

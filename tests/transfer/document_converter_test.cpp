@@ -143,6 +143,13 @@ TEST(DocumentConverter, EachFailureHasItsSpokenTextAndAFullReason) {
          ConversionFailure::Impossible, "Umwandlung nicht möglich: pandoc meldet Fehler 63: couldn't parse docx file: DocxError"},
         {DocumentFormat::EncryptedOffice, FakeChildRunner::exited(0, "nie gefragt"), ConversionFailure::Protected,
          "Datei ist geschützt: Word-Dokument mit Kennwort verschlüsselt"},
+        // What the container says is enough; no converter is asked.
+        {DocumentFormat::EncryptedOpenDocument, FakeChildRunner::exited(0, "nie gefragt"), ConversionFailure::Protected,
+         "Datei ist geschützt: OpenDocument-Datei mit Kennwort verschlüsselt"},
+        {DocumentFormat::BrokenZip, FakeChildRunner::exited(0, "nie gefragt"), ConversionFailure::Impossible,
+         "Umwandlung nicht möglich: Zip-Archiv unvollständig oder beschädigt"},
+        {DocumentFormat::OtherZip, FakeChildRunner::exited(0, "nie gefragt"), ConversionFailure::Impossible,
+         "Umwandlung nicht möglich: Zip-Archiv ohne Textdokument (weder Word noch OpenDocument-Text noch E-Book)"},
     };
     test::TempDir dir;
     dir.write("datei", "x");
