@@ -21,6 +21,7 @@
 
 #include "platform/qt/qt_child_runner.h"
 #include "platform/qt/qt_event_pump.h"
+#include "platform/sandbox/sandboxed_child_runner.h"
 #include "text_measures.h"
 #include "transfer/conversion_cache.h"
 
@@ -33,7 +34,8 @@ std::string read_file(const char* path) {
 
 int convert(const char* path) {
     kivro::platform::qt::QtEventPump pump;
-    kivro::platform::qt::QtChildRunner runner(pump);
+    kivro::platform::qt::QtChildRunner processes(pump);
+    kivro::platform::sandbox::SandboxedChildRunner runner(processes);
     kivro::transfer::DocumentConverter converter(runner);
     kivro::transfer::DocumentTexts texts(converter);
     const kivro::transfer::ConversionCache::Text text = texts.text_for(path);
