@@ -63,6 +63,8 @@ TEST(PageFurniture, RealContentThatLooksLikeFurnitureStays) {
         {"table of numbers",
          {{"Tabelle", "Wert", "17"}, {"Tabelle 2", "Wert", "4"}, {"Tabelle 3", "Wert", "250"}},
          {"17", "4", "250"}},
+        // A sign '#' at a page's end beside page numbers there.
+        {"hash signs", {{"Text", "1"}, {"Mehr", "#"}, {"Noch", "3"}, {"Ende", "#"}}, {"Mehr\n#", "Ende\n#"}},
     };
     for (const auto& c : cases) {
         const std::string text = pdf_text_without_furniture(pdftotext_pages(c.pages));
