@@ -121,6 +121,8 @@ TEST(RtfForPandoc, EachFontsCodePageAndStyleNamesWithoutEscapes) {
         // Style names without their escapes; a \* destination stays.
         {"{\\stylesheet{\\*\\cs16 \\additive \\f0 Aufz\\'e4hlungs\\~zeichen\\u228?;}{\\s1 heading 1;}}\\pard A\\par",
          "{\\stylesheet{\\*\\cs16 \\additive \\f0 Aufzhlungszeichen;}{\\s1 heading 1;}}\\pard A\\par"},
+        // What is left out there never joins a control word with what follows.
+        {"{\\stylesheet\\bin\\~5 x\\b\\u228?1;}", "{\\stylesheet\\bin 5 x\\b 1;}"},
     };
     for (const auto& c : cases) {
         const std::string once = rtf_for_pandoc(c.in);
