@@ -213,6 +213,7 @@ ConvertedText DocumentConverter::convert(const std::filesystem::path& path, Docu
                           "Zip-Archiv ohne Textdokument (weder Word noch OpenDocument-Text noch E-Book)");
         default: break;
     }
+    last_end_ = ChildEnd::Exited;
     ConverterPlan plan = converters_for(format, holds_text_boxes(path, format));
     if (only_ != Converter::None) {
         const bool readable = only_ == plan.first || only_ == plan.instead ||

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "charset/utf8.h"
+
 namespace kivro::transfer {
 
 namespace {
@@ -12,24 +14,6 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 std::string_view local_name(std::string_view name) {
     const auto colon = name.rfind(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-void append_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // A character reference's code point ("#252", "#xFC"), or 0.
@@ -66,7 +50,7 @@ std::string with_references_read(std::string_view value) {
                 }
             if (!read) {
                 if (const std::uint32_t c = code_point(ref); c != 0) {
-                    append_utf8(out, c);
+                    charset::append_utf8(out, c);
                     read = true;
                 }
             }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "document_fixtures.h"
@@ -41,14 +42,27 @@ protected:
 };
 test::TempDir* Converters::documents_ = nullptr;
 
-// A PATH for one test.
-class PathFor {
+// An environment variable's value for one test.
+class EnvironmentFor {
 public:
-    explicit PathFor(const std::string& path) : old_(::getenv("PATH")) { ::setenv("PATH", path.c_str(), 1); }
-    ~PathFor() { ::setenv("PATH", old_.c_str(), 1); }
+    EnvironmentFor(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentFor() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
 
 private:
-    std::string old_;
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A PATH for one test.
+class PathFor : public EnvironmentFor {
+public:
+    explicit PathFor(const std::string& path) : EnvironmentFor("PATH", path) {}
 };
 
 TEST_F(Converters, EveryFormOfTheGermanSourceArrivesAsItsText) {
@@ -199,6 +213,9 @@ TEST_F(Converters, TextBoxesAndOldWordArriveThroughLibreOfficeInItsOwnProfile) {
     test::TempDir dir;
     ASSERT_TRUE(test::write_text_box_documents(dir.path));
     const std::string home = std::getenv("HOME");
+    // A temporary folder of this test's own, to find what is left in it.
+    test::TempDir temporary;
+    EnvironmentFor tmpdir("TMPDIR", temporary.path);
     DocumentConverter converter(runner_);
     for (const char* name : {"textfeld.docx", "textfeld.doc"}) {
         const ConvertedText t = converter.convert(dir.file(name), conversion_format_of(dir.file(name)));
@@ -213,7 +230,7 @@ TEST_F(Converters, TextBoxesAndOldWordArriveThroughLibreOfficeInItsOwnProfile) {
     EXPECT_EQ(without.text.find("Textfeld"), std::string::npos) << without.text;
     // Its profile was a folder of its own, gone afterwards; none in the home.
     EXPECT_FALSE(std::filesystem::exists(home + "/.config/libreoffice"));
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    for (const auto& e : std::filesystem::directory_iterator(temporary.path))
         EXPECT_NE(e.path().filename().string().rfind("kivrolink-child-", 0), 0u) << e.path();
 }
 
