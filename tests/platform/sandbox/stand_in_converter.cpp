@@ -66,7 +66,10 @@ int main(int argc, char** argv) {
     if ((mode == "hang-group" || mode == "hang-session") && argc == 3) return hang(argv[2], mode == "hang-session");
     if (mode == "grow" && argc == 3) {
         const std::size_t bytes = std::strtoul(argv[2], nullptr, 10) << 20;
-        void* p = std::malloc(bytes);
+        // Through a pointer the compiler cannot see through: an allocation
+        // nobody reads would otherwise be left out altogether.
+        void* (*volatile allocate)(std::size_t) = std::malloc;
+        void* p = allocate(bytes);
         if (p != nullptr) std::memset(p, 1, bytes);
         say("memory", p != nullptr, "taken");
         std::free(p);
