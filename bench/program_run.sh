@@ -11,7 +11,8 @@
 #                                     one) and the software handshake; sets
 #                                     PROGRAM_PID. With
 #                                     PROGRAM_KIND=headless kivrolink-headless
-#                                     instead, with no display at all
+#                                     instead, with no display at all; with
+#                                     PROGRAM_PATH its PATH
 #   stop_program                      ends kivrolink as the user does (Ctrl-C)
 #   program_transfers DIR FILE BYTES  the device sends FILE (BYTES long) as a
 #                                     document, then copies it back from the PC;
@@ -88,10 +89,10 @@ start_program() {
     echo "COM1=$pty"
   } >"$dir/config/kivro_link/kivro_link.ini"
   if [ "$PROGRAM_KIND" = headless ]; then
-    XDG_CONFIG_HOME="$dir/config" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    XDG_CONFIG_HOME="$dir/config" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH="${PROGRAM_PATH:-$PATH}" \
       "$build/src/app/kivrolink-headless" >"$dir/program.out" 2>&1 &
   else
-    XDG_CONFIG_HOME="$dir/config" "$build/src/app/kivrolink" >"$dir/program.out" 2>&1 &
+    XDG_CONFIG_HOME="$dir/config" PATH="${PROGRAM_PATH:-$PATH}" "$build/src/app/kivrolink" >"$dir/program.out" 2>&1 &
   fi
   PROGRAM_PID=$!
 }

@@ -36,6 +36,14 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS espeak-ng)
 # qt6-wayland: the window as a Wayland client of the desktop; without it Qt
 # draws through Xwayland, and the braille keyboard types as well. pandoc and
 # poppler-utils: documents (Word, OpenDocument, EPUB, HTML, RTF, Markdown, PDF)
-# go to the device as their text through pandoc and pdftotext.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, pandoc, poppler-utils")
+# go to the device as their text through pandoc and pdftotext;
+# libreoffice-writer-nogui: old Word files and documents with text boxes
+# through LibreOffice.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, pandoc, poppler-utils, libreoffice-writer-nogui")
+# The converters read files from anywhere; bubblewrap keeps each in a sandbox.
+# Small and in every Debian, it is a dependency: installed without the
+# recommended packages and a converter added later, the program would
+# otherwise run converters without a sandbox (and only say so in its status
+# line).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap")
 include(CPack)

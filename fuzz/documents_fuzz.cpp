@@ -17,9 +17,14 @@
 // - a web page without its <noscript> elements never grows, and one without
 //   any stays as it is;
 // - a zip's central directory is read within the file, and names no member
-//   the file does not hold;
+//   whose name the file does not hold; a member unpacks to no more than its
+//   limit, and whether it holds a word agrees with its unpacked bytes; the
+//   main part, package document and mimetype the package names are members
+//   it holds;
 // - a ".txt" and a name of no document are never converted, and what is
-//   converted has a document's extension.
+//   converted has a document's extension; a zip under a document's name is
+//   never sent as it is.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,7 +33,9 @@
 #include "transfer/document_format.h"
 #include "transfer/html_noscript.h"
 #include "transfer/page_furniture.h"
+#include "transfer/package_signs.h"
 #include "transfer/rtf_fallbacks.h"
+#include "transfer/zip_archive.h"
 #include "utf8_check.h"
 
 namespace {
@@ -98,23 +105,43 @@ void check_device_text(std::string_view converted) {
     FUZZ_CHECK(text.size() <= 3 * converted.size() + 2);
 }
 
-void check_zip(std::string_view file) {
-    constexpr std::string_view kMember = "word/document.xml";
-    const kivro::transfer::ReadAt read_at = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+kivro::transfer::ReadAt reader_of(std::string_view file) {
+    return [file](std::uint64_t offset, std::span<std::uint8_t> out) {
         FUZZ_CHECK(offset <= file.size() && out.size() <= file.size() - offset);
         file.copy(reinterpret_cast<char*>(out.data()), out.size(), offset);
         return true;
     };
-    const bool found = kivro::transfer::zip_has_member(file.size(), kMember, read_at);
-    if (file.find(kMember) == std::string_view::npos) FUZZ_CHECK(!found);
 }
 
-void check_formats(std::string_view name, std::string_view head) {
+void check_zip(std::string_view file) {
+    const std::optional<kivro::transfer::ZipArchive> zip = kivro::transfer::ZipArchive::read(file.size(), reader_of(file));
+    if (!zip) return;
+    constexpr std::size_t kMost = 1u << 16;
+    constexpr std::string_view kWord = "txbx";
+    for (const kivro::transfer::ZipEntry& e : zip->entries()) {
+        FUZZ_CHECK(e.name.empty() || file.find(e.name) != std::string_view::npos);
+        FUZZ_CHECK(e.local_offset < file.size());
+        const std::optional<std::string> bytes = zip->member(e.name, kMost);
+        if (!bytes) continue;
+        FUZZ_CHECK(bytes->size() <= kMost && bytes->size() == e.size);
+        // The first member of that name is the one read.
+        if (zip->find(e.name) == &e) FUZZ_CHECK(zip->member_holds(e.name, kWord, kMost) == mentions(*bytes, kWord));
+    }
+    const kivro::transfer::PackageSigns signs = kivro::transfer::package_signs(*zip);
+    if (!signs.word_main_part.empty()) FUZZ_CHECK(zip->has(signs.word_main_part));
+    FUZZ_CHECK(signs.mimetype.size() <= kivro::transfer::kMostPackagePartBytes);
+}
+
+void check_formats(std::string_view name, std::string_view file) {
     using kivro::transfer::DocumentFormat;
-    const kivro::transfer::ContentSigns signs{
-        {reinterpret_cast<const std::uint8_t*>(head.data()), head.size()}, head.size() % 2 == 0};
+    const std::string_view head = file.substr(0, 4096);
+    const kivro::transfer::ContentSigns signs = kivro::transfer::content_signs(
+        {reinterpret_cast<const std::uint8_t*>(head.data()), head.size()}, file.size(), reader_of(file));
     const DocumentFormat format = kivro::transfer::conversion_format(name, signs);
     if (format != DocumentFormat::None) FUZZ_CHECK(kivro::transfer::has_document_extension(name));
+    if (kivro::transfer::has_document_extension(name) && head.substr(0, 2) == "PK" && file.size() >= 4 &&
+        (file[2] == 3 || file[2] == 5) && file[3] == file[2] + 1)
+        FUZZ_CHECK(format != DocumentFormat::None);
     FUZZ_CHECK(kivro::transfer::conversion_format("brief.txt", signs) == DocumentFormat::None);
     FUZZ_CHECK(kivro::transfer::conversion_format("brief.kvr", signs) == DocumentFormat::None);
 }

@@ -34,13 +34,14 @@ set(_rules
   "ui: phrases faces core browser transfer keyboard speech link settings charset platform"
   "platform/posix: platform"
   "platform/fs: platform"
+  "platform/sandbox: platform"
   "platform/qt: settings platform/posix platform"
   "platform/x11: platform"
   "platform/wayland: platform"
   "platform/uinput: platform"
   "platform/kwin: platform/uinput platform"
   "platform/portal: platform/uinput platform"
-  "app: phrases ui faces core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/qt platform/x11 platform/wayland platform/uinput platform/kwin platform/portal"
+  "app: phrases ui faces core browser transfer keyboard speech link settings charset platform platform/posix platform/fs platform/sandbox platform/qt platform/x11 platform/wayland platform/uinput platform/kwin platform/portal"
 )
 
 file(GLOB_RECURSE _sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")

@@ -19,9 +19,10 @@ packages=(
   gzip
   # kivro-sim --speak (the demo) says the device's texts with it
   espeak-ng
-  # documents go to the device as their text through these (pandoc, pdftotext);
-  # ICU composes their letters and finds plain forms of signs
-  pandoc poppler-utils libicu-dev
+  # documents go to the device as their text through these (pandoc, pdftotext),
+  # each in a sandbox (bubblewrap); ICU composes their letters and finds plain
+  # forms of signs; zlib unpacks the parts of their zips that say what they are
+  pandoc poppler-utils bubblewrap libicu-dev zlib1g-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -44,8 +45,9 @@ test_packages=(
   # accessibility events in the window tests: a private D-Bus session with the
   # accessibility bus switched on (dbus-send), and the screen reader Orca itself
   dbus-daemon dbus-bin at-spi2-core orca python3-pyatspi
-  # an encrypted PDF made at test time
-  qpdf
+  # an encrypted PDF made at test time; LibreOffice, the converter of old Word
+  # files and of documents with text boxes, which also makes those at test time
+  qpdf libreoffice-writer-nogui
   # the sanitizer build and the fuzz targets (scripts/sanitize.sh, fuzz/run.sh)
   clang libclang-rt-dev
 )

@@ -9,7 +9,7 @@ std::unique_ptr<platform::qt::IniSettingsStore> open_settings_store(const std::s
 }
 
 ProgramParts::ProgramParts(const std::string& settings_file)
-    : settings(open_settings_store(settings_file)), store(*settings), port(store), children(pump) {}
+    : settings(open_settings_store(settings_file)), store(*settings), port(store), processes(pump), children(processes) {}
 
 std::unique_ptr<core::KivroCore> ProgramParts::make_core(std::initializer_list<platform::SessionEvents*> faces,
                                                          platform::KeyInjector* keys) {

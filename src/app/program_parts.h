@@ -3,7 +3,8 @@
 // The platform both programs run on, built in one place and one order: the
 // settings store (the file --settings names, else the user's), the serial
 // port it maps, the event processing and the clock, the PC's lists at the
-// start folder, the converters' child processes and the status log. Each
+// start folder, the converters' child processes (each in a sandbox) and the
+// status log. Each
 // program adds its face and its way of typing, then makes the core.
 #include <initializer_list>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/qt/qt_child_runner.h"
 #include "platform/qt/qt_event_pump.h"
 #include "platform/qt/notified_tty_port.h"
+#include "platform/sandbox/sandboxed_child_runner.h"
 
 namespace kivro::app {
 
@@ -40,7 +42,8 @@ struct ProgramParts {
     platform::qt::QtEventPump pump;
     platform::posix::SystemClock clock;
     FileSystemLists lists;
-    platform::qt::QtChildRunner children;
+    platform::qt::QtChildRunner processes;
+    platform::sandbox::SandboxedChildRunner children;
     faces::StatusLog status_log;
     faces::EventFanOut events;
 };

@@ -45,7 +45,7 @@ void StatusEcho::tell(const platform::SessionEvent& event) {
     // The panels of the current entry and the path are the window's alone.
     const std::optional<std::string> status = faces::status_text(event);
     if (!status) return;
-    if (std::holds_alternative<SettingsProblem>(event)) {
+    if (std::holds_alternative<SettingsProblem>(event) || std::holds_alternative<ConvertersWithoutSandbox>(event)) {
         say(kWarning, *status);
     } else if (const auto* failed = std::get_if<PortFailed>(&event)) {
         if (link_ != Link::PortFailed || *status != port_failure_) say(kError, *status);

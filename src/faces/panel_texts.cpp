@@ -77,6 +77,11 @@ std::optional<std::string> status_text(const platform::SessionEvent& event) {
             [](const ReorganisingFixedMemory&) -> Text { return "Fixspeicher neu ordnen!"; },
             [](const TransferFailed& e) -> Text { return failure_text(e.failure); },
             [](const DocumentNotConverted& e) -> Text { return e.name + ": " + e.reason; },
+            [](const ConvertersWithoutSandbox& e) -> Text {
+                return std::string("Umwandlung ohne Sandbox: bubblewrap nicht verfügbar (") +
+                       (e.bubblewrap_installed ? "bwrap kann hier keine Sandbox anlegen" : "Paket bubblewrap fehlt") +
+                       ")";
+            },
             [](const CurrentEntry&) -> Text { return std::nullopt; },
             [](const CurrentPath&) -> Text { return std::nullopt; },
             [](const DriveNotReady&) -> Text { return "Laufwerk nicht bereit"; },

@@ -85,6 +85,11 @@ struct DocumentNotConverted {
     std::string name;
     std::string reason;
 };
+// Documents are converted, but the converters run without a sandbox (told
+// once, at the first document).
+struct ConvertersWithoutSandbox {
+    bool bubblewrap_installed = false;  // it is there, but cannot make one here
+};
 
 // --- The lists ------------------------------------------------------------------
 
@@ -130,8 +135,9 @@ struct CharactersWithoutKey {
 using SessionEvent =
     std::variant<LinkStatus, HandshakeSwitched, PortFailed, PortOpened, PortGone, SettingsProblem, CheckingFile,
                  SendingFile, SendProgress, ReceiveProgress, DocumentReceived, ReorganisingFixedMemory, TransferFailed,
-                 DocumentNotConverted, CurrentEntry, CurrentPath, DriveNotReady, FolderNotFound, BrailleTyping,
-                 BrailleAwaitingLeave, BrailleCannotType, BrailleKeysDropped, CharactersWithoutKey>;
+                 DocumentNotConverted, ConvertersWithoutSandbox, CurrentEntry, CurrentPath, DriveNotReady,
+                 FolderNotFound, BrailleTyping, BrailleAwaitingLeave, BrailleCannotType, BrailleKeysDropped,
+                 CharactersWithoutKey>;
 
 // Where the core tells what happens: the program's face.
 class SessionEvents {

@@ -23,9 +23,21 @@ CopyToDevice::CopyToDevice(const TransferContext& ctx, platform::FileList& files
       streamer_(ctx, docs_) {}
 
 void CopyToDevice::use_child_processes(platform::ChildRunner& runner) {
+    runner_ = &runner;
     converter_ = std::make_unique<DocumentConverter>(runner);
     texts_ = std::make_unique<DocumentTexts>(*converter_);
     docs_.use_document_texts(texts_.get());
+}
+
+void CopyToDevice::tell_conversion(const std::string& name, const FileCheck& check) {
+    if (!check.converted) return;
+    if (!sandbox_told_ && runner_ != nullptr) {
+        sandbox_told_ = true;
+        const platform::ChildSandbox sandbox = runner_->sandbox();
+        if (sandbox == platform::ChildSandbox::NotInstalled || sandbox == platform::ChildSandbox::CannotRun)
+            ctx_.events.tell(platform::ConvertersWithoutSandbox{sandbox == platform::ChildSandbox::CannotRun});
+    }
+    if (!check.converted->ok()) tell_not_converted(ctx_, name, *check.converted);
 }
 
 void CopyToDevice::say_number(std::int64_t n) {
@@ -75,7 +87,7 @@ CopyRequest CopyToDevice::request_copy(int mode) {
             ctx_.events.tell(platform::CheckingFile{name});
             const FileCheck check = docs_.check_file(folder() / name);
             // Said now, before the question, and again when the copy passes it by.
-            if (check.converted && !check.converted->ok()) tell_not_converted(ctx_, name, *check.converted);
+            tell_conversion(name, check);
             if (check.kind != FileKind::Unusable) {
                 ++found;
                 texts += std::int64_t{check.size} + 16;
@@ -190,10 +202,8 @@ void CopyToDevice::announce_file_info(const std::string& name) {
     ctx_.speech.parse_text(name, 0);
     docs_.restart_wait_note();
     const FileCheck check = docs_.check_file(folder() / name);
-    if (check.converted && !check.converted->ok()) {
-        tell_not_converted(ctx_, name, *check.converted);
-        return;
-    }
+    tell_conversion(name, check);
+    if (check.converted && !check.converted->ok()) return;
     if (check.kind == FileKind::Unusable) {
         say(check.too_large ? phrases::kFileTooLarge : phrases::kFileNotValid);
         return;

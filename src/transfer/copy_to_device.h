@@ -43,7 +43,8 @@ public:
 
     DocumentFiles& documents() { return docs_; }
     // Documents are converted for the device by children run through
-    // `runner` (pandoc, pdftotext); until this is called none is converted.
+    // `runner` (pandoc, pdftotext, LibreOffice); until this is called none is
+    // converted.
     void use_child_processes(platform::ChildRunner& runner);
 
 private:
@@ -53,6 +54,9 @@ private:
     // Asks the device for its memory: g, o, v; false when the link failed.
     bool query_memory(std::int32_t& g, std::int32_t& o, std::int32_t& v);
     bool reorganise_fixed_memory();
+    // After a file was analysed: why it could not be converted, and once
+    // after the first conversion, that the converters run without a sandbox.
+    void tell_conversion(const std::string& name, const FileCheck& check);
 
     TransferContext ctx_;
     platform::FileList& files_;
@@ -60,6 +64,8 @@ private:
     DocumentStreamer streamer_;
     std::unique_ptr<DocumentConverter> converter_;
     std::unique_ptr<DocumentTexts> texts_;
+    platform::ChildRunner* runner_ = nullptr;
+    bool sandbox_told_ = false;
 };
 
 }  // namespace kivro::transfer

@@ -5,10 +5,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "charset/plain_forms.h"
 #include "phrases/phrases.h"
 #include "transfer/html_noscript.h"
+#include "transfer/libreoffice_run.h"
 #include "transfer/page_furniture.h"
 #include "transfer/rtf_fallbacks.h"
 
@@ -57,7 +59,7 @@ std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " Mi
 
 // Why a converter's run gave no text, when it was not the document's fault.
 ConvertedText run_failure(std::string_view program, const ChildResult& r, const platform::ChildLimits& limits) {
-    const std::string name(program);
+    const std::string name(program == "soffice" ? "LibreOffice" : program);
     switch (r.end) {
         case ChildEnd::NotStarted:
             return failed(ConversionFailure::Impossible,
@@ -82,7 +84,19 @@ ConvertedText run_failure(std::string_view program, const ChildResult& r, const 
     return failed(ConversionFailure::Impossible, why);
 }
 
+bool zip_holds(const std::filesystem::path& path, std::string_view member) {
+    const std::optional<ZipArchive> zip = ZipArchive::open(path);
+    return zip && zip->has(member);
+}
+
 bool has_text(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") != std::string_view::npos; }
+
+ConvertedText text_of(std::string_view converted) {
+    ConvertedText t;
+    t.text = plain_text_for_device(converted);
+    if (!has_text(t.text)) return failed(ConversionFailure::NoText, "Dokument ist leer");
+    return t;
+}
 
 // Copies one well-formed UTF-8 character at s[i] (returns its length), or 0
 // when an ill-formed part begins there.
@@ -125,6 +139,8 @@ std::string_view spoken_failure(ConversionFailure failure) {
 
 std::string_view package_of(std::string_view program) {
     if (program == "pdftotext" || program == "pdfinfo") return "poppler-utils";
+    // Writer alone, without the desktop's libraries.
+    if (program == "soffice") return "libreoffice-writer-nogui";
     return program;
 }
 
@@ -169,14 +185,17 @@ DocumentConverter::DocumentConverter(platform::ChildRunner& runner, platform::Ch
     : runner_(runner), limits_(limits) {}
 
 ChildResult DocumentConverter::run(std::vector<std::string> argv, std::string input,
-                                   const std::function<bool()>& while_waiting) {
+                                   const std::function<bool()>& while_waiting, platform::ChildAccess access) {
     platform::ChildRun child;
+    child.access = std::move(access);
     child.argv = std::move(argv);
     child.env = kUtf8Locale;
     child.input = std::move(input);
     child.limits = limits_;
     child.while_waiting = while_waiting;
-    return runner_.run(child);
+    ChildResult r = runner_.run(child);
+    last_end_ = r.end;
+    return r;
 }
 
 ConvertedText DocumentConverter::convert(const std::filesystem::path& path, DocumentFormat format,
@@ -185,22 +204,62 @@ ConvertedText DocumentConverter::convert(const std::filesystem::path& path, Docu
         case DocumentFormat::None: return failed(ConversionFailure::Impossible, "kein Dokument");
         case DocumentFormat::EncryptedOffice:
             return failed(ConversionFailure::Protected, "Word-Dokument mit Kennwort verschlüsselt");
-        case DocumentFormat::Pdf: return with_pdftotext(path, while_waiting);
-        default: return with_pandoc(path, format, while_waiting);
+        case DocumentFormat::EncryptedOpenDocument:
+            return failed(ConversionFailure::Protected, "OpenDocument-Datei mit Kennwort verschlüsselt");
+        case DocumentFormat::BrokenZip:
+            return failed(ConversionFailure::Impossible, "Zip-Archiv unvollständig oder beschädigt");
+        case DocumentFormat::OtherZip:
+            return failed(ConversionFailure::Impossible,
+                          "Zip-Archiv ohne Textdokument (weder Word noch OpenDocument-Text noch E-Book)");
+        default: break;
     }
+    last_end_ = ChildEnd::Exited;
+    ConverterPlan plan = converters_for(format, holds_text_boxes(path, format));
+    if (only_ != Converter::None) {
+        const bool readable = only_ == plan.first || only_ == plan.instead ||
+                              (only_ == Converter::LibreOffice && converters_for(format, true).first == only_);
+        plan = {readable ? only_ : Converter::None, Converter::None};
+    }
+    ConvertedText t = convert_with(plan.first, path, format, while_waiting);
+    // What LibreOffice could not read, or where it is missing, pandoc reads
+    // all but the text boxes of; a conversion the user broke off ends here.
+    if (plan.instead != Converter::None && t.failure == ConversionFailure::Impossible && last_end_ != ChildEnd::Stopped)
+        return convert_with(plan.instead, path, format, while_waiting);
+    return t;
+}
+
+ConvertedText DocumentConverter::convert_with(Converter converter, const std::filesystem::path& path,
+                                              DocumentFormat format, const std::function<bool()>& while_waiting) {
+    switch (converter) {
+        case Converter::Pandoc: return with_pandoc(path, format, while_waiting);
+        case Converter::Pdftotext: return with_pdftotext(path, while_waiting);
+        case Converter::LibreOffice: return with_libreoffice(path, while_waiting);
+        case Converter::None: break;
+    }
+    return failed(ConversionFailure::Impossible, "kein Programm liest dieses Format");
+}
+
+ChildResult DocumentConverter::run_pandoc(std::string_view reader, std::string document, std::string input,
+                                          const std::function<bool()>& while_waiting) {
+    std::vector<std::string> argv{"pandoc", "--sandbox", "-f", std::string(reader), "-t", "plain", "--wrap=none"};
+    platform::ChildAccess access;
+    if (const std::string& filter = filter_.path(); !filter.empty()) {
+        argv.emplace_back("--lua-filter");
+        argv.push_back(filter);
+        access.reads.push_back(filter);
+    }
+    if (!document.empty()) {
+        argv.push_back(document);
+        access.reads.push_back(std::move(document));
+    }
+    return run(std::move(argv), std::move(input), while_waiting, std::move(access));
 }
 
 ConvertedText DocumentConverter::with_pandoc(const std::filesystem::path& path, DocumentFormat format,
                                              const std::function<bool()>& while_waiting) {
-    if (format == DocumentFormat::Epub && zip_file_has_member(path, "META-INF/rights.xml"))
+    if (format == DocumentFormat::Epub && zip_holds(path, "META-INF/rights.xml"))
         return failed(ConversionFailure::Protected, "E-Book mit Kopierschutz (DRM)");
-    std::vector<std::string> argv{"pandoc", "--sandbox", "-f", std::string(pandoc_reader(format)),
-                                  "-t", "plain", "--wrap=none"};
-    if (const std::string& filter = filter_.path(); !filter.empty()) {
-        argv.emplace_back("--lua-filter");
-        argv.push_back(filter);
-    }
-    std::string input;
+    std::string input, document;
     if (format == DocumentFormat::Rtf || format == DocumentFormat::Html) {
         const bool rtf = format == DocumentFormat::Rtf;
         std::error_code ec;
@@ -216,24 +275,38 @@ ConvertedText DocumentConverter::with_pandoc(const std::filesystem::path& path, 
         input = rtf ? rtf_for_pandoc(bytes) : html_without_noscript(bytes);
     } else {
         // An absolute path never reads as an option.
-        argv.push_back(std::filesystem::absolute(path).string());
+        document = std::filesystem::absolute(path).string();
     }
-    const ChildResult r = run(std::move(argv), std::move(input), while_waiting);
+    const ChildResult r = run_pandoc(pandoc_reader(format), std::move(document), std::move(input), while_waiting);
     if (r.end != ChildEnd::Exited || r.exit_code != 0) {
-        if (format == DocumentFormat::Epub && zip_file_has_member(path, "META-INF/encryption.xml"))
+        if (format == DocumentFormat::Epub && zip_holds(path, "META-INF/encryption.xml"))
             return failed(ConversionFailure::Protected, "E-Book verschlüsselt");
         return run_failure("pandoc", r, limits_);
     }
-    ConvertedText t;
-    t.text = plain_text_for_device(r.output);
-    if (!has_text(t.text)) return failed(ConversionFailure::NoText, "Dokument ist leer");
-    return t;
+    return text_of(r.output);
+}
+
+ConvertedText DocumentConverter::with_libreoffice(const std::filesystem::path& path,
+                                                  const std::function<bool()>& while_waiting) {
+    const platform::ChildRun office = libreoffice_html_run(std::filesystem::absolute(path).string());
+    const ChildResult r = run(office.argv, {}, while_waiting, office.access);
+    if (r.end != ChildEnd::Exited || r.exit_code != 0) return run_failure("soffice", r, limits_);
+    if (r.output.empty()) {
+        const std::string complaint = libreoffice_complaint(r.errors);
+        return failed(ConversionFailure::Impossible,
+                      "LibreOffice kann die Datei nicht lesen" + (complaint.empty() ? "" : " (" + complaint + ")"));
+    }
+    const ChildResult html = run_pandoc("html", {}, libreoffice_html_for_pandoc(r.output), while_waiting);
+    if (html.end != ChildEnd::Exited || html.exit_code != 0) return run_failure("pandoc", html, limits_);
+    return text_of(html.output);
 }
 
 ConvertedText DocumentConverter::with_pdftotext(const std::filesystem::path& path,
                                                 const std::function<bool()>& while_waiting) {
-    const ChildResult r = run({"pdftotext", "-enc", "UTF-8", "-eol", "unix", std::filesystem::absolute(path).string(), "-"},
-                              {}, while_waiting);
+    const std::string pdf = std::filesystem::absolute(path).string();
+    platform::ChildAccess access;
+    access.reads = {pdf};
+    const ChildResult r = run({"pdftotext", "-enc", "UTF-8", "-eol", "unix", pdf, "-"}, {}, while_waiting, access);
     if (r.end == ChildEnd::Exited && r.exit_code != 0 && mentions(r.errors, "Incorrect password"))
         return failed(ConversionFailure::Protected, "PDF mit Kennwort verschlüsselt");
     if (r.end == ChildEnd::Exited && r.exit_code == 3)

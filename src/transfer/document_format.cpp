@@ -28,27 +28,26 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::uint32_t le16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 std::string_view without_bom(std::string_view s) { return starts_with(s, "\xEF\xBB\xBF") ? s.substr(3) : s; }
 
-// An ODF or EPUB container names its kind in a first member "mimetype",
-// stored uncompressed.
-std::string_view zip_mimetype(std::string_view head) {
-    constexpr std::size_t kLocalHeader = 30;
-    if (head.size() < kLocalHeader + 8) return {};
-    const auto* p = reinterpret_cast<const std::uint8_t*>(head.data());
-    const std::uint32_t method = le16(p + 8), size = le32(p + 18), name_length = le16(p + 26),
-                        extra_length = le16(p + 28);
-    if (method != 0 || name_length != 8 || head.substr(kLocalHeader, 8) != "mimetype") return {};
-    const std::size_t data = kLocalHeader + name_length + extra_length;
-    if (data >= head.size()) return {};
-    return head.substr(data, std::min<std::size_t>(size, head.size() - data));
+// A zip begins with a member's local header, or with the end record when it
+// is empty.
+bool is_zip(std::string_view head) { return starts_with(head, "PK\x03\x04") || starts_with(head, "PK\x05\x06"); }
+
+// Word 97 to 2003 and encrypted Office files alike: the compound file.
+bool is_compound_file(std::string_view head) { return starts_with(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }
+
+DocumentFormat zip_format(const PackageSigns& package) {
+    if (package.mimetype == "application/vnd.oasis.opendocument.text")
+        return package.encrypted_manifest ? DocumentFormat::EncryptedOpenDocument : DocumentFormat::Odt;
+    if (package.mimetype == "application/epub+zip") return DocumentFormat::Epub;
+    // Another OpenDocument kind (a spreadsheet) is not read as text.
+    if (!package.mimetype.empty()) return DocumentFormat::None;
+    if (!package.word_main_part.empty()) return DocumentFormat::Docx;
+    if (package.epub_package) return DocumentFormat::Epub;
+    return DocumentFormat::None;
 }
 
 bool looks_like_html(std::string_view text) {
@@ -84,12 +83,7 @@ DocumentFormat format_by_content(const ContentSigns& signs) {
     // Readers take a PDF whose mark comes a little after the start.
     if (head.substr(0, 1024).find("%PDF-") != std::string_view::npos) return DocumentFormat::Pdf;
     if (starts_with(without_bom(head), "{\\rtf")) return DocumentFormat::Rtf;
-    if (starts_with(head, "PK\x03\x04")) {
-        const std::string_view mimetype = zip_mimetype(head);
-        if (mimetype == "application/vnd.oasis.opendocument.text") return DocumentFormat::Odt;
-        if (mimetype == "application/epub+zip") return DocumentFormat::Epub;
-        return signs.zip_has_word_document ? DocumentFormat::Docx : DocumentFormat::None;
-    }
+    if (is_zip(head)) return signs.zip_readable ? zip_format(signs.package) : DocumentFormat::None;
     if (looks_like_html(head)) return DocumentFormat::Html;
     return DocumentFormat::None;
 }
@@ -99,8 +93,10 @@ DocumentFormat conversion_format(std::string_view file_name, const ContentSigns&
     const DocumentFormat content = format_by_content(signs);
     if (content != DocumentFormat::None) return content;
     const std::string_view head = as_text(signs.head);
-    if (format_by_name(file_name) == DocumentFormat::Docx && starts_with(head, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return DocumentFormat::EncryptedOffice;
+    // Whatever a zip named as a document holds, its bytes are no text.
+    if (is_zip(head)) return signs.zip_readable ? DocumentFormat::OtherZip : DocumentFormat::BrokenZip;
+    if (is_compound_file(head))
+        return format_by_name(file_name) == DocumentFormat::Docx ? DocumentFormat::EncryptedOffice : DocumentFormat::Doc;
     // Markdown is text: anything that is not binary.
     if (format_by_name(file_name) == DocumentFormat::Markdown && !head.empty() &&
         head.find('\0') == std::string_view::npos)
@@ -108,79 +104,32 @@ DocumentFormat conversion_format(std::string_view file_name, const ContentSigns&
     return DocumentFormat::None;
 }
 
-bool zip_has_member(std::uint64_t file_length, std::string_view member, const ReadAt& read_at) {
-    // The end record (22 bytes and a comment of up to 65535) closes the file.
-    constexpr std::size_t kEndRecord = 22;
-    constexpr std::size_t kCentralHeader = 46;
-    // A central directory larger than this is no document's.
-    constexpr std::uint64_t kMostDirectory = 16u << 20;
-    if (file_length < kEndRecord) return false;
-    const std::size_t tail_size = static_cast<std::size_t>(std::min<std::uint64_t>(file_length, kEndRecord + 65535));
-    std::vector<std::uint8_t> tail(tail_size);
-    if (!read_at(file_length - tail_size, tail)) return false;
-    std::size_t end = tail_size;
-    bool found = false;
-    for (std::size_t i = tail_size - kEndRecord + 1; i-- > 0;) {
-        const std::uint8_t* p = tail.data() + i;
-        if (le32(p) == 0x06054b50 && i + kEndRecord + le16(p + 20) == tail_size) {
-            end = i;
-            found = true;
-            break;
-        }
-    }
-    if (!found) return false;
-    const std::uint8_t* record = tail.data() + end;
-    const std::uint32_t entries = le16(record + 10), dir_size = le32(record + 12), dir_offset = le32(record + 16);
-    const std::uint64_t end_offset = file_length - tail_size + end;
-    if (dir_size > kMostDirectory || std::uint64_t{dir_offset} + dir_size > end_offset) return false;
-    std::vector<std::uint8_t> dir(dir_size);
-    if (!read_at(dir_offset, dir)) return false;
-    std::size_t at = 0;
-    for (std::uint32_t k = 0; k < entries; ++k) {
-        if (at + kCentralHeader > dir.size() || le32(dir.data() + at) != 0x02014b50) return false;
-        const std::size_t name_length = le16(dir.data() + at + 28);
-        const std::size_t rest = name_length + le16(dir.data() + at + 30) + le16(dir.data() + at + 32);
-        if (at + kCentralHeader + rest > dir.size()) return false;
-        if (as_text({dir.data() + at + kCentralHeader, name_length}) == member) return true;
-        at += kCentralHeader + rest;
-    }
-    return false;
-}
-
-namespace {
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-bool file_has_member(std::FILE* file, const std::filesystem::path& path, std::string_view member) {
-    std::error_code ec;
-    const std::uintmax_t length = std::filesystem::file_size(path, ec);
-    if (ec) return false;
-    const ReadAt read_at = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
-        return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-               std::fread(out.data(), 1, out.size(), file) == out.size();
-    };
-    return zip_has_member(length, member, read_at);
-}
-
-}  // namespace
-
-bool zip_file_has_member(const std::filesystem::path& path, std::string_view member) {
-    if (!is_regular(path)) return false;
-    File file(std::fopen(path.c_str(), "rb"), std::fclose);
-    return file && file_has_member(file.get(), path, member);
+ContentSigns content_signs(std::span<const std::uint8_t> head, std::uint64_t file_length, const ReadAt& read_at) {
+    ContentSigns signs;
+    signs.head = head;
+    if (!is_zip(as_text(head))) return signs;
+    const std::optional<ZipArchive> zip = ZipArchive::read(file_length, read_at);
+    signs.zip_readable = zip.has_value();
+    if (zip) signs.package = package_signs(*zip);
+    return signs;
 }
 
 DocumentFormat conversion_format_of(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     if (!has_document_extension(name) || !is_regular(path)) return DocumentFormat::None;
+    using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
     File file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) return DocumentFormat::None;
+    std::error_code ec;
+    const std::uintmax_t length = std::filesystem::file_size(path, ec);
+    if (ec) return DocumentFormat::None;
     std::array<std::uint8_t, 4096> head{};
     const std::size_t n = std::fread(head.data(), 1, head.size(), file.get());
-    ContentSigns signs{std::span<const std::uint8_t>(head.data(), n)};
-    if (starts_with(as_text(signs.head), "PK\x03\x04"))
-        signs.zip_has_word_document = file_has_member(file.get(), path, "word/document.xml");
-    return conversion_format(name, signs);
+    const ReadAt read_at = [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+        return ::fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) == 0 &&
+               std::fread(out.data(), 1, out.size(), file.get()) == out.size();
+    };
+    return conversion_format(name, content_signs({head.data(), n}, length, read_at));
 }
 
 }  // namespace kivro::transfer

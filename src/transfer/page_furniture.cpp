@@ -111,6 +111,8 @@ Shape shape_of(std::string_view line) {
             while (i < line.size() && is_blank(line[i])) ++i;
             shape.key.push_back(' ');
         } else {
+            // A '#' of the text itself must not read as a number's place.
+            if (c == '#' || c == '\\') shape.key.push_back('\\');
             shape.key.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
             ++i;
         }

@@ -55,6 +55,21 @@ ControlWord read_control_word(std::string_view s, std::size_t at) {
     return w;
 }
 
+// Whether `out` ends in a control word that what follows could lengthen
+// (no blank after it yet).
+bool ends_in_open_control_word(std::string_view out) {
+    std::size_t i = out.size();
+    while (i > 0 && is_digit(out[i - 1])) --i;
+    if (i > 0 && out[i - 1] == '-') --i;
+    const std::size_t letters_end = i;
+    while (i > 0 && is_letter(out[i - 1])) --i;
+    if (i == letters_end || i == 0 || out[i - 1] != '\\') return false;
+    // The backslash is no escaped one.
+    std::size_t backslashes = 1;
+    for (std::size_t k = i - 1; k > 0 && out[k - 1] == '\\'; --k) ++backslashes;
+    return backslashes % 2 == 1;
+}
+
 void append_hex_escape(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += "\\'";
@@ -102,11 +117,22 @@ private:
             // A control symbol (\\, \{, \~, ...), copied with its character so
             // that an escaped brace is no group. In a style name it is left
             // out; \* marks a destination there.
-            if (groups_.back().destination != Destination::Styles || s_[i_ + 1] == '*') copy(2);
-            else i_ += 2;
+            if (groups_.back().destination != Destination::Styles || s_[i_ + 1] == '*') {
+                copy(2);
+            } else {
+                i_ += 2;
+                keep_apart();
+            }
         } else {
             copy(1);
         }
+    }
+
+    // After something left out: a blank ends a control word before it, so
+    // that what comes next does not become part of it ("\\bin" and "5").
+    void keep_apart() {
+        if (i_ < s_.size() && (is_letter(s_[i_]) || is_digit(s_[i_]) || s_[i_] == '-') && ends_in_open_control_word(out_))
+            out_ += ' ';
     }
 
     void copy(std::size_t n) {
@@ -126,6 +152,7 @@ private:
             group.stand_ins = w.number;
         } else if (w.name == "u" && w.has_number) {
             stand_ins(!in_styles);
+            if (in_styles) keep_apart();
         } else if (w.name == "fonttbl") {
             group.destination = Destination::Fonts;
         } else if (w.name == "stylesheet") {

@@ -243,6 +243,39 @@ TEST_F(DocumentCopies, HostileAndBrokenDocumentsSayWhyAndTheNextFileStillGoes) {
     finish();
 }
 
+// Containers as real producers make them: read as their formats define them,
+// and one cut off in a download is spoken as such, never sent as zip bytes.
+TEST_F(DocumentCopies, UnusualContainersArriveAsTextAndACutOffOneIsSpokenNotSent) {
+    write_unusual_containers(start);
+    start_both("convert_documents=true\n");
+    device_does("memory 100000000 100000000 0\n" + kCopyAll + "expect-received 2\nsave-received \"" + back.string() +
+                    "\"\n",
+                "nach dem Kopieren");
+    if (HasFatalFailure()) return;
+
+    const auto got = received_in(back);
+    ASSERT_EQ(got.size(), 2u);
+    const struct {
+        const char* name;
+        const std::string& line;
+    } arrived[] = {{"wordonline.docx", kWordOnlineLine}, {"mimetype-zuletzt.epub", kEpubLine}};
+    for (const auto& a : arrived) {
+        ASSERT_TRUE(got.count(a.name)) << a.name;
+        EXPECT_EQ(got.at(a.name).stream.rfind("PK", 0), std::string::npos) << a.name;
+        EXPECT_EQ(device_text_as_utf8(got.at(a.name).stream_file, dir), as_on_device(a.line) + "\r") << a.name;
+    }
+    // At the request and again when the copy passes them by.
+    const std::vector<std::string> all = heard();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Umwandlung nicht möglich"), 2);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Datei ist geschützt"), 2);
+    EXPECT_NE(status_lines().find("abgeschnitten.docx: Umwandlung nicht möglich: Zip-Archiv unvollständig oder beschädigt"),
+              std::string::npos);
+    EXPECT_NE(status_lines().find("geschuetzt.odt: Datei ist geschützt: OpenDocument-Datei mit Kennwort verschlüsselt"),
+              std::string::npos);
+    EXPECT_TRUE(contains(all, "bleiben markiert"));
+    finish();
+}
+
 TEST_F(DocumentCopies, AConverterPastItsTimeLimitAndAMissingOneCostOnlyTheirFile) {
     write_file(start / "brief.docx", zip_of({stored("_rels/.rels", "<r/>"), stored("word/document.xml", "<w:document/>")}));
     write_file(start / "formular.pdf", german_pdf());

@@ -39,12 +39,12 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 [ "$(basename "$deb")" = "kivrolink_${version}_$(dpkg --print-architecture).deb" ] || fail "file name $(basename "$deb")"
 depends=$(field Depends)
 depends_on=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libc6 bubblewrap; do
   grep -Fxq "$lib" <<<"$depends_on" || fail "Depends lacks $lib: $depends"
 done
 # Recommended, not required: the Wayland platform and the converters of documents.
 recommends_on=$(field Recommends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for p in qt6-wayland pandoc poppler-utils; do
+for p in qt6-wayland pandoc poppler-utils libreoffice-writer-nogui; do
   grep -Fxq "$p" <<<"$recommends_on" || fail "Recommends lacks $p: $(field Recommends)"
 done
 

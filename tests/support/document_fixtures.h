@@ -4,7 +4,10 @@
 // heading, a list, a table, two paragraphs) as Word, OpenDocument, EPUB, HTML
 // and Markdown (made by pandoc), as RTF written the way Word writes it, and as
 // a PDF with a text layer; and hostile ones: a zip bomb named .docx, a
-// truncated PDF, an encrypted PDF, a PDF without text, an empty document.
+// truncated PDF, an encrypted PDF, a PDF without text, an empty document;
+// containers as real producers make them (the main part under another name,
+// the mimetype last, cut off, with a password); and documents with a text
+// box, as Word and as old Word, made by LibreOffice.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -202,6 +205,101 @@ inline bool write_hostile_documents(const std::filesystem::path& dir) {
     if (rc != 0) return false;
     write_file(dir / "gescannt.pdf", pdf_of_pages({{}}, false));
     return write_with_pandoc(dir, "", "leer.docx");
+}
+
+// Containers as producers make them, each holding one line of the source:
+// Word Online's (its main part word/document22.xml, named by the package's
+// relationships), an EPUB whose mimetype comes last, that Word document cut
+// off after 300 bytes as in a broken download, and an OpenDocument text with
+// a password (its manifest holds encryption data, its members are sealed).
+inline const std::string kWordOnlineLine = "Größe und Maße aus Word Online";
+inline const std::string kEpubLine = "Der Bär aß im E-Book.";
+// A Word document as small as pandoc and LibreOffice take it: its main
+// part `part` holding `body` (paragraphs of WordprocessingML, VML allowed),
+// named by the package's relationships.
+inline std::string word_document(const std::string& body, const std::string& part = "word/document.xml") {
+    return zip_of(
+        {deflated("[Content_Types].xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+                  "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+                  "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+                  "ContentType=\"application/xml\"/><Override PartName=\"/" + part + "\" "
+                  "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+                  "</Types>"),
+         deflated("_rels/.rels",
+                  "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><Relationships "
+                  "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+                  "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                  "Target=\"/" + part + "\" Id=\"rId1\" /></Relationships>"),
+         deflated(part, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+                        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                        "xmlns:v=\"urn:schemas-microsoft-com:vml\"><w:body>" +
+                            body + "</w:body></w:document>")});
+}
+
+inline std::string word_paragraph(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+
+inline void write_unusual_containers(const std::filesystem::path& dir) {
+    const std::string word_online = word_document(word_paragraph(kWordOnlineLine), "word/document22.xml");
+    write_file(dir / "wordonline.docx", word_online);
+    write_file(dir / "abgeschnitten.docx", word_online.substr(0, 300));
+    write_file(
+        dir / "mimetype-zuletzt.epub",
+        zip_of({deflated("META-INF/container.xml",
+                         "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+                         "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles>"
+                         "</container>"),
+                deflated("OEBPS/content.opf",
+                         "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
+                         "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier "
+                         "id=\"id\">kivro</dc:identifier><dc:title>Brief</dc:title><dc:language>de</dc:language></metadata>"
+                         "<manifest><item id=\"t\" href=\"text.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+                         "<spine><itemref idref=\"t\"/></spine></package>"),
+                deflated("OEBPS/text.xhtml", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                                             "<title>Brief</title></head><body><p>" +
+                                                 kEpubLine + "</p></body></html>"),
+                stored("mimetype", "application/epub+zip")}));
+    write_file(dir / "geschuetzt.odt",
+               zip_of({stored("mimetype", "application/vnd.oasis.opendocument.text"),
+                       stored("content.xml", "\xCB\x1F\x8E versiegelt \x02\x91"),
+                       deflated("META-INF/manifest.xml",
+                                "<?xml version=\"1.0\"?><manifest:manifest "
+                                "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"><manifest:file-entry "
+                                "manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+                                "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\">"
+                                "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\"><manifest:algorithm "
+                                "manifest:algorithm-name=\"Blowfish CFB\"/></manifest:encryption-data>"
+                                "</manifest:file-entry></manifest:manifest>")}));
+}
+
+// A letter whose middle paragraph stands in a text box (a frame), as
+// LibreOffice writes it for Word and old Word: textfeld.docx and
+// textfeld.doc. False when LibreOffice failed or is missing.
+inline const std::string kTextBoxLine = "Bildunterschrift im Textfeld: Größe und Maße";
+inline bool write_text_box_documents(const std::filesystem::path& dir) {
+    const std::filesystem::path work = dir / ".libreoffice";
+    std::filesystem::create_directories(work);
+    write_file(work / "textfeld.fodt",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+               "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+               "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+               "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.3\" "
+               "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+               "<text:p>Der Brief beginnt.</text:p><text:p><draw:frame draw:name=\"Textfeld 1\" "
+               "text:anchor-type=\"paragraph\" svg:width=\"8cm\" svg:height=\"2cm\"><draw:text-box><text:p>" +
+                   kTextBoxLine +
+                   "</text:p></draw:text-box></draw:frame></text:p><text:p>Zweiter Absatz.</text:p>"
+                   "</office:text></office:body></office:document>");
+    bool made = true;
+    for (const char* format : {"docx", "doc"}) {
+        made = made && run_shell("soffice -env:UserInstallation=file://" + quoted((work / "profile").string()) +
+                                     " --headless --convert-to " + format + " --outdir " + quoted(dir.string()) + " " +
+                                     quoted((work / "textfeld.fodt").string()) + " >/dev/null 2>&1") == 0;
+    }
+    std::filesystem::remove_all(work);
+    return made && std::filesystem::exists(dir / "textfeld.docx") && std::filesystem::exists(dir / "textfeld.doc");
 }
 
 }  // namespace kivro::test

@@ -37,8 +37,15 @@ public:
         return r;
     }
 
+    platform::ChildSandbox sandbox() override {
+        ++sandbox_asked;
+        return sandbox_answer;
+    }
+
     std::function<platform::ChildResult(const platform::ChildRun&)> answer;
     std::vector<platform::ChildRun> runs;
+    platform::ChildSandbox sandbox_answer = platform::ChildSandbox::NotOffered;
+    int sandbox_asked = 0;
 };
 
 }  // namespace kivro::test

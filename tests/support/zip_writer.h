@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Zip files made by hand for tests: members stored as they are, or given as a
-// ready raw deflate stream (a zip bomb's member), and hostile variants.
+// Zip files made by hand for tests: members stored as they are, packed
+// (deflate, as Office and LibreOffice pack them), or given as a ready raw
+// deflate stream (a zip bomb's member), and hostile variants.
+#include <zlib.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +32,19 @@ inline ZipMember stored(std::string name, std::string data) {
     ZipMember m{std::move(name), std::move(data)};
     m.crc = crc32_of(m.data);
     m.size = static_cast<std::uint32_t>(m.data.size());
+    return m;
+}
+
+inline ZipMember deflated(std::string name, const std::string& data) {
+    ZipMember m = stored(std::move(name), data);
+    uLongf packed_size = ::compressBound(static_cast<uLong>(data.size()));
+    std::string packed(packed_size, '\0');
+    ::compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
+    // zlib's stream without its two-byte header and its four-byte checksum
+    // is the raw deflate stream a zip holds.
+    m.data = packed.substr(2, packed_size - 6);
+    m.deflated = true;
     return m;
 }
 

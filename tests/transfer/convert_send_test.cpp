@@ -128,6 +128,43 @@ TEST_F(ConvertSend, ALongConversionKeepsTheDeviceInformed) {
     EXPECT_EQ(Texts(heard.end() - 2, heard.end()), (Texts{"vom P C kopieren?", "ja, nein, Abbruch?"}));
 }
 
+// Said once, at the first document converted, and only where the children
+// run as they are.
+struct SandboxCase {
+    platform::ChildSandbox sandbox;
+    const char* status;  // empty: none
+};
+void PrintTo(const SandboxCase& c, std::ostream* os) { *os << static_cast<int>(c.sandbox); }
+class ConvertersSandbox : public ConvertSend, public ::testing::WithParamInterface<SandboxCase> {};
+
+TEST_P(ConvertersSandbox, IsSaidOnceWhereThereIsNone) {
+    runner.sandbox_answer = GetParam().sandbox;
+    folder.write("a.txt", "Hallo");
+    folder.write("b.md", "# Brief");
+    folder.write("c.docx", kDocx);
+    set_names({"a.txt", "b.md", "c.docx"});
+    start_device(3);
+    // A plain file converts nothing, and says nothing of it.
+    EXPECT_EQ(request(), transfer::CopyRequest::Asked);
+    EXPECT_EQ(runner.sandbox_asked, 0);
+    mark({1, 2});
+    EXPECT_EQ(request(), transfer::CopyRequest::Asked);
+    EXPECT_EQ(yes(), transfer::CopyResult::Done);
+    drain();
+    const std::string status = GetParam().status;
+    EXPECT_EQ(bars.statuses<platform::ConvertersWithoutSandbox>(), status.empty() ? Texts{} : Texts{status});
+    EXPECT_EQ(runner.sandbox_asked, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, ConvertersSandbox,
+    ::testing::Values(
+        SandboxCase{platform::ChildSandbox::NotInstalled,
+                    "Umwandlung ohne Sandbox: bubblewrap nicht verfügbar (Paket bubblewrap fehlt)"},
+        SandboxCase{platform::ChildSandbox::CannotRun,
+                    "Umwandlung ohne Sandbox: bubblewrap nicht verfügbar (bwrap kann hier keine Sandbox anlegen)"},
+        SandboxCase{platform::ChildSandbox::On, ""}));
+
 // The same bytes under a name that is no document's go exactly alike.
 TEST_F(ConvertSend, WithConversionOffOrInBinaryModeTheBytesGoAsTheyAre) {
     const struct {

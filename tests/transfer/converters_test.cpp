@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real converters (pandoc, pdftotext) on documents made at test time.
+// The real converters (pandoc, pdftotext, LibreOffice) on documents made at
+// test time, each in the sandbox where bubblewrap can make one.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "document_fixtures.h"
+#include "other_programs.h"
 #include "platform/qt/qt_child_runner.h"
 #include "platform/qt/qt_event_pump.h"
+#include "platform/sandbox/sandboxed_child_runner.h"
 #include "temp_dir.h"
 #include "transfer/conversion_cache.h"
 
@@ -23,6 +27,7 @@ protected:
         documents_ = new test::TempDir;
         ASSERT_TRUE(test::write_german_documents(documents_->path));
         ASSERT_TRUE(test::write_hostile_documents(documents_->path));
+        test::write_unusual_containers(documents_->path);
     }
     static void TearDownTestSuite() {
         delete documents_;
@@ -32,18 +37,32 @@ protected:
 
     static test::TempDir* documents_;
     platform::qt::QtEventPump pump_;
-    platform::qt::QtChildRunner runner_{pump_};
+    platform::qt::QtChildRunner processes_{pump_};
+    platform::sandbox::SandboxedChildRunner runner_{processes_};
 };
 test::TempDir* Converters::documents_ = nullptr;
 
-// A PATH for one test.
-class PathFor {
+// An environment variable's value for one test.
+class EnvironmentFor {
 public:
-    explicit PathFor(const std::string& path) : old_(::getenv("PATH")) { ::setenv("PATH", path.c_str(), 1); }
-    ~PathFor() { ::setenv("PATH", old_.c_str(), 1); }
+    EnvironmentFor(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentFor() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
 
 private:
-    std::string old_;
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A PATH for one test.
+class PathFor : public EnvironmentFor {
+public:
+    explicit PathFor(const std::string& path) : EnvironmentFor("PATH", path) {}
 };
 
 TEST_F(Converters, EveryFormOfTheGermanSourceArrivesAsItsText) {
@@ -163,6 +182,76 @@ TEST_F(Converters, TablesImagesFurnitureLettersAndCodePagesReadAsLines) {
         for (const std::string& part : c.absent)
             EXPECT_EQ(t->text.find(part), std::string::npos) << c.name << " has \"" << part << "\" in:\n" << t->text;
     }
+}
+
+TEST_F(Converters, ContainersAreReadAsTheirFormatsDefineThemAndACutOffOneIsNoText) {
+    const struct {
+        const char* name;
+        ConversionFailure failure;
+        std::string text_or_reason;
+    } cases[] = {
+        {"wordonline.docx", ConversionFailure::None, test::kWordOnlineLine},
+        {"mimetype-zuletzt.epub", ConversionFailure::None, test::kEpubLine},
+        {"abgeschnitten.docx", ConversionFailure::Impossible,
+         "Umwandlung nicht möglich: Zip-Archiv unvollständig oder beschädigt"},
+        {"geschuetzt.odt", ConversionFailure::Protected,
+         "Datei ist geschützt: OpenDocument-Datei mit Kennwort verschlüsselt"},
+    };
+    DocumentConverter converter(runner_);
+    DocumentTexts texts(converter);
+    for (const auto& c : cases) {
+        const ConversionCache::Text t = texts.text_for(file(c.name));
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->failure, c.failure) << c.name << ": " << t->reason;
+        EXPECT_EQ(t->ok() ? t->text : t->reason, t->ok() ? c.text_or_reason + "\r\n" : c.text_or_reason) << c.name;
+    }
+}
+
+TEST_F(Converters, TextBoxesAndOldWordArriveThroughLibreOfficeInItsOwnProfile) {
+    if (test::find_program("soffice").empty())
+        GTEST_SKIP() << "LibreOffice is not installed (scripts/install-deps.sh --test installs it)";
+    test::TempDir dir;
+    ASSERT_TRUE(test::write_text_box_documents(dir.path));
+    const std::string home = std::getenv("HOME");
+    // A temporary folder of this test's own, to find what is left in it.
+    test::TempDir temporary;
+    EnvironmentFor tmpdir("TMPDIR", temporary.path);
+    DocumentConverter converter(runner_);
+    for (const char* name : {"textfeld.docx", "textfeld.doc"}) {
+        const ConvertedText t = converter.convert(dir.file(name), conversion_format_of(dir.file(name)));
+        ASSERT_TRUE(t.ok()) << name << ": " << t.reason;
+        EXPECT_EQ(t.text, "Der Brief beginnt.\r\n\r\n" + test::kTextBoxLine + "\r\n\r\nZweiter Absatz.\r\n") << name;
+    }
+    // pandoc alone drops the text box: it is LibreOffice that reads it.
+    DocumentConverter pandoc_only(runner_);
+    pandoc_only.always_use(Converter::Pandoc);
+    const ConvertedText without = pandoc_only.convert(dir.file("textfeld.docx"), DocumentFormat::Docx);
+    ASSERT_TRUE(without.ok()) << without.reason;
+    EXPECT_EQ(without.text.find("Textfeld"), std::string::npos) << without.text;
+    // Its profile was a folder of its own, gone afterwards; none in the home.
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config/libreoffice"));
+    for (const auto& e : std::filesystem::directory_iterator(temporary.path))
+        EXPECT_NE(e.path().filename().string().rfind("kivrolink-child-", 0), 0u) << e.path();
+}
+
+TEST_F(Converters, WithoutLibreOfficeATextBoxDocumentGoesThroughPandocAndOldWordCannot) {
+    test::TempDir dir;
+    dir.write("textfeld.docx",
+              test::word_document(test::word_paragraph("Davor") +
+                                  "<w:p><w:r><w:pict><v:textbox><w:txbxContent>" + test::word_paragraph("Im Feld") +
+                                  "</w:txbxContent></v:textbox></w:pict></w:r></w:p>"));
+    dir.write("alt.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1024, '\0'));
+    // pandoc is there, LibreOffice is not.
+    test::TempDir bin;
+    std::filesystem::create_symlink(test::find_program("pandoc"), bin.file("pandoc"));
+    PathFor path(bin.path);
+    DocumentConverter converter(runner_);
+    const ConvertedText docx = converter.convert(dir.file("textfeld.docx"), DocumentFormat::Docx);
+    ASSERT_TRUE(docx.ok()) << docx.reason;
+    EXPECT_NE(docx.text.find("Davor"), std::string::npos) << docx.text;
+    const ConvertedText doc = converter.convert(dir.file("alt.doc"), conversion_format_of(dir.file("alt.doc")));
+    EXPECT_EQ(doc.failure, ConversionFailure::Impossible);
+    EXPECT_EQ(doc.reason, "Umwandlung nicht möglich: LibreOffice ist nicht installiert (Paket libreoffice-writer-nogui)");
 }
 
 TEST_F(Converters, AConverterPastItsLimitOrMissingIsReportedByName) {

@@ -7,7 +7,9 @@
 #include "fake_child_runner.h"
 #include "temp_dir.h"
 #include "transfer/conversion_cache.h"
+#include "document_fixtures.h"
 #include "transfer/document_converter.h"
+#include "transfer/libreoffice_run.h"
 #include "transfer/rtf_fallbacks.h"
 #include "zip_writer.h"
 
@@ -143,6 +145,13 @@ TEST(DocumentConverter, EachFailureHasItsSpokenTextAndAFullReason) {
          ConversionFailure::Impossible, "Umwandlung nicht möglich: pandoc meldet Fehler 63: couldn't parse docx file: DocxError"},
         {DocumentFormat::EncryptedOffice, FakeChildRunner::exited(0, "nie gefragt"), ConversionFailure::Protected,
          "Datei ist geschützt: Word-Dokument mit Kennwort verschlüsselt"},
+        // What the container says is enough; no converter is asked.
+        {DocumentFormat::EncryptedOpenDocument, FakeChildRunner::exited(0, "nie gefragt"), ConversionFailure::Protected,
+         "Datei ist geschützt: OpenDocument-Datei mit Kennwort verschlüsselt"},
+        {DocumentFormat::BrokenZip, FakeChildRunner::exited(0, "nie gefragt"), ConversionFailure::Impossible,
+         "Umwandlung nicht möglich: Zip-Archiv unvollständig oder beschädigt"},
+        {DocumentFormat::OtherZip, FakeChildRunner::exited(0, "nie gefragt"), ConversionFailure::Impossible,
+         "Umwandlung nicht möglich: Zip-Archiv ohne Textdokument (weder Word noch OpenDocument-Text noch E-Book)"},
     };
     test::TempDir dir;
     dir.write("datei", "x");
@@ -173,6 +182,139 @@ TEST(DocumentConverter, AnEbookUnderDrmIsProtected) {
     EXPECT_TRUE(runner.runs.empty());
     EXPECT_EQ(converter.convert(dir.file("verschluesselt.epub"), DocumentFormat::Epub).failure,
               ConversionFailure::Protected);
+}
+
+TEST(ConverterChoice, LibreOfficeForOldWordAndTextBoxesPandocForTheRest) {
+    using enum DocumentFormat;
+    constexpr Converter kPandoc = Converter::Pandoc, kOffice = Converter::LibreOffice, kNone = Converter::None;
+    const struct {
+        DocumentFormat format;
+        bool text_boxes;
+        ConverterPlan plan;
+    } cases[] = {
+        {Docx, false, {kPandoc, kNone}},    {Docx, true, {kOffice, kPandoc}}, {Odt, true, {kOffice, kPandoc}},
+        {Rtf, true, {kOffice, kPandoc}},    {Rtf, false, {kPandoc, kNone}},   {Doc, false, {kOffice, kNone}},
+        {Epub, true, {kPandoc, kNone}},     {Html, false, {kPandoc, kNone}},  {Pdf, false, {Converter::Pdftotext, kNone}},
+        {OtherZip, false, {kNone, kNone}},
+    };
+    for (const auto& c : cases) {
+        const ConverterPlan plan = converters_for(c.format, c.text_boxes);
+        EXPECT_EQ(plan.first, c.plan.first) << static_cast<int>(c.format) << " " << c.text_boxes;
+        EXPECT_EQ(plan.instead, c.plan.instead) << static_cast<int>(c.format) << " " << c.text_boxes;
+    }
+
+    // A text box by the mark each format gives it, also in a main part of
+    // another name, and not where there is none.
+    const std::string box = "<w:p><w:r><w:pict><v:textbox><w:txbxContent>" + test::word_paragraph("Feld") +
+                            "</w:txbxContent></v:textbox></w:pict></w:r></w:p>";
+    const auto odt = [](const std::string& content) {
+        return test::zip_of({test::stored("mimetype", "application/vnd.oasis.opendocument.text"),
+                             test::deflated("content.xml", content)});
+    };
+    const struct {
+        const char* name;
+        std::string content;
+        DocumentFormat format;
+        bool holds;
+    } files[] = {
+        {"feld.docx", test::word_document(box, "word/document22.xml"), Docx, true},
+        {"ohne.docx", test::word_document(test::word_paragraph("txbx")), Docx, false},
+        {"rahmen.odt", odt("<text:p><draw:frame><draw:text-box><text:p>Feld</text:p></draw:text-box></draw:frame>"), Odt,
+         true},
+        {"form.odt", odt("<draw:custom-shape draw:name=\"Textfeld 2\"><text:p>Feld</text:p></draw:custom-shape>"), Odt,
+         true},
+        {"ohne.odt", odt("<text:p>draw:text-box</text:p>"), Odt, false},
+        {"feld.rtf", "{\\rtf1 {\\shp{\\*\\shpinst{\\shptxt Feld}}}}", Rtf, true},
+        {"ohne.rtf", "{\\rtf1 shptxt}", Rtf, false},
+    };
+    test::TempDir dir;
+    for (const auto& f : files) {
+        dir.write(f.name, f.content);
+        EXPECT_EQ(holds_text_boxes(dir.file(f.name), f.format), f.holds) << f.name;
+    }
+}
+
+TEST(DocumentConverter, LibreOfficeReadsInAProfileOfItsOwnAndPandocStandsInWhenItCannot) {
+    test::TempDir dir;
+    dir.write("alt.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'));
+    dir.write("feld.docx", test::word_document("<w:p><w:txbxContent/></w:p>"));
+    const std::string html = "<p>Feld</p><img src=\"a.gif\" name=\"DrawObject1\" alt=\"DrawObject1\">";
+    const struct {
+        const char* what;
+        const char* file;
+        platform::ChildResult office;
+        std::vector<std::string> programs;
+        const char* reason;  // empty: the text arrived
+    } cases[] = {
+        {"old Word", "alt.doc", FakeChildRunner::exited(0, html), {"soffice", "pandoc"}, ""},
+        {"text boxes", "feld.docx", FakeChildRunner::exited(0, html), {"soffice", "pandoc"}, ""},
+        {"not installed", "feld.docx", FakeChildRunner::ended(ChildEnd::NotStarted), {"soffice", "pandoc"}, ""},
+        {"past its time", "feld.docx", FakeChildRunner::ended(ChildEnd::TimedOut), {"soffice", "pandoc"}, ""},
+        {"wrote nothing", "feld.docx",
+         FakeChildRunner::exited(0, "", "Warning: failed to launch javaldx\nError: source file could not be loaded\n"),
+         {"soffice", "pandoc"}, ""},
+        {"broken off", "feld.docx", FakeChildRunner::ended(ChildEnd::Stopped), {"soffice"},
+         "Umwandlung nicht möglich: LibreOffice abgebrochen"},
+        {"old Word unread", "alt.doc",
+         FakeChildRunner::exited(0, "", "Warning: failed to launch javaldx\nError: source file could not be loaded\n"),
+         {"soffice"}, "Umwandlung nicht möglich: LibreOffice kann die Datei nicht lesen (Error: source file could not be loaded)"},
+        {"old Word without LibreOffice", "alt.doc", FakeChildRunner::ended(ChildEnd::NotStarted), {"soffice"},
+         "Umwandlung nicht möglich: LibreOffice ist nicht installiert (Paket libreoffice-writer-nogui)"},
+    };
+    for (const auto& c : cases) {
+        FakeChildRunner runner;
+        runner.answer = [&](const platform::ChildRun& r) {
+            return r.argv[0] == "soffice" ? c.office : FakeChildRunner::exited(0, "Feld\n");
+        };
+        DocumentConverter converter(runner);
+        const std::string path = dir.file(c.file);
+        const ConvertedText t = converter.convert(path, conversion_format_of(path));
+        std::vector<std::string> programs;
+        for (const auto& r : runner.runs) programs.push_back(r.argv[0]);
+        EXPECT_EQ(programs, c.programs) << c.what;
+        EXPECT_EQ(t.reason, c.reason) << c.what;
+        if (std::string(c.reason).empty()) {
+            EXPECT_EQ(t.text, "Feld\r\n") << c.what;
+        }
+
+        // LibreOffice reads the document alone and writes HTML into a
+        // folder of its own, its profile in there too.
+        const platform::ChildRun& office = runner.runs[0];
+        EXPECT_TRUE(has(office.argv, "--headless")) << c.what;
+        EXPECT_TRUE(has(office.argv, "-env:UserInstallation=file://{scratch}/profile")) << c.what;
+        EXPECT_EQ(office.argv.back(), path) << c.what;
+        EXPECT_EQ(office.access.reads, std::vector<std::string>{path}) << c.what;
+        EXPECT_TRUE(office.access.scratch) << c.what;
+        EXPECT_EQ(office.access.output_file, std::string("out/") + std::filesystem::path(c.file).stem().string() + ".html")
+            << c.what;
+        if (c.programs.size() < 2) continue;
+        // pandoc reads LibreOffice's HTML, or the document itself in its place.
+        const platform::ChildRun& pandoc = runner.runs[1];
+        if (c.office.output.empty()) {
+            EXPECT_EQ(pandoc.argv.back(), path) << c.what;
+        } else {
+            EXPECT_TRUE(has(pandoc.argv, "html")) << c.what;
+            EXPECT_EQ(pandoc.input, "<p>Feld</p><img src=\"a.gif\" name=\"DrawObject1\">") << c.what;
+            EXPECT_FALSE(has(pandoc.access.reads, path)) << c.what;
+        }
+    }
+}
+
+TEST(LibreOfficeHtml, AnObjectsNameIsNoDescription) {
+    const struct {
+        const char* html;
+        const char* expected;
+    } cases[] = {
+        {"<img src=\"a.gif\" name=\"Image1\" alt=\"Image1\">", "<img src=\"a.gif\" name=\"Image1\">"},
+        {"<IMG NAME='Grafik 1' ALT='Grafik 1' SRC=x.png/>", "<IMG NAME='Grafik 1' SRC=x.png/>"},
+        {"<img name=Bild alt=Bild>", "<img name=Bild>"},
+        // A real description stays, and so does everything that is no image.
+        {"<img name=\"Image1\" alt=\"Ein Hund\">", "<img name=\"Image1\" alt=\"Ein Hund\">"},
+        {"<imgx name=a alt=a><p name=a alt=a>", "<imgx name=a alt=a><p name=a alt=a>"},
+        {"<img name=\"a\" alt=\"a\"", "<img name=\"a\" alt=\"a\""},
+        {"Text <img alt=\"x\"> Text", "Text <img alt=\"x\"> Text"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(libreoffice_html_for_pandoc(c.html), c.expected) << c.html;
 }
 
 TEST(DocumentTexts, ConvertsOnceAndAgainOnlyWhenTheFileChanged) {

@@ -63,6 +63,8 @@ TEST(PageFurniture, RealContentThatLooksLikeFurnitureStays) {
         {"table of numbers",
          {{"Tabelle", "Wert", "17"}, {"Tabelle 2", "Wert", "4"}, {"Tabelle 3", "Wert", "250"}},
          {"17", "4", "250"}},
+        // A sign '#' at a page's end beside page numbers there.
+        {"hash signs", {{"Text", "1"}, {"Mehr", "#"}, {"Noch", "3"}, {"Ende", "#"}}, {"Mehr\n#", "Ende\n#"}},
     };
     for (const auto& c : cases) {
         const std::string text = pdf_text_without_furniture(pdftotext_pages(c.pages));
@@ -119,6 +121,8 @@ TEST(RtfForPandoc, EachFontsCodePageAndStyleNamesWithoutEscapes) {
         // Style names without their escapes; a \* destination stays.
         {"{\\stylesheet{\\*\\cs16 \\additive \\f0 Aufz\\'e4hlungs\\~zeichen\\u228?;}{\\s1 heading 1;}}\\pard A\\par",
          "{\\stylesheet{\\*\\cs16 \\additive \\f0 Aufzhlungszeichen;}{\\s1 heading 1;}}\\pard A\\par"},
+        // What is left out there never joins a control word with what follows.
+        {"{\\stylesheet\\bin\\~5 x\\b\\u228?1;}", "{\\stylesheet\\bin 5 x\\b 1;}"},
     };
     for (const auto& c : cases) {
         const std::string once = rtf_for_pandoc(c.in);

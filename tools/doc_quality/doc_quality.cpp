@@ -3,10 +3,15 @@
 // converted text against a reference (tools/doc_quality/measure.sh runs both
 // over a folder).
 //
-//   doc_quality convert FILE      the text the device gets, on standard output;
+//   doc_quality convert [--with pandoc|libreoffice] FILE
+//                                 the text the device gets, on standard output;
 //                                 exit 3 when it cannot be converted (the
 //                                 spoken text and the reason on standard
-//                                 output), 4 when FILE is no document
+//                                 output), 4 when FILE is no document; with
+//                                 --with, through that converter alone
+//   doc_quality office-text FILE  the words of a Word or OpenDocument file's
+//                                 XML, text boxes included (a reference no
+//                                 converter made); exit 4 when there are none
 //   doc_quality measure TEXT REFERENCE
 //                                 one line: reference_words arrived_words lines
 //                                 noise grid empty_image leaders page_numbers
@@ -17,10 +22,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/qt/qt_child_runner.h"
 #include "platform/qt/qt_event_pump.h"
+#include "platform/sandbox/sandboxed_child_runner.h"
+#include "office_text.h"
 #include "text_measures.h"
 #include "transfer/conversion_cache.h"
 
@@ -31,10 +39,13 @@ std::string read_file(const char* path) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-int convert(const char* path) {
+int convert(const char* path, const std::string& with) {
     kivro::platform::qt::QtEventPump pump;
-    kivro::platform::qt::QtChildRunner runner(pump);
+    kivro::platform::qt::QtChildRunner processes(pump);
+    kivro::platform::sandbox::SandboxedChildRunner runner(processes);
     kivro::transfer::DocumentConverter converter(runner);
+    if (with == "pandoc") converter.always_use(kivro::transfer::Converter::Pandoc);
+    if (with == "libreoffice") converter.always_use(kivro::transfer::Converter::LibreOffice);
     kivro::transfer::DocumentTexts texts(converter);
     const kivro::transfer::ConversionCache::Text text = texts.text_for(path);
     if (text == nullptr) return 4;
@@ -60,9 +71,21 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "convert" && argc == 3) {
         QCoreApplication app(argc, argv);
-        return convert(argv[2]);
+        return convert(argv[2], {});
+    }
+    if (mode == "convert" && argc == 5 && std::string(argv[2]) == "--with") {
+        QCoreApplication app(argc, argv);
+        return convert(argv[4], argv[3]);
+    }
+    if (mode == "office-text" && argc == 3) {
+        const std::optional<std::string> text = kivro::tools::office_text(argv[2]);
+        if (!text) return 4;
+        std::fwrite(text->data(), 1, text->size(), stdout);
+        return 0;
     }
     if (mode == "measure" && argc == 4) return measure(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: doc_quality convert FILE | doc_quality measure TEXT REFERENCE\n");
+    std::fprintf(stderr,
+                 "usage: doc_quality convert [--with pandoc|libreoffice] FILE | doc_quality office-text FILE |\n"
+                 "       doc_quality measure TEXT REFERENCE\n");
     return 2;
 }

@@ -4,12 +4,15 @@
 # share of its words that arrive and the lines of layout noise, as a Markdown
 # table (method: docs/documents.md).
 #
-#   tools/doc_quality/measure.sh [--build DIR] [--ways "program ..."] FOLDER
+#   tools/doc_quality/measure.sh [--build DIR] [--ways "program ..."] [--office-reference] FOLDER
 #
 # The reference text of a file comes from a program the conversion path does
 # not use: PDF from MuPDF (mutool), Word, OpenDocument and RTF from
 # LibreOffice, HTML, EPUB and Markdown from pandoc's plain writer without our
-# filter and steps (their words are all there, grids and all).
+# filter and steps (their words are all there, grids and all). With
+# --office-reference, Word and OpenDocument files have the words of their
+# own XML instead (doc_quality office-text): LibreOffice's plain text leaves
+# text boxes out, and the program now uses LibreOffice itself.
 #
 # A way is one route from a document to the device's text; each is a function
 # way_NAME FILE OUT that writes the text to OUT and returns 0, or writes the
@@ -21,14 +24,16 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$repo/build"
 ways="program"
+office_reference=0
 while [ $# -gt 1 ]; do
   case "$1" in
     --build) build="$2"; shift 2 ;;
     --ways) ways="$2"; shift 2 ;;
+    --office-reference) office_reference=1; shift ;;
     *) break ;;
   esac
 done
-[ $# -eq 1 ] || { echo "usage: $0 [--build DIR] [--ways \"program ...\"] FOLDER" >&2; exit 2; }
+[ $# -eq 1 ] || { echo "usage: $0 [--build DIR] [--ways \"program ...\"] [--office-reference] FOLDER" >&2; exit 2; }
 folder="$1"
 driver="$build/tools/doc_quality/doc_quality"
 [ -x "$driver" ] || { echo "needs $driver (cmake --build $build --target doc_quality)" >&2; exit 2; }
@@ -41,10 +46,17 @@ trap 'rm -rf "$work"' EXIT
 
 # The program's own path: format by name and content, converter, steps.
 way_program() { "$driver" convert "$1" >"$2"; }
+# The same path with one converter alone (where it reads the format).
+way_pandoc() { "$driver" convert --with pandoc "$1" >"$2"; }
+way_libreoffice() { "$driver" convert --with libreoffice "$1" >"$2"; }
 
 # The reference text of FILE into OUT; false when there is none.
 reference() {
   local file="$1" out="$2" ext="${1##*.}"
+  if [ "$office_reference" -eq 1 ] && [[ "${ext,,}" =~ ^(docx|odt)$ ]]; then
+    "$driver" office-text "$file" >"$out" 2>/dev/null && [ -s "$out" ]
+    return
+  fi
   case "${ext,,}" in
     pdf) mutool draw -q -F txt -o "$out" "$file" 2>/dev/null ;;
     docx|odt|rtf|doc)

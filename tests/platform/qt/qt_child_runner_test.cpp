@@ -39,7 +39,7 @@ private:
 };
 
 ChildRun shell(const std::string& script, ChildLimits limits = {}) {
-    return ChildRun{{"/bin/sh", "-c", script}, {}, {}, limits, {}};
+    return ChildRun{{"/bin/sh", "-c", script}, {}, {}, limits, {}, {}};
 }
 
 TEST(QtChildRunner, EndsAndOutputsAsTheChildDid) {
@@ -74,7 +74,7 @@ TEST(QtChildRunner, EndsAndOutputsAsTheChildDid) {
 TEST(QtChildRunner, ArgumentsAndEnvironmentArriveAsTheyStandWithoutAShell) {
     CountingPump pump;
     QtChildRunner runner(pump);
-    ChildRun run{{"/usr/bin/printf", "<%s>", "$HOME", "a b;c", "*", "-x", "Ü"}, {}, {}, {}, {}};
+    ChildRun run{{"/usr/bin/printf", "<%s>", "$HOME", "a b;c", "*", "-x", "Ü"}, {}, {}, {}, {}, {}};
     EXPECT_EQ(runner.run(run).output, "<$HOME><a b;c><*><-x><Ü>");
 
     ChildRun env = shell("printf '%s|%s' \"$KIVRO_ONE\" \"$LC_ALL\"");
@@ -86,7 +86,7 @@ TEST(QtChildRunner, AProgramNotInstalledDoesNotStart) {
     CountingPump pump;
     QtChildRunner runner(pump);
     for (const char* program : {"kivro-no-such-converter", "/nonexistent/pandoc"}) {
-        const ChildResult r = runner.run(ChildRun{{program, "x"}, {}, {}, {}, {}});
+        const ChildResult r = runner.run(ChildRun{{program, "x"}, {}, {}, {}, {}, {}});
         EXPECT_EQ(r.end, ChildEnd::NotStarted) << program;
         EXPECT_TRUE(r.output.empty());
     }
@@ -99,7 +99,7 @@ TEST(QtChildRunner, InputIsFedWhileTheOutputIsRead) {
     for (int i = 0; input.size() < (3u << 20); ++i) input += "Zeile " + std::to_string(i) + " mit ä\n";
     CountingPump pump;
     QtChildRunner runner(pump);
-    ChildRun run{{"cat"}, {}, input, {}, {}};
+    ChildRun run{{"cat"}, {}, input, {}, {}, {}};
     const ChildResult r = runner.run(run);
     EXPECT_EQ(r.end, ChildEnd::Exited);
     EXPECT_EQ(r.output.size(), input.size());
