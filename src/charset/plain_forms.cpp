@@ -72,11 +72,9 @@ bool append_plain_form(UChar32 c, const icu::Normalizer2& nfkd, icu::UnicodeStri
     return true;
 }
 
-}  // namespace
-
-std::string in_plain_forms(std::string_view utf8) {
-    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
-        return std::string(utf8);
+// One line (or any piece that begins with a character of its own): a line
+// end never composes with what follows it, so pieces give what the whole would.
+std::string line_in_plain_forms(std::string_view utf8) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
@@ -103,6 +101,25 @@ std::string in_plain_forms(std::string_view utf8) {
     if (U_FAILURE(status)) return std::string(utf8);
     std::string out;
     result.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::string in_plain_forms(std::string_view utf8) {
+    // Line by line, so that a long document is never held three times over
+    // in UTF-16 beside its UTF-8.
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const std::size_t end = std::min(utf8.find('\n'), utf8.size() - 1) + 1;
+        const std::string_view line = utf8.substr(0, end);
+        if (std::all_of(line.begin(), line.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            out.append(line);
+        else
+            out += line_in_plain_forms(line);
+        utf8.remove_prefix(end);
+    }
     return out;
 }
 
